@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+class QMainWindow;
+
+namespace tessavo {
+
+class HomePage;
+
+// The root application object: the application's title, its look and its home screen.
+class MyApp {
+public:
+    static QString title() { return QStringLiteral("Tessavo"); }
+    static QColor seedColor() { return QColor(0x21, 0x96, 0xF3); }
+
+    // A light scheme whose accents are tones of the seed colour.
+    static QPalette lightPalette(const QColor& seed);
+
+    // Applies the look to the application and puts a new home screen into `window`.
+    static HomePage* start(QApplication& app, QMainWindow& window);
+};
+
+} // namespace tessavo

@@ -1,0 +1,59 @@
+#include "Startup.h"
+
+#include "ConfigErrorScreen.h"
+#include "MyApp.h"
+#include "WindowManager.h"
+#include "errors/AppError.h"
+#include "pages/HomePage.h"
+#include "services/ConfigService.h"
+#include "services/PreferencesService.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace tessavo {
+
+namespace {
+
+// Runs the window's ready sequence on its own; the manager lives as long as the sequence.
+QCoro::Task<> runWindowReadySequence(QMainWindow* window)
+{
+    WindowManager manager(window);
+    co_await manager.runReadySequence();
+}
+
+} // namespace
+
+Startup::Startup(QApplication& app, QMainWindow& window, ConfigService& config, PreferencesService& prefs,
+                 std::function<void(int)> exitProcess)
+    : _app(app), _window(window), _config(config), _prefs(prefs), _exitProcess(std::move(exitProcess))
+{
+}
+
+QCoro::Task<> Startup::run()
+{
+    std::exception_ptr failure;
+    try {
+        co_await _config.init();
+        co_await _prefs.init();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        _showConfigError(errorText(failure));
+        co_return;
+    }
+    // The home screen is built while the ready sequence waits for the event loop; the window is
+    // shown only once it is complete.
+    [[maybe_unused]] QCoro::Task<> ready = runWindowReadySequence(&_window);
+    _home = MyApp::start(_app, _window);
+}
+
+void Startup::_showConfigError(const QString& text)
+{
+    _window.setCentralWidget(new ConfigErrorScreen(text, _exitProcess));
+    _window.resize(640, 400);
+    _window.show();
+}
+
+} // namespace tessavo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include "pages/HomePage.h"
+
+#include <functional>
+
+class QApplication;
+class QMainWindow;
+
+namespace tessavo {
+
+class ConfigService;
+class PreferencesService;
+
+// Loads the configuration and the preferences, then starts either the configuration-error screen or
+// the application in the host window.
+class Startup {
+public:
+    Startup(QApplication& app, QMainWindow& window, ConfigService& config, PreferencesService& prefs,
+            std::function<void(int)> exitProcess = {});
+
+    // Completes once the error screen or the application has been started. The window-ready sequence
+    // may still be running then.
+    QCoro::Task<> run();
+
+    HomePage* homePage() const { return _home; }
+
+private:
+    void _showConfigError(const QString& text);
+
+    QApplication& _app;
+    QMainWindow& _window;
+    ConfigService& _config;
+    PreferencesService& _prefs;
+    std::function<void(int)> _exitProcess;
+    QPointer<HomePage> _home;
+};
+
+} // namespace tessavo

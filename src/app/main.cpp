@@ -1,0 +1,24 @@
+#include "PlatformFacilities.h"
+#include "Startup.h"
+#include "services/ConfigService.h"
+#include "services/PreferencesService.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    tessavo::registerPlatformFacilities(tessavo::defaultPlatformFacilities(), [](const QString& line) {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    });
+
+    QMainWindow window;
+    tessavo::Startup startup(app, window, tessavo::ConfigService::_instance(),
+                             tessavo::PreferencesService::_instance());
+    QCoro::Task<> started = startup.run();
+    return app.exec();
+}

@@ -1,0 +1,10 @@
+#include "pages/HomePage.h"
+
+namespace tessavo {
+
+HomePage::HomePage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homePage"));
+}
+
+} // namespace tessavo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+namespace tessavo {
+
+// File operations that may block, each run on a worker thread; await the future with co_await to
+// resume on the calling thread. Failures are FileSystemError, carried by the future.
+class FileSystem {
+public:
+    static QFuture<bool> exists(const QString& path);
+    // Reads a whole file as UTF-8. Fails on an unreadable file and on bytes that are not valid UTF-8.
+    static QFuture<QString> readText(const QString& path);
+    // Loads a resource packed with the application (":/" + key) as UTF-8 text.
+    static QFuture<QString> readResourceText(const QString& key);
+};
+
+} // namespace tessavo

@@ -1,0 +1,131 @@
+#include "services/ConfigService.h"
+
+#include "errors/MessageError.h"
+#include "platform/FileSystem.h"
+
+#include <QCoroFuture>
+#include "yaml/YamlDocument.h"
+#include "yaml/YamlErrors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace tessavo {
+
+namespace {
+
+const QString maxFileCountKey = QStringLiteral("max_file_count");
+const QString batchPageLimitKey = QStringLiteral("batch_page_limit");
+
+void printToStdout(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+ConfigService::ConfigService() : ConfigService(Sources{}) {}
+
+ConfigService::ConfigService(Sources sources) : _sources(std::move(sources)) {}
+
+ConfigService& ConfigService::_instance()
+{
+    static ConfigService instance;
+    return instance;
+}
+
+void ConfigService::_print(const QString& line) const
+{
+    if (_sources.console)
+        _sources.console(line);
+    else
+        printToStdout(line);
+}
+
+QCoro::Task<QString> ConfigService::_loadText()
+{
+    const QString exeDir =
+        _sources.executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : _sources.executableDir;
+    const QString exeCopy = QDir::toNativeSeparators(QDir(exeDir).filePath(QStringLiteral("config.yaml")));
+
+    // A copy that exists but cannot be read ends init here: silently falling back to another copy
+    // would run with settings the user did not write.
+    if (co_await FileSystem::exists(exeCopy)) {
+        QString text = co_await FileSystem::readText(exeCopy);
+        _print(QStringLiteral("Loading config from executable directory: ") + exeCopy);
+        co_return text;
+    }
+    if (co_await FileSystem::exists(_sources.workingCopy)) {
+        QString text = co_await FileSystem::readText(_sources.workingCopy);
+        _print(QStringLiteral("Loading config from CWD: ") + _sources.workingCopy);
+        co_return text;
+    }
+    try {
+        QString text = co_await FileSystem::readResourceText(_sources.resourceKey);
+        _print(QStringLiteral("Loading config from bundled asset"));
+        co_return text;
+    } catch (...) {
+        _print(QStringLiteral("Failed to load bundled config: ") + errorText(std::current_exception()));
+    }
+    co_return QString();
+}
+
+QCoro::Task<> ConfigService::init()
+{
+    const QString text = co_await _loadText();
+    if (text.isNull())
+        throw MessageError(QStringLiteral("配置文件 config.yaml 未找到！\n请确保 config.yaml 文件存在于程序目录中或已打包进应用。"));
+    applyText(text);
+}
+
+void ConfigService::applyText(const QString& text)
+{
+    try {
+        _applyValues(text);
+    } catch (const MessageError&) {
+        throw;
+    } catch (const YamlSyntaxError&) {
+        throw;
+    } catch (...) {
+        throw MessageError(QStringLiteral("配置文件读取失败：") + errorText(std::current_exception()));
+    }
+}
+
+void ConfigService::_applyValues(const QString& text)
+{
+    const YamlDocument document = YamlDocument::parse(text);
+    const std::optional<YamlNode> root = document.root();
+    // Both keys must be present before either value is looked at.
+    if (!root || !root->isMapping() || !root->value(maxFileCountKey))
+        throw MessageError(QStringLiteral("配置文件格式错误：缺少 max_file_count 字段"));
+    if (!root->value(batchPageLimitKey))
+        throw MessageError(QStringLiteral("配置文件格式错误：缺少 batch_page_limit 字段"));
+
+    qint64 files = root->value(maxFileCountKey)->toInt64();
+    if (files < 10) {
+        _print(QStringLiteral("Config: max_file_count clamped to minimum 10"));
+        files = 10;
+    } else if (files > 200) {
+        _print(QStringLiteral("Config: max_file_count clamped to maximum 200"));
+        files = 200;
+    }
+    maxFileCount = files;
+    _print(QStringLiteral("Config loaded: max_file_count = ") + QString::number(maxFileCount));
+
+    qint64 pages = root->value(batchPageLimitKey)->toInt64();
+    if (pages < 1) {
+        _print(QStringLiteral("Config: batch_page_limit clamped to minimum 1"));
+        pages = 1;
+    } else if (pages > 20) {
+        _print(QStringLiteral("Config: batch_page_limit clamped to maximum 20"));
+        pages = 20;
+    }
+    batchPageLimit = pages;
+    _print(QStringLiteral("Config loaded: batch_page_limit = ") + QString::number(batchPageLimit));
+}
+
+} // namespace tessavo

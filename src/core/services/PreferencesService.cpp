@@ -1,0 +1,69 @@
+#include "services/PreferencesService.h"
+
+#include "errors/AppError.h"
+
+#include <QSettings>
+
+namespace tessavo {
+
+namespace {
+
+const QString previewKey = QStringLiteral("enable_preview_mode");
+
+class PreferenceStoreError : public AppErrorBase<PreferenceStoreError> {
+public:
+    PreferenceStoreError(QString path, QString reason) : _path(std::move(path)), _reason(std::move(reason)) {}
+    QString text() const override
+    {
+        return QStringLiteral("PreferenceStoreException: %1, path = '%2'").arg(_reason, _path);
+    }
+
+private:
+    QString _path;
+    QString _reason;
+};
+
+} // namespace
+
+PreferencesService::PreferencesService(QString storePath) : _storePath(std::move(storePath)) {}
+
+PreferencesService::~PreferencesService() = default;
+
+PreferencesService& PreferencesService::_instance()
+{
+    static PreferencesService instance;
+    return instance;
+}
+
+QCoro::Task<> PreferencesService::init()
+{
+    auto prefs = _storePath.isEmpty()
+                     ? std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Tessavo"),
+                                                   QStringLiteral("Tessavo"))
+                     : std::make_unique<QSettings>(_storePath, QSettings::IniFormat);
+    // QSettings reads lazily; touching the keys loads the file now so that a broken store fails here.
+    (void)prefs->allKeys();
+    switch (prefs->status()) {
+    case QSettings::NoError:
+        break;
+    case QSettings::AccessError:
+        throw PreferenceStoreError(prefs->fileName(), QStringLiteral("Cannot read the preference store"));
+    case QSettings::FormatError:
+        throw PreferenceStoreError(prefs->fileName(), QStringLiteral("The preference store is damaged"));
+    }
+    _prefs = std::move(prefs);
+    co_return;
+}
+
+bool PreferencesService::enablePreviewMode() const
+{
+    return _prefs->value(previewKey, false).toBool();
+}
+
+void PreferencesService::setEnablePreviewMode(bool enabled)
+{
+    // QSettings keeps the new value in memory and writes it back from the event loop shortly after.
+    _prefs->setValue(previewKey, enabled);
+}
+
+} // namespace tessavo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace tessavo {
+
+// The one saved preference: whether batches are previewed instead of printed.
+class PreferencesService {
+public:
+    // An empty path uses the platform's per-user store; tests pass a file of their own.
+    explicit PreferencesService(QString storePath = {});
+    ~PreferencesService();
+    PreferencesService(const PreferencesService&) = delete;
+    PreferencesService& operator=(const PreferencesService&) = delete;
+
+    static PreferencesService& _instance();
+
+    // Loads every saved value into memory. Fails with a PreferenceStoreError when the store cannot be
+    // read or parsed.
+    QCoro::Task<> init();
+
+    // False when nothing is saved. Reads memory only.
+    bool enablePreviewMode() const;
+    // Visible to the next read at once; the write to disk starts now and is not waited for.
+    void setEnablePreviewMode(bool enabled);
+
+private:
+    QString _storePath;
+    std::unique_ptr<QSettings> _prefs;
+};
+
+} // namespace tessavo
