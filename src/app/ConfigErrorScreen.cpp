@@ -16,8 +16,7 @@ ConfigErrorScreen::ConfigErrorScreen(const QString& errorText, std::function<voi
     : QWidget(parent)
     , _heading(new QLabel(QStringLiteral("配置错误")))
     , _content(new QLabel(errorText))
-    , _exit(new QPushButton(QStringLiteral("退出")))
-{
+    , _exit(new QPushButton(QStringLiteral("退出"))) {
     if (!exitProcess)
         exitProcess = [](int code) { QCoreApplication::exit(code); };
 

@@ -12,20 +12,18 @@ namespace {
 
 // A tone of the seed's hue: `lightness` from 0 (black) to 255 (white), saturation capped so that light
 // tones stay soft.
-QColor tone(const QColor& seed, int lightness, int maxSaturation)
-{
+QColor tone(const QColor& seed, int lightness, int maxSaturation) {
     const int hue = qMax(0, seed.hslHue());
     return QColor::fromHsl(hue, qMin(seed.hslSaturation(), maxSaturation), lightness);
 }
 
 } // namespace
 
-QPalette MyApp::lightPalette(const QColor& seed)
-{
-    const QColor primary = tone(seed, 84, 255);          // strong accent, white text on it
-    const QColor onSurface = tone(seed, 28, 20);         // near-black text with a hint of the hue
-    const QColor surface = tone(seed, 252, 120);         // window background
-    const QColor container = tone(seed, 236, 90);        // buttons and secondary surfaces
+QPalette MyApp::lightPalette(const QColor& seed) {
+    const QColor primary = tone(seed, 84, 255);   // strong accent, white text on it
+    const QColor onSurface = tone(seed, 28, 20);  // near-black text with a hint of the hue
+    const QColor surface = tone(seed, 252, 120);  // window background
+    const QColor container = tone(seed, 236, 90); // buttons and secondary surfaces
     const QColor outline = tone(seed, 150, 25);
 
     QPalette p;
@@ -54,8 +52,7 @@ QPalette MyApp::lightPalette(const QColor& seed)
     return p;
 }
 
-HomePage* MyApp::start(QApplication& app, QMainWindow& window)
-{
+HomePage* MyApp::start(QApplication& app, QMainWindow& window) {
     app.setApplicationDisplayName(title());
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(style);

@@ -11,8 +11,7 @@
 
 namespace tessavo {
 
-std::vector<PlatformFacility> defaultPlatformFacilities()
-{
+std::vector<PlatformFacility> defaultPlatformFacilities() {
     return {
         {QStringLiteral("device information"),
          [] {
@@ -35,8 +34,7 @@ std::vector<PlatformFacility> defaultPlatformFacilities()
 }
 
 void registerPlatformFacilities(const std::vector<PlatformFacility>& facilities,
-                                const std::function<void(const QString&)>& console)
-{
+                                const std::function<void(const QString&)>& console) {
     for (const PlatformFacility& facility : facilities) {
         try {
             facility.registration();

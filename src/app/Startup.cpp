@@ -16,8 +16,7 @@ namespace tessavo {
 namespace {
 
 // Runs the window's ready sequence on its own; the manager lives as long as the sequence.
-QCoro::Task<> runWindowReadySequence(QMainWindow* window)
-{
+QCoro::Task<> runWindowReadySequence(QMainWindow* window) {
     WindowManager manager(window);
     co_await manager.runReadySequence();
 }
@@ -26,12 +25,13 @@ QCoro::Task<> runWindowReadySequence(QMainWindow* window)
 
 Startup::Startup(QApplication& app, QMainWindow& window, ConfigService& config, PreferencesService& prefs,
                  std::function<void(int)> exitProcess)
-    : _app(app), _window(window), _config(config), _prefs(prefs), _exitProcess(std::move(exitProcess))
-{
-}
+    : _app(app)
+    , _window(window)
+    , _config(config)
+    , _prefs(prefs)
+    , _exitProcess(std::move(exitProcess)) {}
 
-QCoro::Task<> Startup::run()
-{
+QCoro::Task<> Startup::run() {
     std::exception_ptr failure;
     try {
         co_await _config.init();
@@ -49,8 +49,7 @@ QCoro::Task<> Startup::run()
     _home = MyApp::start(_app, _window);
 }
 
-void Startup::_showConfigError(const QString& text)
-{
+void Startup::_showConfigError(const QString& text) {
     _window.setCentralWidget(new ConfigErrorScreen(text, _exitProcess));
     _window.resize(640, 400);
     _window.show();

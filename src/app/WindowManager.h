@@ -10,7 +10,8 @@ namespace tessavo {
 // The main window's shape and visibility, driven by the start-up sequence.
 class WindowManager {
 public:
-    explicit WindowManager(QWidget* window) : _window(window) {}
+    explicit WindowManager(QWidget* window)
+        : _window(window) {}
 
     // Completes once the event loop runs, so that whatever was started before has built its widgets.
     QCoro::Task<> waitUntilReadyToShow();

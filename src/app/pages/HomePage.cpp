@@ -2,8 +2,8 @@
 
 namespace tessavo {
 
-HomePage::HomePage(QWidget* parent) : QWidget(parent)
-{
+HomePage::HomePage(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("homePage"));
 }
 

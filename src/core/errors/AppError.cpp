@@ -2,14 +2,12 @@
 
 namespace tessavo {
 
-const char* AppError::what() const noexcept
-{
+const char* AppError::what() const noexcept {
     _what = text().toUtf8();
     return _what.constData();
 }
 
-QString errorText(const std::exception_ptr& error)
-{
+QString errorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const AppError& e) {

@@ -8,13 +8,12 @@ namespace tessavo {
 class FileSystemError : public AppErrorBase<FileSystemError> {
 public:
     FileSystemError(QString description, QString path, QString osError = {})
-        : _description(std::move(description)), _path(std::move(path)), _osError(std::move(osError))
-    {
-    }
+        : _description(std::move(description))
+        , _path(std::move(path))
+        , _osError(std::move(osError)) {}
 
     const QString& path() const { return _path; }
-    QString text() const override
-    {
+    QString text() const override {
         QString t = QStringLiteral("FileSystemException: %1, path = '%2'").arg(_description, _path);
         if (!_osError.isEmpty())
             t += QStringLiteral(" (OS Error: %1)").arg(_osError);

@@ -7,7 +7,8 @@ namespace tessavo {
 // The program's own failures: one message, shown as "Exception: " + message.
 class MessageError : public AppErrorBase<MessageError> {
 public:
-    explicit MessageError(QString message) : _message(std::move(message)) {}
+    explicit MessageError(QString message)
+        : _message(std::move(message)) {}
 
     const QString& message() const { return _message; }
     QString text() const override { return QStringLiteral("Exception: ") + _message; }

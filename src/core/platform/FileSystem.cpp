@@ -11,8 +11,7 @@ namespace tessavo {
 
 namespace {
 
-QString readWholeFile(const QString& path)
-{
+QString readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot open file"), path, file.errorString());
@@ -28,18 +27,15 @@ QString readWholeFile(const QString& path)
 
 } // namespace
 
-QFuture<bool> FileSystem::exists(const QString& path)
-{
+QFuture<bool> FileSystem::exists(const QString& path) {
     return QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
 }
 
-QFuture<QString> FileSystem::readText(const QString& path)
-{
+QFuture<QString> FileSystem::readText(const QString& path) {
     return QtConcurrent::run([path] { return readWholeFile(path); });
 }
 
-QFuture<QString> FileSystem::readResourceText(const QString& key)
-{
+QFuture<QString> FileSystem::readResourceText(const QString& key) {
     return QtConcurrent::run([path = QStringLiteral(":/") + key] {
         if (!QFileInfo::exists(path))
             throw FileSystemError(QStringLiteral("Resource not found"), path);

@@ -3,9 +3,9 @@
 #include "errors/MessageError.h"
 #include "platform/FileSystem.h"
 
-#include <QCoroFuture>
 #include "yaml/YamlDocument.h"
 #include "yaml/YamlErrors.h"
+#include <QCoroFuture>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,8 +19,7 @@ namespace {
 const QString maxFileCountKey = QStringLiteral("max_file_count");
 const QString batchPageLimitKey = QStringLiteral("batch_page_limit");
 
-void printToStdout(const QString& line)
-{
+void printToStdout(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
@@ -28,26 +27,25 @@ void printToStdout(const QString& line)
 
 } // namespace
 
-ConfigService::ConfigService() : ConfigService(Sources{}) {}
+ConfigService::ConfigService()
+    : ConfigService(Sources{}) {}
 
-ConfigService::ConfigService(Sources sources) : _sources(std::move(sources)) {}
+ConfigService::ConfigService(Sources sources)
+    : _sources(std::move(sources)) {}
 
-ConfigService& ConfigService::_instance()
-{
+ConfigService& ConfigService::_instance() {
     static ConfigService instance;
     return instance;
 }
 
-void ConfigService::_print(const QString& line) const
-{
+void ConfigService::_print(const QString& line) const {
     if (_sources.console)
         _sources.console(line);
     else
         printToStdout(line);
 }
 
-QCoro::Task<QString> ConfigService::_loadText()
-{
+QCoro::Task<QString> ConfigService::_loadText() {
     const QString exeDir =
         _sources.executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : _sources.executableDir;
     const QString exeCopy = QDir::toNativeSeparators(QDir(exeDir).filePath(QStringLiteral("config.yaml")));
@@ -74,16 +72,15 @@ QCoro::Task<QString> ConfigService::_loadText()
     co_return QString();
 }
 
-QCoro::Task<> ConfigService::init()
-{
+QCoro::Task<> ConfigService::init() {
     const QString text = co_await _loadText();
     if (text.isNull())
-        throw MessageError(QStringLiteral("配置文件 config.yaml 未找到！\n请确保 config.yaml 文件存在于程序目录中或已打包进应用。"));
+        throw MessageError(QStringLiteral(
+            "配置文件 config.yaml 未找到！\n请确保 config.yaml 文件存在于程序目录中或已打包进应用。"));
     applyText(text);
 }
 
-void ConfigService::applyText(const QString& text)
-{
+void ConfigService::applyText(const QString& text) {
     try {
         _applyValues(text);
     } catch (const MessageError&) {
@@ -95,8 +92,7 @@ void ConfigService::applyText(const QString& text)
     }
 }
 
-void ConfigService::_applyValues(const QString& text)
-{
+void ConfigService::_applyValues(const QString& text) {
     const YamlDocument document = YamlDocument::parse(text);
     const std::optional<YamlNode> root = document.root();
     // Both keys must be present before either value is looked at.

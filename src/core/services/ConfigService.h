@@ -12,10 +12,10 @@ class ConfigService {
 public:
     // Where init looks, in order, and where it reports. The defaults are the application's own places.
     struct Sources {
-        QString executableDir;                                 // empty: the running executable's folder
-        QString workingCopy = QStringLiteral("config.yaml");   // relative to the working directory
-        QString resourceKey = QStringLiteral("config.yaml");   // packed resource, read as ":/" + key
-        std::function<void(const QString&)> console;          // empty: standard output
+        QString executableDir;                               // empty: the running executable's folder
+        QString workingCopy = QStringLiteral("config.yaml"); // relative to the working directory
+        QString resourceKey = QStringLiteral("config.yaml"); // packed resource, read as ":/" + key
+        std::function<void(const QString&)> console;         // empty: standard output
     };
 
     ConfigService();
@@ -34,8 +34,8 @@ public:
     // a MessageError that starts with "配置文件读取失败：".
     void applyText(const QString& text);
 
-    qint64 maxFileCount = 100;  // 10 ... 200
-    qint64 batchPageLimit = 5;  // 1 ... 20
+    qint64 maxFileCount = 100; // 10 ... 200
+    qint64 batchPageLimit = 5; // 1 ... 20
 
 private:
     QCoro::Task<QString> _loadText();

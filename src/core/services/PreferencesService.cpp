@@ -12,9 +12,10 @@ const QString previewKey = QStringLiteral("enable_preview_mode");
 
 class PreferenceStoreError : public AppErrorBase<PreferenceStoreError> {
 public:
-    PreferenceStoreError(QString path, QString reason) : _path(std::move(path)), _reason(std::move(reason)) {}
-    QString text() const override
-    {
+    PreferenceStoreError(QString path, QString reason)
+        : _path(std::move(path))
+        , _reason(std::move(reason)) {}
+    QString text() const override {
         return QStringLiteral("PreferenceStoreException: %1, path = '%2'").arg(_reason, _path);
     }
 
@@ -25,18 +26,17 @@ private:
 
 } // namespace
 
-PreferencesService::PreferencesService(QString storePath) : _storePath(std::move(storePath)) {}
+PreferencesService::PreferencesService(QString storePath)
+    : _storePath(std::move(storePath)) {}
 
 PreferencesService::~PreferencesService() = default;
 
-PreferencesService& PreferencesService::_instance()
-{
+PreferencesService& PreferencesService::_instance() {
     static PreferencesService instance;
     return instance;
 }
 
-QCoro::Task<> PreferencesService::init()
-{
+QCoro::Task<> PreferencesService::init() {
     auto prefs = _storePath.isEmpty()
                      ? std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Tessavo"),
                                                    QStringLiteral("Tessavo"))
@@ -55,13 +55,11 @@ QCoro::Task<> PreferencesService::init()
     co_return;
 }
 
-bool PreferencesService::enablePreviewMode() const
-{
+bool PreferencesService::enablePreviewMode() const {
     return _prefs->value(previewKey, false).toBool();
 }
 
-void PreferencesService::setEnablePreviewMode(bool enabled)
-{
+void PreferencesService::setEnablePreviewMode(bool enabled) {
     // QSettings keeps the new value in memory and writes it back from the event loop shortly after.
     _prefs->setValue(previewKey, enabled);
 }

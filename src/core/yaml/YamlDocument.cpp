@@ -21,8 +21,7 @@ struct YamlDocumentData {
     YamlDocumentData() = default;
     YamlDocumentData(const YamlDocumentData&) = delete;
     YamlDocumentData& operator=(const YamlDocumentData&) = delete;
-    ~YamlDocumentData()
-    {
+    ~YamlDocumentData() {
         if (document)
             fy_parse_document_destroy(parser, document);
         if (parser)
@@ -36,8 +35,7 @@ constexpr qsizetype excerptWidth = 72;
 
 // Two lines: the faulty source line (cut to a window around the column on a long line) and a marker
 // line under the span.
-QString excerpt(const QByteArray& utf8, int line, int column, int spanLength)
-{
+QString excerpt(const QByteArray& utf8, int line, int column, int spanLength) {
     qsizetype start = 0;
     for (int l = 1; l < line && start >= 0; ++l) {
         start = utf8.indexOf('\n', start);
@@ -73,66 +71,67 @@ QString excerpt(const QByteArray& utf8, int line, int column, int spanLength)
             c = QLatin1Char(' ');
     const QString number = QString::number(line);
     const QString gutter(number.size(), QLatin1Char(' '));
-    return number + QStringLiteral(" | ") + source + QLatin1Char('\n') + gutter + QStringLiteral(" | ") + pad +
-           QString(span, QLatin1Char('^'));
+    return number + QStringLiteral(" | ") + source + QLatin1Char('\n') + gutter + QStringLiteral(" | ") +
+           pad + QString(span, QLatin1Char('^'));
 }
 
 [[noreturn]] void throwSyntaxError(const YamlDocumentData& data, int line0, int column0, int span,
-                                   const QString& message)
-{
+                                   const QString& message) {
     const int line = line0 + 1;
     const int column = column0 + 1;
     throw YamlSyntaxError(line, column, message, excerpt(data.utf8, line, column, span));
 }
 
 // Raises the first error that the parser collected, if any.
-void throwCollectedError(const YamlDocumentData& data)
-{
+void throwCollectedError(const YamlDocumentData& data) {
     fy_diag* diag = fy_parser_get_diag(data.parser);
     void* iter = nullptr;
     while (fy_diag_error* error = fy_diag_errors_iterate(diag, &iter)) {
         if (error->type < FYET_ERROR)
             continue;
+        // The token, when there is one, marks the faulty text; the error's own place is where the
+        // parser stood, which may be well past it (the end of the text for a duplicate key).
+        int line = error->line;
+        int column = error->column;
         int span = 1;
         if (error->fyt) {
             const fy_mark* s = fy_token_start_mark(error->fyt);
             const fy_mark* e = fy_token_end_mark(error->fyt);
+            if (s) {
+                line = s->line;
+                column = s->column;
+            }
             if (s && e && s->line == e->line && e->column > s->column)
                 span = e->column - s->column;
         }
-        throwSyntaxError(data, error->line, error->column, span,
+        throwSyntaxError(data, line, column, span,
                          QString::fromUtf8(error->msg ? error->msg : "invalid YAML"));
     }
 }
 
-fy_node* resolved(fy_node* node)
-{
+fy_node* resolved(fy_node* node) {
     if (node && fy_node_is_alias(node))
         return fy_node_resolve_alias(node);
     return node;
 }
 
-QString scalarText(fy_node* node)
-{
+QString scalarText(fy_node* node) {
     size_t len = 0;
     const char* text = fy_node_get_scalar(node, &len);
     return text ? QString::fromUtf8(text, qsizetype(len)) : QString();
 }
 
-QString explicitTag(fy_node* node)
-{
+QString explicitTag(fy_node* node) {
     size_t len = 0;
     const char* tag = fy_node_get_tag(node, &len);
     return tag ? QString::fromUtf8(tag, qsizetype(len)) : QString();
 }
 
-bool isIntTag(const QString& tag)
-{
+bool isIntTag(const QString& tag) {
     return tag == QLatin1String("!!int") || tag == QLatin1String("tag:yaml.org,2002:int");
 }
 
-QString plainScalarType(const QString& s)
-{
+QString plainScalarType(const QString& s) {
     static const QRegularExpression nullRe(QStringLiteral("^(null|Null|NULL|~|)$"));
     static const QRegularExpression boolRe(QStringLiteral("^(true|True|TRUE|false|False|FALSE)$"));
     static const QRegularExpression intRe(QStringLiteral("^([-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+)$"));
@@ -152,8 +151,7 @@ QString plainScalarType(const QString& s)
 
 // Digits of `base` into a magnitude no larger than `limit`; nothing when a digit is out of place or the
 // magnitude overflows.
-std::optional<quint64> parseMagnitude(QStringView digits, int base, quint64 limit)
-{
+std::optional<quint64> parseMagnitude(QStringView digits, int base, quint64 limit) {
     if (digits.isEmpty())
         return std::nullopt;
     quint64 value = 0;
@@ -161,7 +159,8 @@ std::optional<quint64> parseMagnitude(QStringView digits, int base, quint64 limi
         const int d = c.isDigit() ? c.digitValue() : (c.toLower().unicode() - 'a' + 10);
         if (d < 0 || d >= base)
             return std::nullopt;
-        if (__builtin_mul_overflow(value, quint64(base), &value) || __builtin_add_overflow(value, quint64(d), &value))
+        if (__builtin_mul_overflow(value, quint64(base), &value) ||
+            __builtin_add_overflow(value, quint64(d), &value))
             return std::nullopt;
         if (value > limit)
             return std::nullopt;
@@ -169,19 +168,19 @@ std::optional<quint64> parseMagnitude(QStringView digits, int base, quint64 limi
     return value;
 }
 
-std::optional<qint64> parseCoreInt(const QString& s)
-{
+std::optional<qint64> parseCoreInt(const QString& s) {
     constexpr quint64 maxPositive = quint64(LLONG_MAX);
     if (s.startsWith(QLatin1String("0o")) || s.startsWith(QLatin1String("0x"))) {
-        const auto magnitude = parseMagnitude(QStringView(s).mid(2), s.at(1) == QLatin1Char('o') ? 8 : 16,
-                                              maxPositive);
+        const auto magnitude =
+            parseMagnitude(QStringView(s).mid(2), s.at(1) == QLatin1Char('o') ? 8 : 16, maxPositive);
         if (!magnitude)
             return std::nullopt;
         return qint64(*magnitude);
     }
     const bool negative = s.startsWith(QLatin1Char('-'));
     const bool signedText = negative || s.startsWith(QLatin1Char('+'));
-    const auto magnitude = parseMagnitude(QStringView(s).mid(signedText ? 1 : 0), 10, maxPositive + (negative ? 1 : 0));
+    const auto magnitude =
+        parseMagnitude(QStringView(s).mid(signedText ? 1 : 0), 10, maxPositive + (negative ? 1 : 0));
     if (!magnitude)
         return std::nullopt;
     if (negative)
@@ -189,8 +188,7 @@ std::optional<qint64> parseCoreInt(const QString& s)
     return qint64(*magnitude);
 }
 
-QString shortValue(const QString& s)
-{
+QString shortValue(const QString& s) {
     constexpr qsizetype limit = 40;
     return s.size() > limit ? s.left(limit) + QStringLiteral("...") : s;
 }
@@ -198,17 +196,14 @@ QString shortValue(const QString& s)
 } // namespace
 
 YamlNode::YamlNode(std::shared_ptr<const YamlDocumentData> document, fy_node* node)
-    : _document(std::move(document)), _node(resolved(node))
-{
-}
+    : _document(std::move(document))
+    , _node(resolved(node)) {}
 
-bool YamlNode::isMapping() const
-{
+bool YamlNode::isMapping() const {
     return _node && fy_node_get_type(_node) == FYNT_MAPPING;
 }
 
-std::optional<YamlNode> YamlNode::value(QStringView key) const
-{
+std::optional<YamlNode> YamlNode::value(QStringView key) const {
     if (!isMapping())
         return std::nullopt;
     void* iter = nullptr;
@@ -220,8 +215,7 @@ std::optional<YamlNode> YamlNode::value(QStringView key) const
     return std::nullopt;
 }
 
-QString YamlNode::coreType() const
-{
+QString YamlNode::coreType() const {
     if (!_node)
         return QStringLiteral("null");
     switch (fy_node_get_type(_node)) {
@@ -242,24 +236,24 @@ QString YamlNode::coreType() const
     return plainScalarType(scalarText(_node));
 }
 
-qint64 YamlNode::toInt64() const
-{
+qint64 YamlNode::toInt64() const {
     const QString type = coreType();
     const QString text = _node && fy_node_get_type(_node) == FYNT_SCALAR ? scalarText(_node) : QString();
     if (type == QLatin1String("int")) {
         if (const auto value = parseCoreInt(text))
             return *value;
-        throw YamlTypeError(QStringLiteral("type 'int' out of the range of type 'int64' (signed 64-bit integer): %1")
-                                .arg(shortValue(text)));
+        throw YamlTypeError(
+            QStringLiteral("type 'int' out of the range of type 'int64' (signed 64-bit integer): %1")
+                .arg(shortValue(text)));
     }
-    QString description = QStringLiteral("type '%1' is not a subtype of type 'int64' (signed 64-bit integer)").arg(type);
+    QString description =
+        QStringLiteral("type '%1' is not a subtype of type 'int64' (signed 64-bit integer)").arg(type);
     if (!text.isEmpty())
         description += QStringLiteral(": \"%1\"").arg(shortValue(text));
     throw YamlTypeError(description);
 }
 
-YamlDocument YamlDocument::parse(const QString& text)
-{
+YamlDocument YamlDocument::parse(const QString& text) {
     auto data = std::make_shared<YamlDocumentData>();
     data->utf8 = text.toUtf8();
 
@@ -268,6 +262,8 @@ YamlDocument YamlDocument::parse(const QString& text)
     data->parser = fy_parser_create(&cfg);
     if (!data->parser)
         throw std::bad_alloc();
+    // Keep the errors for the error screen instead of printing them to stderr.
+    fy_diag_set_collect_errors(fy_parser_get_diag(data->parser), true);
     if (fy_parser_set_string(data->parser, data->utf8.constData(), size_t(data->utf8.size())) != 0)
         throw std::bad_alloc();
 
@@ -290,8 +286,7 @@ YamlDocument YamlDocument::parse(const QString& text)
     return YamlDocument(std::move(data));
 }
 
-std::optional<YamlNode> YamlDocument::root() const
-{
+std::optional<YamlNode> YamlDocument::root() const {
     if (!_data->document)
         return std::nullopt;
     fy_node* root = fy_document_root(_data->document);

@@ -48,7 +48,8 @@ public:
     std::optional<YamlNode> root() const;
 
 private:
-    explicit YamlDocument(std::shared_ptr<const YamlDocumentData> data) : _data(std::move(data)) {}
+    explicit YamlDocument(std::shared_ptr<const YamlDocumentData> data)
+        : _data(std::move(data)) {}
     std::shared_ptr<const YamlDocumentData> _data;
 };
 
