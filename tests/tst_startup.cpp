@@ -1,0 +1,162 @@
+#include "ConfigErrorScreen.h"
+#include "PlatformFacilities.h"
+#include "Startup.h"
+#include "pages/HomePage.h"
+#include "services/ConfigService.h"
+#include "services/PreferencesService.h"
+#include "support/Await.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace tessavo;
+
+namespace {
+
+ConfigService::Sources sourcesIn(const QTemporaryDir& dir, const QByteArray& text) {
+    const QString copy = dir.filePath(QStringLiteral("config.yaml"));
+    if (!text.isNull()) {
+        QFile file(copy);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    // No packed copy: these tests decide what the file says.
+    return {dir.path(), copy, QStringLiteral("no-such-resource.yaml"), [](const QString&) {}};
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorScreenReplacesTheApplication_data();
+    void errorScreenReplacesTheApplication();
+    void exitButtonEndsWithCodeZero();
+    void mainWindowComesUpInItsStartShape_data();
+    void mainWindowComesUpInItsStartShape();
+    void facilityFailureIsReportedAndStartupGoesOn();
+};
+
+void TestStartup::errorScreenReplacesTheApplication_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("storeBroken");
+    QTest::addColumn<QString>("text");
+
+    QTest::addRow("no config anywhere") << QByteArray() << false
+                                        << QStringLiteral("Exception: 配置文件 config.yaml 未找到！\n请确保 "
+                                                          "config.yaml 文件存在于程序目录中或已打包进应用。");
+    QTest::addRow("missing key, store broken too")
+        << QByteArray("max_file_count: 100\n") << true
+        << QStringLiteral("Exception: 配置文件格式错误：缺少 batch_page_limit 字段");
+    QTest::addRow("syntax error") << QByteArray("max_file_count: [\n") << false
+                                  << QStringLiteral("Error on line 2, column 1: ");
+    QTest::addRow("preference store broken") << QByteArray("max_file_count: 100\nbatch_page_limit: 5\n")
+                                             << true << QStringLiteral("PreferenceStoreException: ");
+}
+
+void TestStartup::errorScreenReplacesTheApplication() {
+    QFETCH(QByteArray, config);
+    QFETCH(bool, storeBroken);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    ConfigService configService(sourcesIn(dir, config));
+    const QString storePath = dir.filePath(QStringLiteral("prefs.ini"));
+    if (storeBroken)
+        QDir().mkpath(storePath);
+    PreferencesService prefs(storePath);
+    QMainWindow window;
+    Startup startup(*qApp, window, configService, prefs, [](int) {});
+    test::await(startup.run());
+
+    auto* screen = qobject_cast<ConfigErrorScreen*>(window.centralWidget());
+    QVERIFY(screen);
+    QCOMPARE(screen->heading()->text(), QStringLiteral("配置错误"));
+    QVERIFY2(screen->content()->text().startsWith(text), qPrintable(screen->content()->text()));
+    QCOMPARE(screen->exitButton()->text(), QStringLiteral("退出"));
+    QVERIFY(window.isVisible());
+    // The application was never started and the window manager never reshaped the window.
+    QTest::qWait(50);
+    QVERIFY(!window.findChild<HomePage*>());
+    QVERIFY(!startup.homePage());
+    QVERIFY(window.windowTitle().isEmpty());
+    QVERIFY(window.size() != QSize(1024, 720));
+}
+
+void TestStartup::exitButtonEndsWithCodeZero() {
+    QList<int> codes;
+    ConfigErrorScreen screen(QStringLiteral("Exception: x"), [&codes](int code) { codes << code; });
+    screen.show();
+    QTest::mouseClick(screen.exitButton(), Qt::LeftButton);
+    QCOMPARE(codes, QList<int>{0});
+}
+
+void TestStartup::mainWindowComesUpInItsStartShape_data() {
+    QTest::addColumn<Qt::WindowState>("initialState");
+    QTest::addRow("normal") << Qt::WindowNoState;
+    QTest::addRow("maximised") << Qt::WindowMaximized;
+    QTest::addRow("full screen") << Qt::WindowFullScreen;
+    QTest::addRow("minimised") << Qt::WindowMinimized;
+}
+
+void TestStartup::mainWindowComesUpInItsStartShape() {
+    QFETCH(Qt::WindowState, initialState);
+
+    QTemporaryDir dir;
+    ConfigService configService(sourcesIn(dir, "max_file_count: 100\nbatch_page_limit: 5\n"));
+    PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    QMainWindow window;
+    window.setWindowFlag(Qt::Tool); // no taskbar button until start-up gives it one
+    window.setWindowState(initialState);
+    window.resize(300, 200);
+    Startup startup(*qApp, window, configService, prefs, [](int) {});
+    test::await(startup.run());
+
+    // The home screen exists before the window is shown.
+    QVERIFY(startup.homePage());
+    QCOMPARE(window.centralWidget(), startup.homePage());
+    QVERIFY(!window.isVisible());
+
+    QTRY_VERIFY(window.isVisible());
+    QTRY_COMPARE(window.windowState(), Qt::WindowNoState);
+    QCOMPARE(window.size(), QSize(1024, 720));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tessavo"));
+    QVERIFY(!(window.windowFlags() & Qt::Tool & ~Qt::Window));
+    QVERIFY(!(window.windowFlags() & Qt::FramelessWindowHint));
+    const QPoint screenCentre = window.screen()->availableGeometry().center();
+    QVERIFY2((window.frameGeometry().center() - screenCentre).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2")
+                            .arg(window.frameGeometry().center().x())
+                            .arg(window.frameGeometry().center().y())));
+    QTRY_VERIFY(window.isActiveWindow());
+}
+
+void TestStartup::facilityFailureIsReportedAndStartupGoesOn() {
+    QStringList console;
+    QStringList registered;
+    registerPlatformFacilities(
+        {
+            {QStringLiteral("first"), [&] { registered << "first"; }},
+            {QStringLiteral("file and folder chooser"), [] { throw std::runtime_error("no portal"); }},
+            {QStringLiteral("third"), [&] { registered << "third"; }},
+        },
+        [&console](const QString& line) { console << line; });
+    QCOMPARE(registered, (QStringList{"first", "third"}));
+    QCOMPARE(console.size(), 1);
+    QVERIFY2(console.first().contains(QStringLiteral("file and folder chooser")) &&
+                 console.first().contains(QStringLiteral("no portal")) &&
+                 console.first().contains(QStringLiteral("may not work as expected")),
+             qPrintable(console.first()));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
