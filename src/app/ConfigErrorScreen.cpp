@@ -38,10 +38,11 @@ ConfigErrorScreen::ConfigErrorScreen(const QString& errorText, std::function<voi
     scroll->setWidget(_content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     _exit->setFlat(true);
     _exit->setDefault(true);
-    _exit->setFocus();
+    setFocusProxy(_exit);
     connect(_exit, &QPushButton::clicked, this, [exitProcess] { exitProcess(0); });
 
     auto* actions = new QHBoxLayout;

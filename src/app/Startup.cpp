@@ -50,9 +50,11 @@ QCoro::Task<> Startup::run() {
 }
 
 void Startup::_showConfigError(const QString& text) {
-    _window.setCentralWidget(new ConfigErrorScreen(text, _exitProcess));
+    auto* screen = new ConfigErrorScreen(text, _exitProcess);
+    _window.setCentralWidget(screen);
     _window.resize(640, 400);
     _window.show();
+    screen->setFocus(); // the only thing to do here is to leave: Space or Enter does it
 }
 
 } // namespace tessavo
