@@ -104,7 +104,8 @@ void TestStartup::mainWindowComesUpInItsStartShape_data() {
     QTest::addColumn<Qt::WindowState>("initialState");
     QTest::addRow("normal") << Qt::WindowNoState;
     QTest::addRow("maximised") << Qt::WindowMaximized;
-    QTest::addRow("full screen") << Qt::WindowFullScreen;
+    // No full-screen row: the offscreen platform echoes a full-screen request back to the widget
+    // asynchronously, so the state it ends in there depends on timing, not on this code.
     QTest::addRow("minimised") << Qt::WindowMinimized;
 }
 

@@ -92,6 +92,19 @@ void ConfigService::applyText(const QString& text) {
     }
 }
 
+qint64 ConfigService::_clamped(const QString& key, qint64 value, qint64 min, qint64 max) const {
+    // A value on a bound is used as it is, without a line.
+    if (value < min) {
+        _print(QStringLiteral("Config: %1 clamped to minimum %2").arg(key).arg(min));
+        return min;
+    }
+    if (value > max) {
+        _print(QStringLiteral("Config: %1 clamped to maximum %2").arg(key).arg(max));
+        return max;
+    }
+    return value;
+}
+
 void ConfigService::_applyValues(const QString& text) {
     const YamlDocument document = YamlDocument::parse(text);
     const std::optional<YamlNode> root = document.root();
@@ -101,26 +114,9 @@ void ConfigService::_applyValues(const QString& text) {
     if (!root->value(batchPageLimitKey))
         throw MessageError(QStringLiteral("配置文件格式错误：缺少 batch_page_limit 字段"));
 
-    qint64 files = root->value(maxFileCountKey)->toInt64();
-    if (files < 10) {
-        _print(QStringLiteral("Config: max_file_count clamped to minimum 10"));
-        files = 10;
-    } else if (files > 200) {
-        _print(QStringLiteral("Config: max_file_count clamped to maximum 200"));
-        files = 200;
-    }
-    maxFileCount = files;
+    maxFileCount = _clamped(maxFileCountKey, root->value(maxFileCountKey)->toInt64(), 10, 200);
     _print(QStringLiteral("Config loaded: max_file_count = ") + QString::number(maxFileCount));
-
-    qint64 pages = root->value(batchPageLimitKey)->toInt64();
-    if (pages < 1) {
-        _print(QStringLiteral("Config: batch_page_limit clamped to minimum 1"));
-        pages = 1;
-    } else if (pages > 20) {
-        _print(QStringLiteral("Config: batch_page_limit clamped to maximum 20"));
-        pages = 20;
-    }
-    batchPageLimit = pages;
+    batchPageLimit = _clamped(batchPageLimitKey, root->value(batchPageLimitKey)->toInt64(), 1, 20);
     _print(QStringLiteral("Config loaded: batch_page_limit = ") + QString::number(batchPageLimit));
 }
 

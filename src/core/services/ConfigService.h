@@ -40,6 +40,7 @@ public:
 private:
     QCoro::Task<QString> _loadText();
     void _applyValues(const QString& text);
+    qint64 _clamped(const QString& key, qint64 value, qint64 min, qint64 max) const;
     void _print(const QString& line) const;
 
     Sources _sources;
