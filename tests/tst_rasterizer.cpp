@@ -132,7 +132,7 @@ void TestRasterizer::badInputFailsClearly()
 
     const QString path = file(QStringLiteral("bad.pdf"), bytes);
     const QueuedFile queued(path);
-    const int openBefore = openFileCount();
+    const int openBefore = openFileCount(QFileInfo(_dir.path()).canonicalFilePath());
 
     const auto expectError = [&](auto&& step) {
         try {
@@ -151,7 +151,7 @@ void TestRasterizer::badInputFailsClearly()
     }
     expectError([&] { blockingWait(_service._rasterizePage(queued)); });
     // Every path closes the document it opened.
-    QCOMPARE(openFileCount(), openBefore);
+    QCOMPARE(openFileCount(QFileInfo(_dir.path()).canonicalFilePath()), openBefore);
 }
 
 int main(int argc, char** argv)

@@ -76,12 +76,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write test file %s", qPrintable(path));
 }
 
-int openFileCount()
+int openFileCount(const QString& folder)
 {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     if (!fds.exists())
         return -1;
-    return int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    int count = 0;
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        if (fd.symLinkTarget().startsWith(folder))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace tessavo::testing

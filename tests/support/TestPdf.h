@@ -24,7 +24,7 @@ QByteArray makePdf(const QList<TestPage>& pages, Protection protection = Protect
 // Writes bytes to a file, failing the test (QFAIL-like abort) if it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// Number of open file descriptors of this process; -1 where it cannot be counted.
-int openFileCount();
+// Number of files under `folder` this process holds open; -1 where it cannot be counted.
+int openFileCount(const QString& folder);
 
 } // namespace tessavo::testing

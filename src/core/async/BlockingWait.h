@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QFuture>
 
 #include <exception>
 #include <optional>
