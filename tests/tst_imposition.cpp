@@ -26,8 +26,7 @@ struct TestFile {
 };
 
 // "S1.pdf:300x400" or "M.pdf:320x400x3" (three pages).
-TestFile parseFile(const QString& spec)
-{
+TestFile parseFile(const QString& spec) {
     const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
     const QStringList numbers = spec.mid(colon + 1).split(QLatin1Char('x'));
     TestFile file;
@@ -38,13 +37,11 @@ TestFile parseFile(const QString& spec)
     return file;
 }
 
-QString sizeKey(int w, int h)
-{
+QString sizeKey(int w, int h) {
     return QStringLiteral("%1x%2").arg(w).arg(h);
 }
 
-bool near(double a, double b)
-{
+bool near(double a, double b) {
     return qAbs(a - b) < 1e-6;
 }
 
@@ -75,8 +72,7 @@ private:
     PdfProcessingService _service{PdfSheetWriter::IdMode::Static};
 };
 
-void TestImposition::init()
-{
+void TestImposition::init() {
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
     _previousDir = QDir::currentPath();
@@ -85,14 +81,12 @@ void TestImposition::init()
     _smallNames.clear();
 }
 
-void TestImposition::cleanup()
-{
+void TestImposition::cleanup() {
     QDir::setCurrent(_previousDir);
     _dir.reset();
 }
 
-QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& specs, bool flat)
-{
+QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& specs, bool flat) {
     QList<QueuedFilePtr> files;
     for (const QString& spec : specs) {
         const TestFile file = parseFile(spec);
@@ -109,37 +103,41 @@ QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& specs, bool fl
     return files;
 }
 
-void TestImposition::buildsBatches_data()
-{
+void TestImposition::buildsBatches_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<bool>("flat");
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<QStringList>("batches"); // sheets split by "|", images of a sheet by "/"
 
-    QTest::addRow("worked example")
-        << QStringList{"S1.pdf:300x400", "L1.pdf:600x800", "S2.pdf:302x400", "M.pdf:320x400x3", "L2.pdf:610x800",
-                       "S3.pdf:304x400"}
-        << qint64(2) << false
-        << QStringList{"缓冲: S1.pdf (等待配对)", "直通: L1.pdf",   "拼版: S1.pdf + S2.pdf",
-                       "跳过: M.pdf (页数: 3, 非发票文件)", "直通: L2.pdf", "缓冲: S3.pdf (等待配对)",
-                       "收尾: S3.pdf (单独成页)"}
-        << QStringList{"L1.pdf|S1.pdf/S2.pdf", "L2.pdf|S3.pdf"};
+    QTest::addRow("worked example") << QStringList{"S1.pdf:300x400",  "L1.pdf:600x800", "S2.pdf:302x400",
+                                                   "M.pdf:320x400x3", "L2.pdf:610x800", "S3.pdf:304x400"}
+                                    << qint64(2) << false
+                                    << QStringList{"缓冲: S1.pdf (等待配对)",
+                                                   "直通: L1.pdf",
+                                                   "拼版: S1.pdf + S2.pdf",
+                                                   "跳过: M.pdf (页数: 3, 非发票文件)",
+                                                   "直通: L2.pdf",
+                                                   "缓冲: S3.pdf (等待配对)",
+                                                   "收尾: S3.pdf (单独成页)"}
+                                    << QStringList{"L1.pdf|S1.pdf/S2.pdf", "L2.pdf|S3.pdf"};
     QTest::addRow("size classes, height tested first")
-        << QStringList{"a.pdf:500x800", "b.pdf:501x800", "c.pdf:800x500", "d.pdf:501x501"} << qint64(10) << false
-        << QStringList{"缓冲: a.pdf (等待配对)", "直通: b.pdf", "拼版: a.pdf + c.pdf", "直通: d.pdf"}
+        << QStringList{"a.pdf:500x800", "b.pdf:501x800", "c.pdf:800x500", "d.pdf:501x501"} << qint64(10)
+        << false << QStringList{"缓冲: a.pdf (等待配对)", "直通: b.pdf", "拼版: a.pdf + c.pdf", "直通: d.pdf"}
         << QStringList{"b.pdf|a.pdf/c.pdf|d.pdf"};
     QTest::addRow("exactly the limit: one batch")
         << QStringList{"L1.pdf:600x800", "L2.pdf:602x800", "L3.pdf:604x800"} << qint64(3) << false
         << QStringList{"直通: L1.pdf", "直通: L2.pdf", "直通: L3.pdf"} << QStringList{"L1.pdf|L2.pdf|L3.pdf"};
     QTest::addRow("twice the limit plus one")
-        << QStringList{"L1.pdf:600x800", "S1.pdf:300x400", "S2.pdf:302x400", "L2.pdf:602x800", "L3.pdf:604x800"}
+        << QStringList{"L1.pdf:600x800", "S1.pdf:300x400", "S2.pdf:302x400", "L2.pdf:602x800",
+                       "L3.pdf:604x800"}
         << qint64(2) << false
         << QStringList{"直通: L1.pdf", "缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + S2.pdf", "直通: L2.pdf",
                        "直通: L3.pdf"}
         << QStringList{"L1.pdf|S1.pdf/S2.pdf", "L2.pdf|L3.pdf"};
     QTest::addRow("2N+1 sheets with N=2")
-        << QStringList{"L1.pdf:600x800", "L2.pdf:602x800", "L3.pdf:604x800", "L4.pdf:606x800", "L5.pdf:608x800"}
+        << QStringList{"L1.pdf:600x800", "L2.pdf:602x800", "L3.pdf:604x800", "L4.pdf:606x800",
+                       "L5.pdf:608x800"}
         << qint64(2) << false
         << QStringList{"直通: L1.pdf", "直通: L2.pdf", "直通: L3.pdf", "直通: L4.pdf", "直通: L5.pdf"}
         << QStringList{"L1.pdf|L2.pdf", "L3.pdf|L4.pdf", "L5.pdf"};
@@ -153,23 +151,25 @@ void TestImposition::buildsBatches_data()
         << QStringList{"L1.pdf", "S1.pdf"};
     QTest::addRow("multi-page file between two small ones")
         << QStringList{"S1.pdf:300x400", "M.pdf:320x400x2", "S2.pdf:302x400"} << qint64(5) << false
-        << QStringList{"缓冲: S1.pdf (等待配对)", "跳过: M.pdf (页数: 2, 非发票文件)", "拼版: S1.pdf + S2.pdf"}
+        << QStringList{"缓冲: S1.pdf (等待配对)", "跳过: M.pdf (页数: 2, 非发票文件)",
+                       "拼版: S1.pdf + S2.pdf"}
         << QStringList{"S1.pdf/S2.pdf"};
     QTest::addRow("names without a slash are shown whole")
         << QStringList{"D:\\in\\S1.pdf:300x400", "D:\\in\\L1.pdf:600x800"} << qint64(5) << true
-        << QStringList{"缓冲: D:\\in\\S1.pdf (等待配对)", "直通: D:\\in\\L1.pdf", "收尾: D:\\in\\S1.pdf (单独成页)"}
+        << QStringList{"缓冲: D:\\in\\S1.pdf (等待配对)", "直通: D:\\in\\L1.pdf",
+                       "收尾: D:\\in\\S1.pdf (单独成页)"}
         << QStringList{"D:\\in\\L1.pdf|D:\\in\\S1.pdf"};
     QTest::addRow("empty list") << QStringList{} << qint64(5) << false << QStringList{} << QStringList{};
     QTest::addRow("only multi-page files")
         << QStringList{"M1.pdf:300x400x2", "M2.pdf:600x800x4"} << qint64(5) << false
-        << QStringList{"跳过: M1.pdf (页数: 2, 非发票文件)", "跳过: M2.pdf (页数: 4, 非发票文件)"} << QStringList{};
+        << QStringList{"跳过: M1.pdf (页数: 2, 非发票文件)", "跳过: M2.pdf (页数: 4, 非发票文件)"}
+        << QStringList{};
     QTest::addRow("limit below one: a batch per sheet")
         << QStringList{"L1.pdf:600x800", "L2.pdf:602x800"} << qint64(0) << false
         << QStringList{"直通: L1.pdf", "直通: L2.pdf"} << QStringList{"L1.pdf", "L2.pdf"};
 }
 
-void TestImposition::buildsBatches()
-{
+void TestImposition::buildsBatches() {
     QFETCH(QStringList, files);
     QFETCH(qint64, limit);
     QFETCH(bool, flat);
@@ -200,7 +200,7 @@ void TestImposition::buildsBatches()
             }
             // Each image sits fitted, top-left aligned, in the box its sheet layout gives it.
             QVERIFY(!names.isEmpty());
-            const SheetLayout layout = names.size() == 2               ? SheetLayout::Pair
+            const SheetLayout layout = names.size() == 2                ? SheetLayout::Pair
                                        : _smallNames.contains(names[0]) ? SheetLayout::Lone
                                                                         : SheetLayout::Full;
             const QList<Box> boxes = sheetBoxes(layout);
@@ -219,8 +219,7 @@ void TestImposition::buildsBatches()
     QCOMPARE(described, batches);
 }
 
-void TestImposition::renderFailureInPairEndsRun()
-{
+void TestImposition::renderFailureInPairEndsRun() {
     // A batch is saved first (limit 1), then the second file of the pair disappears after it was measured.
     const QList<QueuedFilePtr> queue =
         makeFiles({"L1.pdf:600x800", "S1.pdf:300x400", "S2.pdf:302x400", "S3.pdf:304x400"});
@@ -240,8 +239,7 @@ void TestImposition::renderFailureInPairEndsRun()
     QCOMPARE(lines, (QStringList{"直通: L1.pdf", "缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + S2.pdf"}));
 }
 
-void TestImposition::listChangingLengthEndsRun_data()
-{
+void TestImposition::listChangingLengthEndsRun_data() {
     QTest::addColumn<QString>("changeAt");
     QTest::addColumn<bool>("append");
     QTest::addColumn<QStringList>("log");
@@ -249,11 +247,11 @@ void TestImposition::listChangingLengthEndsRun_data()
     QTest::addRow("file added during the first file")
         << "直通: L1.pdf" << true << QStringList{"直通: L1.pdf"};
     QTest::addRow("file removed during the last file, found at the end")
-        << "缓冲: S1.pdf (等待配对)" << false << QStringList{"直通: L1.pdf", "直通: L2.pdf", "缓冲: S1.pdf (等待配对)"};
+        << "缓冲: S1.pdf (等待配对)" << false
+        << QStringList{"直通: L1.pdf", "直通: L2.pdf", "缓冲: S1.pdf (等待配对)"};
 }
 
-void TestImposition::listChangingLengthEndsRun()
-{
+void TestImposition::listChangingLengthEndsRun() {
     QFETCH(QString, changeAt);
     QFETCH(bool, append);
     QFETCH(QStringList, log);
@@ -279,11 +277,11 @@ void TestImposition::listChangingLengthEndsRun()
     QCOMPARE(lines, log);
 }
 
-void TestImposition::writesPdfCoordinatesAndNoProperties()
-{
+void TestImposition::writesPdfCoordinatesAndNoProperties() {
     // 24 x 14 cm over 300 x 400 pt, then an A4 page alone.
     const QList<QueuedFilePtr> queue =
-        makeFiles({"wide.pdf:680.31496062992125x396.85039370078738", "tall.pdf:300x400", "a4.pdf:595.275590551181x841.8897637795275"});
+        makeFiles({"wide.pdf:680.31496062992125x396.85039370078738", "tall.pdf:300x400",
+                   "a4.pdf:595.275590551181x841.8897637795275"});
     const QList<QByteArray> result = blockingWait(_service.batchProcessFiles(queue, 5, {}));
     QCOMPARE(result.size(), 1);
     const ReadBatch batch = readBatch(result[0]);
@@ -311,8 +309,7 @@ void TestImposition::writesPdfCoordinatesAndNoProperties()
     QCOMPARE(blockingWait(_service.batchProcessFiles(queue, 5, {})), result);
 }
 
-void TestImposition::renderedSheetShowsStampAndBlankHalf()
-{
+void TestImposition::renderedSheetShowsStampAndBlankHalf() {
     writeFile(QStringLiteral("stamped.pdf"), makePdf({{400, 300, true}}));
     const QList<QueuedFilePtr> queue{makeQueuedFile(QStringLiteral("stamped.pdf"))};
     const QList<QByteArray> result = blockingWait(_service.batchProcessFiles(queue, 5, {}));
@@ -328,16 +325,15 @@ void TestImposition::renderedSheetShowsStampAndBlankHalf()
     const QImage sheet = document.render(0, QSize(595, 841));
     const double scale = a4::width / 400;
     const auto at = [&](double x, double y) { return sheet.pixel(int(x * scale), int(y * scale)); };
-    QCOMPARE(qRed(at(10, 10)), 255);        // the page's red corner square, top-left of the sheet
+    QCOMPARE(qRed(at(10, 10)), 255); // the page's red corner square, top-left of the sheet
     QCOMPARE(qGreen(at(10, 10)), 0);
-    QCOMPARE(qGreen(at(200, 150)), 255);    // the stamp annotation at the page's centre
+    QCOMPARE(qGreen(at(200, 150)), 255); // the stamp annotation at the page's centre
     QCOMPARE(qRed(at(200, 150)), 0);
-    QCOMPARE(qAlpha(at(300, 250)), 0);      // unpainted parts of the page leave the paper blank
+    QCOMPARE(qAlpha(at(300, 250)), 0);          // unpainted parts of the page leave the paper blank
     QCOMPARE(qAlpha(sheet.pixel(300, 700)), 0); // the lone sheet's bottom half is empty
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     TestImposition test;
     return QTest::qExec(&test, argc, argv);

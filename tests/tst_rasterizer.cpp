@@ -30,8 +30,7 @@ private slots:
     void badInputFailsClearly();
 
 private:
-    QString file(const QString& name, const QByteArray& bytes)
-    {
+    QString file(const QString& name, const QByteArray& bytes) {
         const QString path = _dir.filePath(name);
         writeFile(path, bytes);
         return path;
@@ -41,8 +40,7 @@ private:
     PdfProcessingService _service;
 };
 
-void TestRasterizer::measuresFirstPage_data()
-{
+void TestRasterizer::measuresFirstPage_data() {
     QTest::addColumn<QList<TestPage>>("pages");
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
@@ -54,8 +52,7 @@ void TestRasterizer::measuresFirstPage_data()
     QTest::addRow("huge page") << QList<TestPage>{{14400, 14400}} << 14400.0 << 14400.0 << qint64(1);
 }
 
-void TestRasterizer::measuresFirstPage()
-{
+void TestRasterizer::measuresFirstPage() {
     QFETCH(QList<TestPage>, pages);
     QFETCH(double, width);
     QFETCH(double, height);
@@ -69,8 +66,7 @@ void TestRasterizer::measuresFirstPage()
     QCOMPARE(info.pageCount(), pageCount);
 }
 
-void TestRasterizer::rendersAtTwicePointSize_data()
-{
+void TestRasterizer::rendersAtTwicePointSize_data() {
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
     QTest::addColumn<QSize>("pixels");
@@ -81,8 +77,7 @@ void TestRasterizer::rendersAtTwicePointSize_data()
     QTest::addRow("A4") << 595.275590551181 << 841.8897637795275 << QSize(1190, 1683);
 }
 
-void TestRasterizer::rendersAtTwicePointSize()
-{
+void TestRasterizer::rendersAtTwicePointSize() {
     QFETCH(double, width);
     QFETCH(double, height);
     QFETCH(QSize, pixels);
@@ -93,8 +88,7 @@ void TestRasterizer::rendersAtTwicePointSize()
     QCOMPARE(image.decode().size(), pixels);
 }
 
-void TestRasterizer::keepsTransparencyAndDrawsAnnotations()
-{
+void TestRasterizer::keepsTransparencyAndDrawsAnnotations() {
     const QString path = file(QStringLiteral("stamp.pdf"), makePdf({{300, 400, true}}));
     const QImage image = blockingWait(_service._rasterizePage(QueuedFile(path))).decode();
     QCOMPARE(image.size(), QSize(600, 800));
@@ -106,15 +100,16 @@ void TestRasterizer::keepsTransparencyAndDrawsAnnotations()
     QCOMPARE(image.pixel(300, 400), qRgba(0, 255, 0, 255));
 }
 
-void TestRasterizer::badInputFailsClearly_data()
-{
+void TestRasterizer::badInputFailsClearly_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("failsToMeasure");
     QTest::addColumn<QString>("cause");
 
     const QByteArray good = makePdf({{300, 400}});
-    QTest::addRow("encrypted") << makePdf({{300, 400}}, Protection::UserPassword) << true << "password-protected";
-    QTest::addRow("damaged") << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >>\nendobj\ngarbage")
+    QTest::addRow("encrypted") << makePdf({{300, 400}}, Protection::UserPassword) << true
+                               << "password-protected";
+    QTest::addRow("damaged") << QByteArray(
+                                    "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >>\nendobj\ngarbage")
                              << true << "damaged";
     QTest::addRow("truncated") << good.left(30) << true << "damaged";
     QTest::addRow("zero pages") << makePdf({}) << true << "no pages";
@@ -124,8 +119,7 @@ void TestRasterizer::badInputFailsClearly_data()
     QTest::addRow("huge page") << makePdf({{14400, 14400}}) << false << "too large";
 }
 
-void TestRasterizer::badInputFailsClearly()
-{
+void TestRasterizer::badInputFailsClearly() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, failsToMeasure);
     QFETCH(QString, cause);
@@ -154,8 +148,7 @@ void TestRasterizer::badInputFailsClearly()
     QCOMPARE(openFileCount(QFileInfo(_dir.path()).canonicalFilePath()), openBefore);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     TestRasterizer test;
     return QTest::qExec(&test, argc, argv);

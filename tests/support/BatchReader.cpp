@@ -17,8 +17,7 @@ public:
         std::vector<double> matrix;
         std::string name;
     };
-    void handleObject(QPDFObjectHandle object, size_t, size_t) override
-    {
+    void handleObject(QPDFObjectHandle object, size_t, size_t) override {
         if (!object.isOperator()) {
             _operands.push_back(object);
             return;
@@ -44,15 +43,15 @@ private:
 
 } // namespace
 
-ReadBatch readBatch(const QByteArray& bytes)
-{
+ReadBatch readBatch(const QByteArray& bytes) {
     QPDF pdf;
     pdf.processMemoryFile("batch", bytes.constData(), size_t(bytes.size()));
     ReadBatch result;
     result.hasInfo = pdf.getTrailer().hasKey("/Info");
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         ReadPage read;
-        const QPDFObjectHandle::Rectangle media = page.getObjectHandle().getKey("/MediaBox").getArrayAsRectangle();
+        const QPDFObjectHandle::Rectangle media =
+            page.getObjectHandle().getKey("/MediaBox").getArrayAsRectangle();
         read.width = media.urx - media.llx;
         read.height = media.ury - media.lly;
         DrawCollector collector;

@@ -11,11 +11,11 @@ namespace tessavo::testing {
 struct PlacedImage {
     int pixelWidth = 0;
     int pixelHeight = 0;
-    bool flate = false;   // /Filter /FlateDecode
+    bool flate = false;    // /Filter /FlateDecode
     bool softMask = false; // /SMask: an 8-bit gray image of the same pixel size
-    double pdfLeft = 0;   // the cm matrix as written, PDF coordinates (origin bottom-left)
+    double pdfLeft = 0;    // the cm matrix as written, PDF coordinates (origin bottom-left)
     double pdfBottom = 0;
-    Box box;              // the same rectangle measured from the page's top-left corner
+    Box box; // the same rectangle measured from the page's top-left corner
 };
 
 struct ReadPage {

@@ -14,8 +14,7 @@ namespace detail {
 // Raw pointer parameters only: GCC 12 destroys some class-type coroutine arguments twice.
 template <typename T>
 QCoro::Task<> captureResult(QCoro::Task<T>* task, std::optional<T>* result, std::exception_ptr* error,
-                            bool* done, QEventLoop* loop)
-{
+                            bool* done, QEventLoop* loop) {
     try {
         result->emplace(co_await *task);
     } catch (...) {
@@ -30,8 +29,7 @@ QCoro::Task<> captureResult(QCoro::Task<T>* task, std::optional<T>* result, std:
 // Runs a nested event loop until `task` completes; returns its value or rethrows its error. For
 // programs without a UI (the command-line tool) and tests. QCoro::waitFor would hang on an error.
 template <typename T>
-T blockingWait(QCoro::Task<T>&& task)
-{
+T blockingWait(QCoro::Task<T>&& task) {
     QEventLoop loop;
     std::optional<T> result;
     std::exception_ptr error;
@@ -46,8 +44,8 @@ T blockingWait(QCoro::Task<T>&& task)
 
 namespace detail {
 
-inline QCoro::Task<> captureVoid(QCoro::Task<>* task, std::exception_ptr* error, bool* done, QEventLoop* loop)
-{
+inline QCoro::Task<> captureVoid(QCoro::Task<>* task, std::exception_ptr* error, bool* done,
+                                 QEventLoop* loop) {
     try {
         co_await *task;
     } catch (...) {
@@ -60,8 +58,7 @@ inline QCoro::Task<> captureVoid(QCoro::Task<>* task, std::exception_ptr* error,
 } // namespace detail
 
 // The same for a task without a value.
-inline void blockingWait(QCoro::Task<>&& task)
-{
+inline void blockingWait(QCoro::Task<>&& task) {
     QEventLoop loop;
     std::exception_ptr error;
     bool done = false;
@@ -74,8 +71,7 @@ inline void blockingWait(QCoro::Task<>&& task)
 
 // Waits for a future from a worker, rethrowing its error. For tests and the command-line tool.
 template <typename T>
-T blockingWait(QFuture<T> future)
-{
+T blockingWait(QFuture<T> future) {
     future.waitForFinished();
     return future.result();
 }
