@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
             sample = image;
     }
     const double renderMs = double(timer.nsecsElapsed()) / 1e6 / count;
+    const qint64 renderPeakKb = peakRssKb();
 
     timer.restart();
     const PdfProcessingService service;
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
     std::printf("bare render of page 1 at 2x:    %.1f ms/file\n", renderMs);
     std::printf("whole batchProcessFiles:        %.1f ms/file\n", engineMs);
     std::printf("ratio engine / bare render:     %.2f\n", engineMs / renderMs);
-    std::printf("peak resident memory:           %.1f MB\n", double(peakRssKb()) / 1024.0);
+    std::printf("peak resident memory:           %.1f MB (%.1f MB after the bare renders)\n",
+                double(peakRssKb()) / 1024.0, double(renderPeakKb) / 1024.0);
     std::printf("one %dx%d image: PNG encode %.1f ms (%d kB), RGB+alpha Flate %.1f ms (%d kB)\n",
                 sample.width(), sample.height(), pngMs, int(png.size() / 1024), flateMs,
                 int((encoded.rgbFlate().size() + encoded.alphaFlate().size()) / 1024));

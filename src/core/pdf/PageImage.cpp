@@ -28,6 +28,8 @@ QByteArray deflateBytes(const uchar* data, size_t size) {
     if (status != Z_STREAM_END)
         throw std::bad_alloc();
     out.truncate(written);
+    // truncate() keeps the capacity of the bound; up to 40 images wait in memory for their batch.
+    out.squeeze();
     return out;
 }
 
