@@ -1,0 +1,137 @@
+// Prints how the imposition engine compares with the bare render it is built on, on 200 generated
+// invoices, and the process's peak memory.
+
+#include "async/BlockingWait.h"
+#include "models/QueuedFile.h"
+#include "pdf/PageImage.h"
+#include "platform/PdfRasterizer.h"
+#include "services/PdfProcessingService.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace tessavo;
+
+namespace {
+
+// A text invoice: header, a table of lines, totals. QPdfWriter embeds the fonts it uses.
+void writeInvoice(const QString& path, QSizeF points, int pages, int seed) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.drawText(QPointF(30, 40),
+                         QStringLiteral("电子发票（普通发票） Invoice No. %1").arg(10000 + seed));
+        font.setPixelSize(10);
+        painter.setFont(font);
+        const int rows = int(points.height() / 40);
+        for (int row = 0; row < rows; ++row) {
+            const double y = 80 + row * 20;
+            painter.drawText(QPointF(30, y),
+                             QStringLiteral("%1  服务费 Service item %2").arg(row + 1).arg(seed * 7 + row));
+            painter.drawText(QPointF(points.width() - 120, y), QStringLiteral("¥ %1.%2")
+                                                                   .arg(100 + row * seed % 900)
+                                                                   .arg(row % 100, 2, 10, QLatin1Char('0')));
+            painter.drawLine(QPointF(30, y + 5), QPointF(points.width() - 30, y + 5));
+        }
+        painter.setPen(QPen(Qt::red, 3));
+        painter.drawEllipse(QPointF(points.width() - 90, 70), 50, 35); // a seal
+        painter.setPen(Qt::black);
+    }
+}
+
+qint64 peakRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    // 200 files: 170 small (24 x 14 cm), 24 large (A4), 6 of two or three pages.
+    QList<QueuedFilePtr> files;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = dir.filePath(QStringLiteral("invoice_%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+        const bool multi = i % 33 == 32;
+        const bool large = !multi && i % 8 == 7;
+        writeInvoice(path, large ? QSizeF(595.2756, 841.8898) : QSizeF(680.315, 396.85),
+                     multi ? 2 + i % 2 : 1, i);
+        files.append(makeQueuedFile(path));
+    }
+    const double count = double(files.size());
+
+    // Warm up PDFium and the thread pool.
+    blockingWait(PdfRasterizer::renderFirstPage(files[0]->path()));
+
+    QElapsedTimer timer;
+    timer.start();
+    QImage sample;
+    for (const QueuedFilePtr& file : files) {
+        const QImage image = blockingWait(PdfRasterizer::renderFirstPage(file->path()));
+        if (sample.isNull())
+            sample = image;
+    }
+    const double renderMs = double(timer.nsecsElapsed()) / 1e6 / count;
+    const qint64 renderPeakKb = peakRssKb();
+
+    timer.restart();
+    const PdfProcessingService service;
+    const QList<QByteArray> batches = blockingWait(service.batchProcessFiles(files, 20, {}));
+    const double engineMs = double(timer.nsecsElapsed()) / 1e6 / count;
+
+    // Where the time around a render goes, on one small invoice image.
+    constexpr int rounds = 20;
+    timer.restart();
+    QByteArray png;
+    for (int i = 0; i < rounds; ++i) {
+        png.clear();
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, "PNG");
+    }
+    const double pngMs = double(timer.nsecsElapsed()) / 1e6 / rounds;
+    timer.restart();
+    PageImage encoded;
+    for (int i = 0; i < rounds; ++i)
+        encoded = PageImage::encode(sample);
+    const double flateMs = double(timer.nsecsElapsed()) / 1e6 / rounds;
+
+    qint64 outputBytes = 0;
+    for (const QByteArray& batch : batches)
+        outputBytes += batch.size();
+
+    std::printf("files:                          %d (batches of 20: %d, %.1f MB)\n", int(count),
+                int(batches.size()), double(outputBytes) / 1e6);
+    std::printf("bare render of page 1 at 2x:    %.1f ms/file\n", renderMs);
+    std::printf("whole batchProcessFiles:        %.1f ms/file\n", engineMs);
+    std::printf("ratio engine / bare render:     %.2f\n", engineMs / renderMs);
+    std::printf("peak resident memory:           %.1f MB (%.1f MB after the bare renders)\n",
+                double(peakRssKb()) / 1024.0, double(renderPeakKb) / 1024.0);
+    std::printf("one %dx%d image: PNG encode %.1f ms (%d kB), RGB+alpha Flate %.1f ms (%d kB)\n",
+                sample.width(), sample.height(), pngMs, int(png.size() / 1024), flateMs,
+                int((encoded.rgbFlate().size() + encoded.alphaFlate().size()) / 1024));
+    return 0;
+}

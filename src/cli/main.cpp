@@ -1,0 +1,177 @@
+// tessavo-impose: the imposition engine without a window, for scripts, servers and benchmarks.
+
+#include "async/BlockingWait.h"
+#include "errors/AppError.h"
+#include "intake/PdfFileFinder.h"
+#include "models/QueuedFile.h"
+#include "services/ConfigService.h"
+#include "services/PdfProcessingService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTime>
+
+#include <cstdio>
+#include <optional>
+
+using namespace tessavo;
+
+namespace {
+
+const char usageText[] =
+    "Usage: tessavo-impose [-o DIR] [-n N] PATH...\n"
+    "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
+    "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
+    "\n"
+    "  PATH    a PDF file, or a folder searched at any depth for files ending in .pdf\n"
+    "  -o DIR  output folder, created if missing (default: the working directory)\n"
+    "  -n N    sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
+    "  --help  show this text\n"
+    "\n"
+    "Prints each written path on standard output and the log on standard error.\n"
+    "Exit status: 0 done, 1 the files could not be imposed or written, 2 usage error.\n";
+
+void writeTo(FILE* stream, const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void logLine(const QString& message) {
+    writeTo(stderr, QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                        QStringLiteral("] ") + message);
+}
+
+int usageError(const QString& problem) {
+    writeTo(stderr, QStringLiteral("tessavo-impose: ") + problem);
+    std::fputs(usageText, stderr);
+    return 2;
+}
+
+struct Options {
+    QString outputDir = QStringLiteral(".");
+    std::optional<qint64> batchSize;
+    QStringList paths;
+    bool help = false;
+};
+
+// Returns an error text, or an empty string when the arguments are fine.
+QString parseArguments(const QStringList& args, Options& options) {
+    bool onlyPaths = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            options.paths.append(arg);
+        } else if (arg == QLatin1String("--")) {
+            onlyPaths = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+        } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n")) {
+            if (i + 1 >= args.size())
+                return arg + QStringLiteral(" needs a value");
+            const QString value = args[++i];
+            if (arg == QLatin1String("-o")) {
+                options.outputDir = value;
+            } else {
+                bool ok = false;
+                const qint64 n = value.toLongLong(&ok);
+                if (!ok || n < 1)
+                    return QStringLiteral("-n needs a whole number of 1 or more, not '%1'").arg(value);
+                options.batchSize = n;
+            }
+        } else {
+            return QStringLiteral("unknown option '%1'").arg(arg);
+        }
+    }
+    if (!options.help && options.paths.isEmpty())
+        return QStringLiteral("no PATH given");
+    return {};
+}
+
+// Files and folders as the app's intake takes them: folders at any depth, names ending in .pdf in any
+// case, each exact path once, in the order given.
+QList<QueuedFilePtr> collectFiles(const QStringList& paths) {
+    QList<QueuedFilePtr> files;
+    QSet<QString> known;
+    const auto take = [&](const QString& path) {
+        if (!known.contains(path)) {
+            known.insert(path);
+            files.append(makeQueuedFile(path));
+        }
+    };
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            if (PdfFileFinder::hasPdfName(path))
+                take(path);
+        } else if (info.isDir()) {
+            try {
+                for (const QString& found : blockingWait(PdfFileFinder::find(path)))
+                    take(found);
+            } catch (...) {
+                logLine(QStringLiteral("错误: 无法读取目录 ") + path + QStringLiteral(" - ") +
+                        errorText(std::current_exception()));
+            }
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // No display and no platform plugin: PDFium renders into plain images.
+    QCoreApplication app(argc, argv);
+
+    Options options;
+    const QString problem = parseArguments(QCoreApplication::arguments(), options);
+    if (options.help) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (!problem.isEmpty())
+        return usageError(problem);
+
+    try {
+        qint64 batchSize = 0;
+        if (options.batchSize) {
+            batchSize = *options.batchSize;
+        } else {
+            // The loader reports where it found config.yaml; that goes with the log, not with the paths.
+            ConfigService::Sources sources;
+            sources.console = [](const QString& line) { writeTo(stderr, line); };
+            ConfigService config(sources);
+            blockingWait(config.init());
+            batchSize = config.batchPageLimit;
+        }
+
+        const QList<QueuedFilePtr> files = collectFiles(options.paths);
+        const PdfProcessingService service;
+        const PdfProcessingService::LogCallback onLog = logLine;
+        const QList<QByteArray> batches = blockingWait(service.batchProcessFiles(files, batchSize, onLog));
+
+        const QDir dir(options.outputDir);
+        if (!dir.exists() && !QDir().mkpath(options.outputDir)) {
+            writeTo(stderr, QStringLiteral("Cannot create the output folder '%1'").arg(options.outputDir));
+            return 1;
+        }
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("batch_%1.pdf").arg(i + 1));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(batches[i]) != batches[i].size() ||
+                !file.flush()) {
+                writeTo(stderr, QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+                return 1;
+            }
+            file.close();
+            writeTo(stdout, path);
+        }
+    } catch (...) {
+        writeTo(stderr, errorText(std::current_exception()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "services/PdfProcessingService.h"
+
+#include "errors/MessageError.h"
+#include "pdf/BatchDocument.h"
+#include "platform/PdfRasterizer.h"
+
+#include <QCoroFuture>
+
+#include <memory>
+
+namespace tessavo {
+
+namespace {
+
+// NaN is not <= 500, so a page whose sides are not numbers counts as large.
+bool isSmallInvoice(const PdfPageSizeInfo& info) {
+    if (info.height() <= 500)
+        return true;
+    return info.width() <= 500;
+}
+
+// The working state of one batchProcessFiles call. Owned by its coroutine, so the caller's temporaries
+// (the log callback) need not outlive the call.
+class BatchRun {
+public:
+    BatchRun(const PdfProcessingService& service, const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
+             PdfProcessingService::LogCallback onLog, PdfSheetWriter::IdMode idMode)
+        : _service(service)
+        , _files(files)
+        , _batchPageLimit(batchPageLimit)
+        , _onLog(std::move(onLog))
+        , _current(idMode)
+        , _idMode(idMode) {}
+
+    // Takes ownership of `run`. A raw pointer parameter: GCC 12 destroys class-type coroutine
+    // arguments twice in some cases.
+    static QCoro::Task<QList<QByteArray>> execute(BatchRun* run);
+
+private:
+    QCoro::Task<> _process();
+    QCoro::Task<> flushBatch();
+    QCoro::Task<> _batchCheck();
+    void _log(const QString& line) const {
+        if (_onLog)
+            _onLog(line);
+    }
+    void _checkLength() const {
+        if (_files.size() != _notedLength)
+            throw MessageError(
+                QStringLiteral("Concurrent modification: the file list changed while the batches "
+                               "were being built (%1 files at the start, %2 now)")
+                    .arg(_notedLength)
+                    .arg(_files.size()));
+    }
+
+    const PdfProcessingService& _service;
+    const QList<QueuedFilePtr>& _files;
+    const qint64 _batchPageLimit;
+    const PdfProcessingService::LogCallback _onLog;
+    qsizetype _notedLength = 0;
+    QList<QByteArray> _results;
+    BatchDocument _current;
+    PdfSheetWriter::IdMode _idMode;
+    QueuedFilePtr _waiting; // the pairing buffer: a small invoice waiting for its partner
+};
+
+QCoro::Task<QList<QByteArray>> BatchRun::execute(BatchRun* run) {
+    const std::unique_ptr<BatchRun> self(run);
+    QCoro::Task<> processing = self->_process();
+    co_await processing;
+    co_return std::move(self->_results);
+}
+
+QCoro::Task<> BatchRun::_process() {
+    _notedLength = _files.size();
+    for (qsizetype index = 0;; ++index) {
+        _checkLength();
+        if (index >= _notedLength)
+            break;
+        // A copy, not a reference: the caller may reallocate its list while this run waits.
+        const QueuedFilePtr file = _files.at(index);
+        const QString name = file->displayName();
+
+        QFuture<PdfPageSizeInfo> measuring = _service.analyzePdf(*file);
+        const PdfPageSizeInfo info = co_await measuring;
+
+        if (info.pageCount() != 1) {
+            _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
+                 QString::number(info.pageCount()) + QStringLiteral(", 非发票文件)"));
+            continue;
+        }
+
+        if (!isSmallInvoice(info)) {
+            // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
+            _log(QStringLiteral("直通: ") + name);
+            QFuture<PageImage> rendering = _service._rasterizePage(*file);
+            const PageImage image = co_await rendering;
+            _current.addSheet(SheetLayout::Full, {image});
+            QCoro::Task<> checking = _batchCheck();
+            co_await checking;
+        } else if (!_waiting) {
+            _log(QStringLiteral("缓冲: ") + name + QStringLiteral(" (等待配对)"));
+            _waiting = file;
+        } else {
+            _log(QStringLiteral("拼版: ") + _waiting->displayName() + QStringLiteral(" + ") + name);
+            QFuture<PageImage> renderingTop = _service._rasterizePage(*_waiting);
+            const PageImage top = co_await renderingTop;
+            QFuture<PageImage> renderingBottom = _service._rasterizePage(*file);
+            const PageImage bottom = co_await renderingBottom;
+            _current.addSheet(SheetLayout::Pair, {top, bottom});
+            QCoro::Task<> checking = _batchCheck();
+            co_await checking;
+            _waiting.reset();
+        }
+    }
+
+    if (_waiting) {
+        // No batch check after the lone sheet: the final flush closes its batch.
+        _log(QStringLiteral("收尾: ") + _waiting->displayName() + QStringLiteral(" (单独成页)"));
+        QFuture<PageImage> rendering = _service._rasterizePage(*_waiting);
+        const PageImage image = co_await rendering;
+        _current.addSheet(SheetLayout::Lone, {image});
+        _waiting.reset();
+    }
+    QCoro::Task<> flushing = flushBatch();
+    co_await flushing;
+}
+
+QCoro::Task<> BatchRun::_batchCheck() {
+    if (_current.pageCount() >= _batchPageLimit) {
+        QCoro::Task<> flushing = flushBatch();
+        co_await flushing;
+    }
+}
+
+QCoro::Task<> BatchRun::flushBatch() {
+    if (_current.pageCount() == 0)
+        co_return;
+    QFuture<QByteArray> saving = _current.save();
+    _current = BatchDocument(_idMode);
+    const QByteArray bytes = co_await saving;
+    _results.append(bytes);
+}
+
+} // namespace
+
+QFuture<PdfPageSizeInfo> PdfProcessingService::analyzePdf(const QueuedFile& file) const {
+    return PdfRasterizer::measureFirstPage(file.path());
+}
+
+QFuture<PageImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) const {
+    return PdfRasterizer::renderFirstPageForPrint(file.path());
+}
+
+QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
+                                                                       qint64 batchPageLimit,
+                                                                       const LogCallback& onLog) const {
+    return BatchRun::execute(new BatchRun(*this, files, batchPageLimit, onLog, _idMode));
+}
+
+} // namespace tessavo
