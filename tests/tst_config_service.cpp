@@ -1,7 +1,7 @@
 #include "errors/AppError.h"
 #include "services/ConfigService.h"
 
-#include "support/Await.h"
+#include "async/BlockingWait.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -33,7 +33,7 @@ Outcome runInit(ConfigService::Sources sources) {
     sources.console = [&outcome](const QString& line) { outcome.console << line; };
     ConfigService config(std::move(sources));
     try {
-        test::await(config.init());
+        blockingWait(config.init());
     } catch (...) {
         outcome.error = errorText(std::current_exception());
     }

@@ -1,6 +1,6 @@
+#include "async/BlockingWait.h"
 #include "errors/AppError.h"
 #include "services/PreferencesService.h"
-#include "support/Await.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +25,7 @@ private:
 
 void TestPreferencesService::absentReadsFalse() {
     PreferencesService prefs(_dir.filePath(QStringLiteral("absent.ini")));
-    test::await(prefs.init());
+    blockingWait(prefs.init());
     QCOMPARE(prefs.enablePreviewMode(), false);
 }
 
@@ -41,7 +41,7 @@ void TestPreferencesService::writeIsSeenAtOnceAndSurvivesRestart() {
     const QString path = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ini");
     {
         PreferencesService prefs(path);
-        test::await(prefs.init());
+        blockingWait(prefs.init());
         for (bool value : writes) {
             prefs.setEnablePreviewMode(value);
             QCOMPARE(prefs.enablePreviewMode(), value);
@@ -51,7 +51,7 @@ void TestPreferencesService::writeIsSeenAtOnceAndSurvivesRestart() {
         QTRY_VERIFY(QFile::exists(path));
     }
     PreferencesService restarted(path);
-    test::await(restarted.init());
+    blockingWait(restarted.init());
     QCOMPARE(restarted.enablePreviewMode(), writes.last());
 }
 
@@ -61,7 +61,7 @@ void TestPreferencesService::storeThatCannotLoadFailsInit() {
     QVERIFY(QDir().mkpath(path));
     PreferencesService prefs(path);
     try {
-        test::await(prefs.init());
+        blockingWait(prefs.init());
         QFAIL("init succeeded");
     } catch (...) {
         const QString text = errorText(std::current_exception());

@@ -1,10 +1,10 @@
 #include "ConfigErrorScreen.h"
 #include "PlatformFacilities.h"
 #include "Startup.h"
+#include "async/BlockingWait.h"
 #include "pages/HomePage.h"
 #include "services/ConfigService.h"
 #include "services/PreferencesService.h"
-#include "support/Await.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,7 +76,7 @@ void TestStartup::errorScreenReplacesTheApplication() {
     PreferencesService prefs(storePath);
     QMainWindow window;
     Startup startup(*qApp, window, configService, prefs, [](int) {});
-    test::await(startup.run());
+    blockingWait(startup.run());
 
     auto* screen = qobject_cast<ConfigErrorScreen*>(window.centralWidget());
     QVERIFY(screen);
@@ -120,7 +120,7 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
     window.setWindowState(initialState);
     window.resize(300, 200);
     Startup startup(*qApp, window, configService, prefs, [](int) {});
-    test::await(startup.run());
+    blockingWait(startup.run());
 
     // The home screen exists before the window is shown.
     QVERIFY(startup.homePage());
