@@ -26,11 +26,11 @@ struct TestFile {
 };
 
 // "S1.pdf:300x400" or "M.pdf:320x400x3" (three pages).
-TestFile parseFile(const QString& spec) {
-    const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
-    const QStringList numbers = spec.mid(colon + 1).split(QLatin1Char('x'));
+TestFile parseFile(const QString& description) {
+    const qsizetype colon = description.lastIndexOf(QLatin1Char(':'));
+    const QStringList numbers = description.mid(colon + 1).split(QLatin1Char('x'));
     TestFile file;
-    file.name = spec.left(colon);
+    file.name = description.left(colon);
     file.page.width = numbers.at(0).toDouble();
     file.page.height = numbers.at(1).toDouble();
     file.pageCount = numbers.size() > 2 ? numbers.at(2).toInt() : 1;
@@ -63,7 +63,7 @@ private slots:
 
 private:
     // Writes the files under the working directory; `flat` names them without any "/".
-    QList<QueuedFilePtr> makeFiles(const QStringList& specs, bool flat = false);
+    QList<QueuedFilePtr> makeFiles(const QStringList& descriptions, bool flat = false);
 
     std::unique_ptr<QTemporaryDir> _dir;
     QString _previousDir;
@@ -86,10 +86,10 @@ void TestImposition::cleanup() {
     _dir.reset();
 }
 
-QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& specs, bool flat) {
+QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& descriptions, bool flat) {
     QList<QueuedFilePtr> files;
-    for (const QString& spec : specs) {
-        const TestFile file = parseFile(spec);
+    for (const QString& description : descriptions) {
+        const TestFile file = parseFile(description);
         QList<TestPage> pages;
         for (int i = 0; i < file.pageCount; ++i)
             pages.append(file.page);

@@ -25,17 +25,17 @@ QByteArray makePdf(const QList<TestPage>& pages, Protection protection) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper helper(pdf);
-    for (const TestPage& spec : pages) {
-        const std::string content = "1 0 0 rg 0 " + num(spec.height - 40) + " 40 40 re f\n";
+    for (const TestPage& wanted : pages) {
+        const std::string content = "1 0 0 rg 0 " + num(wanted.height - 40) + " 40 40 re f\n";
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(
-                                         QPDFObjectHandle::Rectangle(0, 0, spec.width, spec.height)));
+                                         QPDFObjectHandle::Rectangle(0, 0, wanted.width, wanted.height)));
         page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        if (spec.rotate != 0)
-            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
-        if (spec.stamp) {
+        if (wanted.rotate != 0)
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(wanted.rotate));
+        if (wanted.stamp) {
             QPDFObjectHandle appearance = QPDFObjectHandle::newStream(&pdf, "0 1 0 rg 0 0 60 60 re f\n");
             appearance.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
             appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
@@ -43,8 +43,8 @@ QByteArray makePdf(const QList<TestPage>& pages, Protection protection) {
                 "/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, 60, 60)));
             QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
             ap.replaceKey("/N", appearance);
-            const double x = spec.width / 2 - 30;
-            const double y = spec.height / 2 - 30;
+            const double x = wanted.width / 2 - 30;
+            const double y = wanted.height / 2 - 30;
             QPDFObjectHandle annot = QPDFObjectHandle::newDictionary();
             annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
             annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/Stamp"));

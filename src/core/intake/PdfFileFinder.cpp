@@ -9,7 +9,7 @@
 namespace tessavo {
 
 bool PdfFileFinder::hasPdfName(const QString& path) {
-    return path.toLower().endsWith(QStringLiteral(".pdf"));
+    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
 QFuture<QStringList> PdfFileFinder::find(const QString& folder) {

@@ -9,7 +9,7 @@ namespace tessavo {
 // What intake counts as a PDF file, and the folder search behind "add folder" and dropped folders.
 class PdfFileFinder {
 public:
-    // True when the lower-cased path ends with ".pdf" (a.PDF and a.Pdf yes; a.pdf.txt and a.pdfa no).
+    // True when the path ends with ".pdf" in any case (a.PDF and a.Pdf yes; a.pdf.txt and a.pdfa no).
     static bool hasPdfName(const QString& path);
 
     // The PDF files in `folder` and its subfolders at any depth, in the order the platform lists
