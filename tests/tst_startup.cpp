@@ -104,8 +104,7 @@ void TestStartup::mainWindowComesUpInItsStartShape_data() {
     QTest::addColumn<Qt::WindowState>("initialState");
     QTest::addRow("normal") << Qt::WindowNoState;
     QTest::addRow("maximised") << Qt::WindowMaximized;
-    // No full-screen row: the offscreen platform echoes a full-screen request back to the widget
-    // asynchronously, so the state it ends in there depends on timing, not on this code.
+    QTest::addRow("full screen") << Qt::WindowFullScreen;
     QTest::addRow("minimised") << Qt::WindowMinimized;
 }
 
@@ -119,6 +118,9 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
     window.setWindowFlag(Qt::Tool); // no taskbar button until start-up gives it one
     window.setWindowState(initialState);
     window.resize(300, 200);
+    // A window that starts in a state has had it confirmed by the platform; the confirmation arrives
+    // as an event, which must not land after start-up has reshaped the window.
+    QTest::qWait(50);
     Startup startup(*qApp, window, configService, prefs, [](int) {});
     blockingWait(startup.run());
 
