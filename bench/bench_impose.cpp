@@ -97,6 +97,12 @@ int main(int argc, char** argv) {
     const double renderMs = double(timer.nsecsElapsed()) / 1e6 / count;
     const qint64 renderPeakKb = peakRssKb();
 
+    // The engine opens each file twice: once to measure it, once to render it.
+    timer.restart();
+    for (const QueuedFilePtr& file : files)
+        blockingWait(PdfRasterizer::measureFirstPage(file->path()));
+    const double measureMs = double(timer.nsecsElapsed()) / 1e6 / count;
+
     timer.restart();
     const PdfProcessingService service;
     const QList<QByteArray> batches = blockingWait(service.batchProcessFiles(files, 20, {}));
@@ -126,6 +132,7 @@ int main(int argc, char** argv) {
     std::printf("files:                          %d (batches of 20: %d, %.1f MB)\n", int(count),
                 int(batches.size()), double(outputBytes) / 1e6);
     std::printf("bare render of page 1 at 2x:    %.1f ms/file\n", renderMs);
+    std::printf("measuring (open, page count):   %.1f ms/file\n", measureMs);
     std::printf("whole batchProcessFiles:        %.1f ms/file\n", engineMs);
     std::printf("ratio engine / bare render:     %.2f\n", engineMs / renderMs);
     std::printf("peak resident memory:           %.1f MB (%.1f MB after the bare renders)\n",

@@ -83,14 +83,13 @@ void TestRasterizer::rendersAtTwicePointSize() {
     QFETCH(QSize, pixels);
 
     const QString path = file(QStringLiteral("size.pdf"), makePdf({{width, height}}));
-    const PageImage image = blockingWait(_service._rasterizePage(QueuedFile(path)));
-    QCOMPARE(QSize(image.width(), image.height()), pixels);
-    QCOMPARE(image.decode().size(), pixels);
+    const QImage image = blockingWait(_service._rasterizePage(QueuedFile(path)));
+    QCOMPARE(image.size(), pixels);
 }
 
 void TestRasterizer::keepsTransparencyAndDrawsAnnotations() {
     const QString path = file(QStringLiteral("stamp.pdf"), makePdf({{300, 400, true}}));
-    const QImage image = blockingWait(_service._rasterizePage(QueuedFile(path))).decode();
+    const QImage image = blockingWait(_service._rasterizePage(QueuedFile(path)));
     QCOMPARE(image.size(), QSize(600, 800));
     // The red square of the page content, top-left.
     QCOMPARE(image.pixel(10, 10), qRgba(255, 0, 0, 255));

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <new>
 #include <vector>
 
 namespace tessavo {
@@ -12,33 +13,51 @@ namespace {
 // as well as the default and takes a fraction of the time (measured by bench/tessavo-bench).
 constexpr int compressionLevel = 1;
 
-QByteArray deflateBytes(const uchar* data, size_t size) {
-    z_stream stream{};
-    if (deflateInit(&stream, compressionLevel) != Z_OK)
-        throw std::bad_alloc();
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&stream, uLong(size))));
-    stream.next_in = const_cast<uchar*>(data);
-    stream.avail_in = uInt(size);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    const auto written = qsizetype(stream.total_out);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw std::bad_alloc();
-    out.truncate(written);
-    // truncate() keeps the capacity of the bound; up to 40 images wait in memory for their batch.
-    out.squeeze();
-    return out;
-}
+// A zlib stream fed row by row. Nothing the size of the whole image is allocated: fresh multi-megabyte
+// buffers cost more in page faults than the compression of a mostly blank page itself.
+class FlateWriter {
+public:
+    FlateWriter() {
+        if (deflateInit(&_stream, compressionLevel) != Z_OK)
+            throw std::bad_alloc();
+        _out.resize(64 * 1024);
+    }
+    ~FlateWriter() { deflateEnd(&_stream); }
+    FlateWriter(const FlateWriter&) = delete;
+    FlateWriter& operator=(const FlateWriter&) = delete;
 
-bool inflateInto(const QByteArray& in, uchar* out, size_t size) {
-    uLongf outSize = uLongf(size);
-    return uncompress(out, &outSize, reinterpret_cast<const Bytef*>(in.constData()), uLong(in.size())) ==
-               Z_OK &&
-           outSize == size;
-}
+    void write(const uchar* data, size_t size) { run(data, size, Z_NO_FLUSH); }
+
+    QByteArray finish() {
+        run(nullptr, 0, Z_FINISH);
+        _out.truncate(qsizetype(_stream.total_out));
+        // Up to 40 images wait in memory for their batch; keep none of the spare capacity.
+        _out.squeeze();
+        return std::move(_out);
+    }
+
+private:
+    void run(const uchar* data, size_t size, int flush) {
+        _stream.next_in = const_cast<uchar*>(data);
+        _stream.avail_in = uInt(size);
+        for (;;) {
+            if (_stream.total_out == uLong(_out.size()))
+                _out.resize(_out.size() * 2);
+            _stream.next_out = reinterpret_cast<Bytef*>(_out.data()) + _stream.total_out;
+            _stream.avail_out = uInt(uLong(_out.size()) - _stream.total_out);
+            const int status = deflate(&_stream, flush);
+            if (status == Z_STREAM_END)
+                return;
+            if (status != Z_OK && status != Z_BUF_ERROR)
+                throw std::bad_alloc();
+            if (flush == Z_NO_FLUSH && _stream.avail_in == 0)
+                return;
+        }
+    }
+
+    z_stream _stream{};
+    QByteArray _out;
+};
 
 } // namespace
 
@@ -50,13 +69,14 @@ PageImage PageImage::encode(const QImage& image) {
         image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     const int width = argb.width();
     const int height = argb.height();
-    const size_t pixels = size_t(width) * size_t(height);
-    std::vector<uchar> rgb(pixels * 3);
-    std::vector<uchar> alpha(pixels);
-    uchar* rgbOut = rgb.data();
-    uchar* alphaOut = alpha.data();
+    std::vector<uchar> rgbRow(size_t(width) * 3);
+    std::vector<uchar> alphaRow(static_cast<size_t>(width));
+    FlateWriter rgb;
+    FlateWriter alpha;
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uchar* rgbOut = rgbRow.data();
+        uchar* alphaOut = alphaRow.data();
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
             *rgbOut++ = uchar(qRed(pixel));
@@ -64,34 +84,14 @@ PageImage PageImage::encode(const QImage& image) {
             *rgbOut++ = uchar(qBlue(pixel));
             *alphaOut++ = uchar(qAlpha(pixel));
         }
+        rgb.write(rgbRow.data(), rgbRow.size());
+        alpha.write(alphaRow.data(), alphaRow.size());
     }
     result._width = width;
     result._height = height;
-    result._rgbFlate = deflateBytes(rgb.data(), rgb.size());
-    result._alphaFlate = deflateBytes(alpha.data(), alpha.size());
+    result._rgbFlate = rgb.finish();
+    result._alphaFlate = alpha.finish();
     return result;
-}
-
-QImage PageImage::decode() const {
-    if (isNull())
-        return {};
-    const size_t pixels = size_t(_width) * size_t(_height);
-    std::vector<uchar> rgb(pixels * 3);
-    std::vector<uchar> alpha(pixels);
-    if (!inflateInto(_rgbFlate, rgb.data(), rgb.size()) ||
-        !inflateInto(_alphaFlate, alpha.data(), alpha.size()))
-        return {};
-    QImage image(_width, _height, QImage::Format_ARGB32);
-    if (image.isNull())
-        return {};
-    const uchar* rgbIn = rgb.data();
-    const uchar* alphaIn = alpha.data();
-    for (int y = 0; y < _height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < _width; ++x, rgbIn += 3)
-            line[x] = qRgba(rgbIn[0], rgbIn[1], rgbIn[2], *alphaIn++);
-    }
-    return image;
 }
 
 } // namespace tessavo

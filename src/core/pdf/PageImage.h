@@ -23,9 +23,6 @@ public:
     const QByteArray& rgbFlate() const { return _rgbFlate; }
     const QByteArray& alphaFlate() const { return _alphaFlate; }
 
-    // The image back as ARGB32; a null QImage if the streams are damaged. For checks, not for printing.
-    QImage decode() const;
-
 private:
     int _width = 0;
     int _height = 0;

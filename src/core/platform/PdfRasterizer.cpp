@@ -112,15 +112,4 @@ QFuture<QImage> PdfRasterizer::renderFirstPage(const QString& path) {
     });
 }
 
-QFuture<PageImage> PdfRasterizer::renderFirstPageForPrint(const QString& path) {
-    return QtConcurrent::run([path] {
-        QImage image;
-        {
-            OpenDocument document(path);
-            image = document.renderFirstPage();
-        }
-        return PageImage::encode(image);
-    });
-}
-
 } // namespace tessavo

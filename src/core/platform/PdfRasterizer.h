@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/PdfPageSizeInfo.h"
-#include "pdf/PageImage.h"
 
 #include <QFuture>
 #include <QImage>
@@ -31,8 +30,6 @@ public:
 
     // Page 1 at two pixels per point (sizes truncated), annotations drawn, transparent background.
     static QFuture<QImage> renderFirstPage(const QString& path);
-    // The same render, split and compressed for the PDF writer on the same worker.
-    static QFuture<PageImage> renderFirstPageForPrint(const QString& path);
 
     // Points x 2, truncated toward zero; an empty size when a side is not a finite number.
     static QSize pixelSizeFor(QSizeF points);

@@ -93,8 +93,8 @@ QCoro::Task<> BatchRun::_process() {
         if (!isSmallInvoice(info)) {
             // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
             _log(QStringLiteral("直通: ") + name);
-            QFuture<PageImage> rendering = _service._rasterizePage(*file);
-            const PageImage image = co_await rendering;
+            QFuture<QImage> rendering = _service._rasterizePage(*file);
+            const QImage image = co_await rendering;
             _current.addSheet(SheetLayout::Full, {image});
             QCoro::Task<> checking = _batchCheck();
             co_await checking;
@@ -103,10 +103,10 @@ QCoro::Task<> BatchRun::_process() {
             _waiting = file;
         } else {
             _log(QStringLiteral("拼版: ") + _waiting->displayName() + QStringLiteral(" + ") + name);
-            QFuture<PageImage> renderingTop = _service._rasterizePage(*_waiting);
-            const PageImage top = co_await renderingTop;
-            QFuture<PageImage> renderingBottom = _service._rasterizePage(*file);
-            const PageImage bottom = co_await renderingBottom;
+            QFuture<QImage> renderingTop = _service._rasterizePage(*_waiting);
+            const QImage top = co_await renderingTop;
+            QFuture<QImage> renderingBottom = _service._rasterizePage(*file);
+            const QImage bottom = co_await renderingBottom;
             _current.addSheet(SheetLayout::Pair, {top, bottom});
             QCoro::Task<> checking = _batchCheck();
             co_await checking;
@@ -117,8 +117,8 @@ QCoro::Task<> BatchRun::_process() {
     if (_waiting) {
         // No batch check after the lone sheet: the final flush closes its batch.
         _log(QStringLiteral("收尾: ") + _waiting->displayName() + QStringLiteral(" (单独成页)"));
-        QFuture<PageImage> rendering = _service._rasterizePage(*_waiting);
-        const PageImage image = co_await rendering;
+        QFuture<QImage> rendering = _service._rasterizePage(*_waiting);
+        const QImage image = co_await rendering;
         _current.addSheet(SheetLayout::Lone, {image});
         _waiting.reset();
     }
@@ -148,8 +148,8 @@ QFuture<PdfPageSizeInfo> PdfProcessingService::analyzePdf(const QueuedFile& file
     return PdfRasterizer::measureFirstPage(file.path());
 }
 
-QFuture<PageImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) const {
-    return PdfRasterizer::renderFirstPageForPrint(file.path());
+QFuture<QImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) const {
+    return PdfRasterizer::renderFirstPage(file.path());
 }
 
 QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,

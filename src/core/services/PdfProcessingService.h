@@ -2,12 +2,12 @@
 
 #include "models/PdfPageSizeInfo.h"
 #include "models/QueuedFile.h"
-#include "pdf/PageImage.h"
 #include "pdf/PdfSheetWriter.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -28,10 +28,10 @@ public:
     // opened (missing, damaged, encrypted, not a PDF) or has no page.
     QFuture<PdfPageSizeInfo> analyzePdf(const QueuedFile& file) const;
 
-    // Page 1 at two pixels per point (truncated), annotations drawn, unpainted pixels transparent,
-    // ready for the writer. Fails like analyzePdf, with PdfError for a page too large to render and
-    // with MessageError "Failed to render PDF page: <path>" when the rasteriser yields no image.
-    QFuture<PageImage> _rasterizePage(const QueuedFile& file) const;
+    // Page 1 at two pixels per point (truncated), annotations drawn, unpainted pixels transparent. Fails like
+    // analyzePdf, with PdfError for a page too large to render and with MessageError "Failed to render PDF
+    // page: <path>" when the rasteriser yields no image.
+    QFuture<QImage> _rasterizePage(const QueuedFile& file) const;
 
     // Lays the single-page files of `files` onto A4 sheets and completes with the batch documents
     // (complete PDF files of at most batchPageLimit sheets each; a limit below 1 gives one sheet per
