@@ -1,5 +1,6 @@
 #include "PlatformFacilities.h"
 #include "Startup.h"
+#include "platform/Console.h"
 #include "services/ConfigService.h"
 #include "services/PreferencesService.h"
 
@@ -10,10 +11,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    tessavo::registerPlatformFacilities(tessavo::defaultPlatformFacilities(), [](const QString& line) {
-        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-        std::fflush(stdout);
-    });
+    tessavo::registerPlatformFacilities(tessavo::defaultPlatformFacilities(),
+                                        [](const QString& line) { tessavo::writeConsoleLine(stdout, line); });
 
     QMainWindow window;
     tessavo::Startup startup(app, window, tessavo::ConfigService::_instance(),

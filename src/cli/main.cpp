@@ -4,6 +4,7 @@
 #include "errors/AppError.h"
 #include "intake/PdfFileFinder.h"
 #include "models/QueuedFile.h"
+#include "platform/Console.h"
 #include "services/ConfigService.h"
 #include "services/PdfProcessingService.h"
 
@@ -34,19 +35,13 @@ const char usageText[] =
     "Prints each written path on standard output and the log on standard error.\n"
     "Exit status: 0 done, 1 the files could not be imposed or written, 2 usage error.\n";
 
-void writeTo(FILE* stream, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 void logLine(const QString& message) {
-    writeTo(stderr, QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                        QStringLiteral("] ") + message);
+    writeConsoleLine(stderr, QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                                 QStringLiteral("] ") + message);
 }
 
 int usageError(const QString& problem) {
-    writeTo(stderr, QStringLiteral("tessavo-impose: ") + problem);
+    writeConsoleLine(stderr, QStringLiteral("tessavo-impose: ") + problem);
     std::fputs(usageText, stderr);
     return 2;
 }
@@ -142,7 +137,7 @@ int main(int argc, char** argv) {
         } else {
             // The loader reports where it found config.yaml; that goes with the log, not with the paths.
             ConfigService::Sources sources;
-            sources.console = [](const QString& line) { writeTo(stderr, line); };
+            sources.console = [](const QString& line) { writeConsoleLine(stderr, line); };
             ConfigService config(sources);
             blockingWait(config.init());
             batchSize = config.batchPageLimit;
@@ -155,7 +150,8 @@ int main(int argc, char** argv) {
 
         const QDir dir(options.outputDir);
         if (!dir.exists() && !QDir().mkpath(options.outputDir)) {
-            writeTo(stderr, QStringLiteral("Cannot create the output folder '%1'").arg(options.outputDir));
+            writeConsoleLine(stderr,
+                             QStringLiteral("Cannot create the output folder '%1'").arg(options.outputDir));
             return 1;
         }
         for (qsizetype i = 0; i < batches.size(); ++i) {
@@ -163,14 +159,15 @@ int main(int argc, char** argv) {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(batches[i]) != batches[i].size() ||
                 !file.flush()) {
-                writeTo(stderr, QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+                writeConsoleLine(stderr,
+                                 QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
                 return 1;
             }
             file.close();
-            writeTo(stdout, path);
+            writeConsoleLine(stdout, path);
         }
     } catch (...) {
-        writeTo(stderr, errorText(std::current_exception()));
+        writeConsoleLine(stderr, errorText(std::current_exception()));
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "services/ConfigService.h"
 
 #include "errors/MessageError.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 
 #include "yaml/YamlDocument.h"
@@ -10,20 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <cstdio>
-
 namespace tessavo {
 
 namespace {
 
 const QString maxFileCountKey = QStringLiteral("max_file_count");
 const QString batchPageLimitKey = QStringLiteral("batch_page_limit");
-
-void printToStdout(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -42,7 +35,7 @@ void ConfigService::_print(const QString& line) const {
     if (_sources.console)
         _sources.console(line);
     else
-        printToStdout(line);
+        writeConsoleLine(stdout, line);
 }
 
 QCoro::Task<QString> ConfigService::_loadText() {
