@@ -7,4 +7,6 @@ HomePage::HomePage(QWidget* parent)
     setObjectName(QStringLiteral("homePage"));
 }
 
+void HomePage::rebuild() {}
+
 } // namespace tessavo
