@@ -1,23 +1,66 @@
 #pragma once
 
+#include "home/HomePageState.h"
+
 #include <QWidget>
+
+class QToolButton;
 
 namespace tessavo {
 
-// The home screen: file list, preview and activity log.
+class DropArea;
+class FileListPane;
+class LogPanel;
+class PreviewPane;
+class StartButton;
+class WeightedSplitter;
+
+// The home screen: app bar, file list, preview and activity log. It owns the state and redraws from it
+// after every change; its controls only forward to the state.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit HomePage(QWidget* parent = nullptr);
+    // Facilities left empty are the application's own (the native choosers, the configuration).
+    explicit HomePage(HomePageState::Facilities facilities = {}, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    HomePageState& state() { return *_state; }
+
+    StartButton* startButton() const { return _start; }
+    QToolButton* settingsButton() const { return _settings; }
+    QToolButton* logToggle() const { return _logToggle; }
+    QToolButton* aboutButton() const { return _about; }
+    DropArea* body() const { return _body; }
+    WeightedSplitter* verticalSplit() const { return _vertical; }
+    WeightedSplitter* horizontalSplit() const { return _horizontal; }
+    FileListPane* fileList() const { return _fileList; }
+    PreviewPane* preview() const { return _preview; }
+    LogPanel* logPanel() const { return _logPanel; }
 
 public slots:
-    // Builds the screen again from the state (after a change the state does not announce itself).
+    // Builds the screen again from the state.
     void rebuild();
 
 signals:
     // The app bar's settings and About buttons; the application opens the dialog and the page.
     void settingsRequested();
     void aboutRequested();
+
+private:
+    QWidget* buildAppBar();
+
+    std::unique_ptr<HomePageState> _state;
+    StartButton* _start = nullptr;
+    QToolButton* _settings = nullptr;
+    QToolButton* _logToggle = nullptr;
+    QToolButton* _about = nullptr;
+    DropArea* _body = nullptr;
+    WeightedSplitter* _vertical = nullptr;
+    WeightedSplitter* _horizontal = nullptr;
+    FileListPane* _fileList = nullptr;
+    PreviewPane* _preview = nullptr;
+    LogPanel* _logPanel = nullptr;
+    bool _logShown = false;
 };
 
 } // namespace tessavo

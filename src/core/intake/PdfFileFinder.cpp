@@ -2,33 +2,103 @@
 
 #include "errors/FileSystemError.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QtConcurrent>
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 namespace tessavo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toNativePath(const QString& path) {
+#ifdef _WIN32
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString fromNativePath(const fs::path& path) {
+#ifdef _WIN32
+    // Qt hands paths out with "/" everywhere; listings should look the same as chooser paths.
+    return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+FileSystemError listingError(const fs::path& folder, const std::error_code& ec) {
+    return FileSystemError(
+        QStringLiteral("Directory listing failed"), fromNativePath(folder),
+        QStringLiteral("%1, errno = %2").arg(QString::fromStdString(ec.message())).arg(ec.value()));
+}
+
+PdfFileFinder::Result searchNow(const QString& folder) {
+    PdfFileFinder::Result result;
+    // One open iterator per folder level instead of recursion: a deep tree cannot exhaust the stack,
+    // and a failure is known to belong to the folder whose iterator reported it.
+    std::vector<std::pair<fs::directory_iterator, fs::path>> open;
+    std::error_code ec;
+    const fs::path root = toNativePath(folder);
+    open.emplace_back(fs::directory_iterator(root, ec), root);
+    if (ec) {
+        result.error = listingError(root, ec);
+        return result;
+    }
+    while (!open.empty()) {
+        auto& [it, dir] = open.back();
+        if (it == fs::directory_iterator()) {
+            open.pop_back();
+            continue;
+        }
+        const fs::directory_entry entry = *it;
+        it.increment(ec);
+        if (ec) {
+            result.error = listingError(dir, ec);
+            return result;
+        }
+        // symlink_status: a link is a link, whatever it points to.
+        const fs::file_status status = entry.symlink_status(ec);
+        if (ec)
+            continue; // vanished between listing and looking: nothing to take
+        if (fs::is_regular_file(status)) {
+            const QString path = fromNativePath(entry.path());
+            if (PdfFileFinder::hasPdfName(path))
+                result.found.append(path);
+        } else if (fs::is_directory(status)) {
+            fs::directory_iterator sub(entry.path(), ec);
+            if (ec) {
+                result.error = listingError(entry.path(), ec);
+                return result;
+            }
+            open.emplace_back(std::move(sub), entry.path());
+        }
+    }
+    return result;
+}
+
+} // namespace
 
 bool PdfFileFinder::hasPdfName(const QString& path) {
     return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
+QFuture<PdfFileFinder::Result> PdfFileFinder::search(const QString& folder) {
+    return QtConcurrent::run([folder] { return searchNow(folder); });
+}
+
 QFuture<QStringList> PdfFileFinder::find(const QString& folder) {
     return QtConcurrent::run([folder] {
-        const QFileInfo info(folder);
-        if (!info.isDir() || !info.isReadable())
-            throw FileSystemError(QStringLiteral("Directory listing failed"), folder);
-        QStringList found;
-        // Without FollowSymlinks the iterator does not descend into linked folders; linked files are
-        // skipped below.
-        QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo entry = it.fileInfo();
-            if (!entry.isSymLink() && entry.isFile() && hasPdfName(path))
-                found.append(path);
-        }
-        return found;
+        Result result = searchNow(folder);
+        if (result.error)
+            result.error->raise();
+        return result.found;
     });
 }
 

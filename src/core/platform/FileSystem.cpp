@@ -27,6 +27,15 @@ QString readWholeFile(const QString& path) {
 
 } // namespace
 
+QFuture<FileSystem::Kind> FileSystem::kindOf(const QString& path) {
+    return QtConcurrent::run([path] {
+        const QFileInfo info(path);
+        if (info.isFile())
+            return Kind::File;
+        return info.isDir() ? Kind::Folder : Kind::Other;
+    });
+}
+
 QFuture<bool> FileSystem::exists(const QString& path) {
     return QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
 }

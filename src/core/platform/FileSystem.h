@@ -9,6 +9,11 @@ namespace tessavo {
 // resume on the calling thread. Failures are FileSystemError, carried by the future.
 class FileSystem {
 public:
+    enum class Kind { File, Folder, Other };
+
+    // What the path names, symbolic links followed: a link to a file is a File. Missing paths, broken
+    // links, sockets and devices are Other.
+    static QFuture<Kind> kindOf(const QString& path);
     static QFuture<bool> exists(const QString& path);
     // Reads a whole file as UTF-8. Fails on an unreadable file and on bytes that are not valid UTF-8.
     static QFuture<QString> readText(const QString& path);

@@ -1,0 +1,64 @@
+#include "pages/FileListModel.h"
+
+namespace tessavo {
+
+void FileListModel::sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr& selected) {
+    if (files != _files) {
+        // The rows that stay at the start and at the end; what lies between was replaced.
+        qsizetype head = 0;
+        while (head < files.size() && head < _files.size() && files[head] == _files[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < files.size() - head && tail < _files.size() - head &&
+               files[files.size() - 1 - tail] == _files[_files.size() - 1 - tail])
+            ++tail;
+        const int oldEnd = int(_files.size() - tail);
+        if (oldEnd > head) {
+            beginRemoveRows({}, int(head), oldEnd - 1);
+            _files.remove(head, oldEnd - head);
+            endRemoveRows();
+        }
+        const int newEnd = int(files.size() - tail);
+        if (newEnd > head) {
+            beginInsertRows({}, int(head), newEnd - 1);
+            _files = files;
+            endInsertRows();
+        }
+        _files = files;
+    }
+    if (selected != _selected) {
+        const QueuedFilePtr previous = std::exchange(_selected, selected);
+        for (const QueuedFilePtr& changed : {previous, selected}) {
+            const qsizetype row = changed ? _files.indexOf(changed) : -1;
+            if (row >= 0)
+                emit dataChanged(index(int(row)), index(int(row)), {SelectedRole});
+        }
+    }
+}
+
+QueuedFilePtr FileListModel::fileAt(int row) const {
+    return row >= 0 && row < _files.size() ? _files[row] : nullptr;
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(_files.size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    const QueuedFilePtr file = fileAt(index.row());
+    if (!file)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return file->displayName();
+    case Qt::ToolTipRole:
+    case PathRole:
+        return file->path();
+    case SelectedRole:
+        return file == _selected;
+    default:
+        return {};
+    }
+}
+
+} // namespace tessavo

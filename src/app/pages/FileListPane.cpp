@@ -1,0 +1,129 @@
+#include "pages/FileListPane.h"
+
+#include "home/HomePageState.h"
+#include "pages/FileListModel.h"
+#include "pages/FileRowDelegate.h"
+#include "ui/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessavo {
+
+namespace {
+
+QToolButton* headerButton(Icon icon, const QString& tip, const char* name) {
+    auto* button = new QToolButton;
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(makeIcon(icon, QColor(0x19, 0x76, 0xD2)));
+    button->setIconSize({22, 22});
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget* bar(QLayout* layout, const char* name) {
+    auto* widget = new QWidget;
+    widget->setObjectName(QLatin1String(name));
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setLayout(layout);
+    return widget;
+}
+
+} // namespace
+
+FileListPane::FileListPane(HomePageState& state, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+    , _model(new FileListModel(this))
+    , _title(new QLabel)
+    , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton"))
+    , _addFolder(headerButton(Icon::AddFolder, QStringLiteral("添加文件夹"), "addFolderButton"))
+    , _area(new QStackedWidget)
+    , _hint(new QLabel(QStringLiteral("拖拽 PDF 文件到此处")))
+    , _list(new QListView)
+    , _clear(new QPushButton(QStringLiteral("Clear"))) {
+    setObjectName(QStringLiteral("fileListPane"));
+    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter { background: #f5f7fa; }"
+                                 "#fileListHeader { border-bottom: 1px solid #e0e0e0; }"
+                                 "#fileListFooter { border-top: 1px solid #e0e0e0; }"));
+
+    auto* folderIcon = new QLabel;
+    folderIcon->setPixmap(makeIcon(Icon::FolderOpen, QColor(0x19, 0x76, 0xD2)).pixmap(22, 22));
+    _title->setObjectName(QStringLiteral("fileListTitle"));
+    QFont bold = _title->font();
+    bold.setBold(true);
+    _title->setFont(bold);
+    auto* headerLayout = new QHBoxLayout;
+    headerLayout->setContentsMargins(12, 6, 6, 6);
+    headerLayout->addWidget(folderIcon);
+    headerLayout->addWidget(_title);
+    headerLayout->addStretch();
+    headerLayout->addWidget(_addFile);
+    headerLayout->addWidget(_addFolder);
+
+    _hint->setObjectName(QStringLiteral("dropHint"));
+    _hint->setAlignment(Qt::AlignCenter);
+    QPalette grey = _hint->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
+    _hint->setPalette(grey);
+
+    _list->setObjectName(QStringLiteral("fileList"));
+    _list->setModel(_model);
+    auto* delegate = new FileRowDelegate(_list);
+    _list->setItemDelegate(delegate);
+    // Every row has the same height, so the view lays out nothing it does not show.
+    _list->setUniformItemSizes(true);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setMouseTracking(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setFocusPolicy(Qt::NoFocus);
+    _area->addWidget(_hint);
+    _area->addWidget(_list);
+
+    _clear->setObjectName(QStringLiteral("clearFilesButton"));
+    _clear->setIcon(makeIcon(Icon::ClearAll));
+    _clear->setCursor(Qt::PointingHandCursor);
+    auto* footerLayout = new QHBoxLayout;
+    footerLayout->setContentsMargins(8, 6, 8, 6);
+    footerLayout->addWidget(_clear);
+    _footer = bar(footerLayout, "fileListFooter");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar(headerLayout, "fileListHeader"));
+    layout->addWidget(_area, 1);
+    layout->addWidget(_footer);
+
+    connect(delegate, &FileRowDelegate::rowTapped, this, [this](int row) {
+        if (const QueuedFilePtr file = _model->fileAt(row))
+            _state.selectFile(file);
+    });
+    connect(delegate, &FileRowDelegate::deleteTapped, this, [this](int row) {
+        if (const QueuedFilePtr file = _model->fileAt(row))
+            _state._removeFile(file);
+    });
+    connect(_clear, &QPushButton::clicked, &_state, &HomePageState::_clearFiles);
+    connect(_addFile, &QToolButton::clicked, &_state, [this] { _state._pickFiles(); });
+    connect(_addFolder, &QToolButton::clicked, &_state, [this] { _state._pickFolder(); });
+    sync();
+}
+
+void FileListPane::sync() {
+    const QList<QueuedFilePtr>& files = _state.files();
+    _title->setText(QStringLiteral("文件列表 (%1)").arg(files.size()));
+    _model->sync(files, _state.selectedFile());
+    _area->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(_hint) : _list);
+    _footer->setVisible(!files.isEmpty());
+}
+
+} // namespace tessavo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace tessavo {
+
+class FileListModel;
+class HomePageState;
+
+// The left pane: "文件列表 (N)" with the add buttons, the rows or the drop hint, and "Clear".
+class FileListPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileListPane(HomePageState& state, QWidget* parent = nullptr);
+
+    void sync();
+
+    QLabel* title() const { return _title; }
+    QListView* list() const { return _list; }
+    QLabel* hint() const { return _hint; }
+    QPushButton* clearButton() const { return _clear; }
+    QToolButton* addFileButton() const { return _addFile; }
+    QToolButton* addFolderButton() const { return _addFolder; }
+
+private:
+    HomePageState& _state;
+    FileListModel* _model;
+    QLabel* _title;
+    QToolButton* _addFile;
+    QToolButton* _addFolder;
+    QStackedWidget* _area;
+    QLabel* _hint;
+    QListView* _list;
+    QWidget* _footer;
+    QPushButton* _clear;
+};
+
+} // namespace tessavo

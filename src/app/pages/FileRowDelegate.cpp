@@ -1,0 +1,84 @@
+#include "pages/FileRowDelegate.h"
+
+#include "pages/FileListModel.h"
+#include "ui/Icons.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace tessavo {
+
+namespace {
+const QColor selectedBackground(0xE3, 0xF2, 0xFD);
+const QColor selectedIcon(0x19, 0x76, 0xD2);
+const QColor plainIcon(0xE5, 0x39, 0x35);
+const QColor binColor(0x75, 0x75, 0x75);
+constexpr int iconSize = 22;
+constexpr int padding = 12;
+} // namespace
+
+QRect FileRowDelegate::deleteButtonRect(const QRect& row) {
+    constexpr int button = 32;
+    return {row.right() - padding / 2 - button + 1, row.top() + (row.height() - button) / 2, button, button};
+}
+
+void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    const bool selected = index.data(FileListModel::SelectedRole).toBool();
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (selected)
+        painter->fillRect(row, selectedBackground);
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(row, option.palette.color(QPalette::AlternateBase));
+
+    const QRect icon(row.left() + padding, row.top() + (row.height() - iconSize) / 2, iconSize, iconSize);
+    makeIcon(Icon::PdfDocument, selected ? selectedIcon : plainIcon).paint(painter, icon);
+
+    const QRect bin = deleteButtonRect(row);
+    makeIcon(Icon::Bin, binColor).paint(painter, bin.adjusted(7, 7, -7, -7));
+
+    QFont font = option.font;
+    font.setBold(selected);
+    painter->setFont(font);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const QRect text(icon.right() + padding, row.top(), bin.left() - icon.right() - padding - 4,
+                     row.height());
+    const QString name =
+        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, name);
+    painter->restore();
+}
+
+QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {0, rowHeight};
+}
+
+bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+        return false;
+    if (deleteButtonRect(option.rect).contains(mouse->position().toPoint()))
+        emit deleteTapped(index.row());
+    else
+        emit rowTapped(index.row());
+    return true;
+}
+
+bool FileRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && deleteButtonRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("删除"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace tessavo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace tessavo {
+
+// Draws a file row (PDF icon, display name, bin button) and turns clicks into row taps and deletions.
+// Rows are painted, not built from widgets, so a long list costs only the rows in view.
+class FileRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int rowHeight = 40;
+    // Where the bin button of a row drawn in `row` sits.
+    static QRect deleteButtonRect(const QRect& row);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+signals:
+    void rowTapped(int row);
+    void deleteTapped(int row);
+};
+
+} // namespace tessavo

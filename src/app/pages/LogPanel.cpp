@@ -1,0 +1,109 @@
+#include "pages/LogPanel.h"
+
+#include "home/HomePageState.h"
+#include "ui/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessavo {
+
+namespace {
+const QColor consoleBackground(0x1E, 0x1E, 0x1E);
+const QColor consoleHeader(0x2D, 0x2D, 0x2D);
+const QColor consoleText(0xD4, 0xD4, 0xD4);
+} // namespace
+
+LogPanel::LogPanel(HomePageState& state, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+    , _view(new QPlainTextEdit)
+    , _clear(new QToolButton) {
+    setObjectName(QStringLiteral("logPanel"));
+
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("logHeader"));
+    header->setAutoFillBackground(true);
+    QPalette headerPalette = header->palette();
+    headerPalette.setColor(QPalette::Window, consoleHeader);
+    headerPalette.setColor(QPalette::WindowText, Qt::white);
+    header->setPalette(headerPalette);
+    auto* title = new QLabel(QStringLiteral("控制台日志"));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(12);
+    title->setFont(titleFont);
+    _clear->setObjectName(QStringLiteral("clearLogButton"));
+    _clear->setIcon(makeIcon(Icon::Close, Qt::white));
+    _clear->setToolTip(QStringLiteral("清空日志"));
+    _clear->setAutoRaise(true);
+    _clear->setIconSize({16, 16});
+    _clear->setCursor(Qt::PointingHandCursor);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 4, 6, 4);
+    headerLayout->addWidget(title);
+    headerLayout->addStretch();
+    headerLayout->addWidget(_clear);
+
+    _view->setObjectName(QStringLiteral("logView"));
+    _view->setReadOnly(true);
+    // Entries are plain text to read: no selection, no caret, no drops of their own (the window's drop
+    // target takes files dropped here).
+    _view->setTextInteractionFlags(Qt::NoTextInteraction);
+    _view->setFocusPolicy(Qt::NoFocus);
+    _view->setAcceptDrops(false);
+    _view->setUndoRedoEnabled(false);
+    _view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->viewport()->setCursor(Qt::ArrowCursor);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(11);
+    _view->setFont(mono);
+    QPalette viewPalette = _view->palette();
+    viewPalette.setColor(QPalette::Base, consoleBackground);
+    viewPalette.setColor(QPalette::Text, consoleText);
+    _view->setPalette(viewPalette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(_view, 1);
+
+    connect(_clear, &QToolButton::clicked, &_state, &HomePageState::clearLogs);
+    sync();
+}
+
+void LogPanel::sync() {
+    const QStringList& logs = _state.logs();
+    if (_generation != _state.logGeneration() || logs.size() < _shown) {
+        _view->clear();
+        _shown = 0;
+        _generation = _state.logGeneration();
+    }
+    if (_shown == logs.size())
+        return;
+    QScrollBar* bar = _view->verticalScrollBar();
+    const int position = bar->value();
+    QTextCursor cursor(_view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (qsizetype i = _shown; i < logs.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        // A line break inside a message starts a new row of the same entry.
+        cursor.insertText(logs[i]);
+    }
+    cursor.endEditBlock();
+    _shown = logs.size();
+    bar->setValue(position);
+}
+
+} // namespace tessavo

@@ -1,0 +1,48 @@
+#include "platform/NativeFileChooser.h"
+
+#include <QFileDialog>
+#include <QPromise>
+
+#include <memory>
+
+namespace tessavo {
+
+namespace {
+
+// Opens `dialog` without blocking and completes with `result(dialog)` on acceptance, or nothing when the
+// user cancels.
+template <typename T, typename Read>
+QFuture<std::optional<T>> openDialog(QFileDialog* dialog, Read read) {
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    QFuture<std::optional<T>> future = promise->future();
+    promise->start();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, promise, read](int code) {
+        promise->addResult(code == QDialog::Accepted ? std::optional<T>(read(dialog)) : std::nullopt);
+        promise->finish();
+    });
+    dialog->open();
+    return future;
+}
+
+} // namespace
+
+QFuture<std::optional<QStringList>> NativeFileChooser::pickFiles() {
+    // No parent: the chooser is not tied to the main window.
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("选择文件"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QStringLiteral("All Files (*.*)"));
+    return openDialog<QStringList>(dialog, [](QFileDialog* d) { return d->selectedFiles(); });
+}
+
+QFuture<std::optional<QString>> NativeFileChooser::pickFolder() {
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("选择文件夹"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return openDialog<QString>(dialog, [](QFileDialog* d) {
+        const QStringList chosen = d->selectedFiles();
+        return chosen.isEmpty() ? QString() : chosen.first();
+    });
+}
+
+} // namespace tessavo

@@ -1,0 +1,61 @@
+#include "ui/StartButton.h"
+
+#include "ui/Icons.h"
+
+#include <QPainter>
+
+namespace tessavo {
+
+StartButton::StartButton(QWidget* parent)
+    : QPushButton(parent) {
+    setObjectName(QStringLiteral("startButton"));
+    setIcon(makeIcon(Icon::Print, Qt::white));
+    setText(QStringLiteral("开始打印"));
+    setCursor(Qt::PointingHandCursor);
+    _spin.setInterval(40);
+    connect(&_spin, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 30) % 360;
+        drawRing();
+    });
+}
+
+void StartButton::setPrinting(bool printing) {
+    if (printing == _printing)
+        return;
+    _printing = printing;
+    setEnabled(!printing);
+    if (printing) {
+        setText(QStringLiteral("打印中..."));
+        _angle = 0;
+        drawRing();
+        _spin.start();
+    } else {
+        _spin.stop();
+        setText(QStringLiteral("开始打印"));
+        setIcon(makeIcon(Icon::Print, Qt::white));
+    }
+}
+
+void StartButton::drawRing() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize logical = iconSize();
+    QPixmap pixmap(logical * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::Disabled, QPalette::ButtonText), 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const QRectF ring = QRectF(QPointF(0, 0), QSizeF(logical)).adjusted(2, 2, -2, -2);
+        // A three-quarter arc turning clockwise; Qt counts angles in 1/16 degree, counter-clockwise.
+        p.drawArc(ring, -_angle * 16, 270 * 16);
+    }
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    setIcon(icon);
+}
+
+} // namespace tessavo
