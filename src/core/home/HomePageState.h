@@ -64,7 +64,8 @@ public:
     void dropPaths(const QStringList& paths);
 
     // Sorts the paths into PDF files, folders (searched at any depth) and the rest, appends new PDF files
-    // up to the maximum and logs the summary. Errors of the file system reach the caller.
+    // up to the maximum and logs the summary. Errors of the file system reach the caller. `paths` is read
+    // while the intake runs: it must outlive the task.
     QCoro::Task<> _processIncomingFiles(const QStringList& paths);
     // The folder's PDF files; a listing failure is logged and ends the search with what was found.
     QCoro::Task<QStringList> _findPdfFilesInDirectory(const QString& path);

@@ -1,0 +1,442 @@
+#include "async/BlockingWait.h"
+#include "home/HomePageState.h"
+#include "intake/PdfFileFinder.h"
+#include "support/FakeFileChooser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+namespace {
+
+const QDateTime fixedNow(QDate(2026, 12, 16), QTime(9, 5, 3, 999));
+
+// A workbench state over a temporary folder, with a fixed clock and a configurable maximum.
+struct Bench {
+    QTemporaryDir dir;
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    qint64 max = 100;
+    HomePageState state{{chooser, [this] { return max; }, [] { return fixedNow; }}};
+
+    QString path(const QString& relative) const {
+        return relative.isEmpty() ? dir.path() : dir.path() + QLatin1Char('/') + relative;
+    }
+
+    // "a.pdf" a file, "sub/" a folder, "l.pdf -> a.pdf" a symbolic link (target relative to the link).
+    void make(const QStringList& entries) const {
+        for (const QString& entry : entries) {
+            if (entry.contains(QLatin1String(" -> "))) {
+                const QStringList parts = entry.split(QLatin1String(" -> "));
+                QDir().mkpath(QFileInfo(path(parts[0])).path());
+                QVERIFY(QFile::link(parts[1], path(parts[0])));
+            } else if (entry.endsWith(QLatin1Char('/'))) {
+                QVERIFY(QDir().mkpath(path(entry)));
+            } else {
+                QDir().mkpath(QFileInfo(path(entry)).path());
+                QFile file(path(entry));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("%PDF-1.7\n");
+            }
+        }
+    }
+
+    void intake(const QStringList& relativePaths) {
+        QStringList paths;
+        for (const QString& p : relativePaths)
+            paths.append(path(p));
+        blockingWait(state._processIncomingFiles(paths));
+    }
+
+    // Queues `relativePaths` (made first) and forgets the log lines that wrote.
+    void queue(const QStringList& relativePaths) {
+        make(relativePaths);
+        intake(relativePaths);
+        state.clearLogs();
+    }
+
+    QStringList messages() const {
+        QStringList result;
+        for (const QString& line : state.logs())
+            result.append(line.mid(QStringLiteral("[09:05:03] ").size()));
+        return result;
+    }
+
+    QStringList queued() const {
+        QStringList result;
+        for (const QueuedFilePtr& file : state.files())
+            result.append(file->path().mid(dir.path().size() + 1));
+        return result;
+    }
+};
+
+QStringList numbered(const QString& pattern, int count) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(pattern.arg(i, 2, 10, QLatin1Char('0')));
+    return names;
+}
+
+} // namespace
+
+class TestHomeState : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logLineFormat_data();
+    void logLineFormat();
+    void logKeepsEveryLineUntilCleared();
+
+    void removeAndClear();
+    void selection();
+
+    void intake_data();
+    void intake();
+    void intakeTakesFoundFilesInListingOrder();
+    void intakeMakesRoomWhenAFileIsRemovedMeanwhile();
+    void unreadableSubfolder();
+    void choosers_data();
+    void choosers();
+    void dropRoad();
+};
+
+void TestHomeState::logLineFormat_data() {
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("fraction dropped") << QTime(9, 5, 3, 999) << "x"
+                                      << "[09:05:03] x";
+    QTest::addRow("last millisecond of the day") << QTime(23, 59, 59, 999) << "x"
+                                                 << "[23:59:59] x";
+    QTest::addRow("midnight") << QTime(0, 0, 0, 0) << "x"
+                              << "[00:00:00] x";
+    QTest::addRow("empty message keeps the space") << QTime(12, 0, 0) << ""
+                                                   << "[12:00:00] ";
+    QTest::addRow("leading line break") << QTime(12, 0, 0) << "\n生成了 2 个批次"
+                                        << "[12:00:00] \n生成了 2 个批次";
+    QTest::addRow("not trimmed") << QTime(12, 0, 0) << "  a  "
+                                 << "[12:00:00]   a  ";
+}
+
+void TestHomeState::logLineFormat() {
+    QFETCH(QTime, time);
+    QFETCH(QString, message);
+    QFETCH(QString, line);
+    HomePageState state(
+        {nullptr, [] { return qint64(100); }, [&] { return QDateTime(QDate(2026, 1, 1), time); }});
+    QSignalSpy changed(&state, &HomePageState::changed);
+    state._addLog(message);
+    QCOMPARE(state.logs(), QStringList{line});
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestHomeState::logKeepsEveryLineUntilCleared() {
+    Bench bench;
+    for (int i = 0; i < 20000; ++i)
+        bench.state._addLog(QString::number(i));
+    QCOMPARE(bench.state.logs().size(), 20000);
+    QCOMPARE(bench.messages().first(), QStringLiteral("0"));
+    QCOMPARE(bench.messages().last(), QStringLiteral("19999"));
+
+    const quint64 generation = bench.state.logGeneration();
+    bench.state.clearLogs();
+    QVERIFY(bench.state.logs().isEmpty());
+    QVERIFY(bench.state.logGeneration() != generation);
+    bench.state._addLog(QStringLiteral("after"));
+    QCOMPARE(bench.messages(), QStringList{"after"});
+}
+
+void TestHomeState::removeAndClear() {
+    Bench bench;
+    bench.queue({"a.pdf", "b.pdf", "c.pdf"});
+    const QList<QueuedFilePtr> files = bench.state.files();
+
+    bench.state.selectFile(files[0]);
+    bench.state._removeFile(files[1]);
+    QCOMPARE(bench.queued(), (QStringList{"a.pdf", "c.pdf"}));
+    QCOMPARE(bench.state.selectedFile(), files[0]);
+    bench.state._removeFile(files[0]);
+    QCOMPARE(bench.state.selectedFile(), nullptr);
+    bench.state._removeFile(files[2]);
+    QCOMPARE(bench.messages(),
+             (QStringList{"已删除: b.pdf (剩余: 2)", "已删除: a.pdf (剩余: 1)", "已删除: c.pdf (剩余: 0)"}));
+
+    // A name that looks like a placeholder is shown as it is.
+    bench.state.clearLogs();
+    bench.queue({"%2 %1.pdf", "d.pdf"});
+    bench.state.selectFile(bench.state.files().last());
+    bench.state._removeFile(bench.state.files().first());
+    QCOMPARE(bench.messages(), QStringList{"已删除: %2 %1.pdf (剩余: 1)"});
+    bench.state._clearFiles();
+    QVERIFY(bench.state.files().isEmpty());
+    QCOMPARE(bench.state.selectedFile(), nullptr);
+    QCOMPARE(bench.messages().last(), QStringLiteral("已清空文件列表"));
+}
+
+void TestHomeState::selection() {
+    Bench bench;
+    bench.queue({"a.pdf", "b.pdf"});
+    QSignalSpy changed(&bench.state, &HomePageState::changed);
+    const QueuedFilePtr a = bench.state.files()[0];
+    bench.state.selectFile(a);
+    bench.state.selectFile(a);
+    QCOMPARE(changed.size(), 1); // tapping the selected row again changes nothing
+
+    // The selection is the entry itself: an equal path elsewhere is another file.
+    bench.state.selectFile(makeQueuedFile(a->path()));
+    QCOMPARE(bench.state.selectedFile(), a);
+
+    // Adding files leaves the selection alone.
+    bench.queue({"c.pdf"});
+    QCOMPARE(bench.state.selectedFile(), a);
+}
+
+void TestHomeState::intake_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("alreadyQueued");
+    QTest::addColumn<qint64>("max");
+    QTest::addColumn<QStringList>("incoming");
+    QTest::addColumn<int>("queuedCount");
+    QTest::addColumn<QStringList>("queuedStart"); // the list must start with these
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::addRow("same file dropped again")
+        << QStringList{} << QStringList{"a.pdf"} << qint64(100) << QStringList{"a.pdf"} << 1
+        << QStringList{"a.pdf"} << QStringList{"跳过 1 个重复文件"};
+    QTest::addRow("a text file") << QStringList{"notes.txt"} << QStringList{} << qint64(100)
+                                 << QStringList{"notes.txt"} << 0 << QStringList{}
+                                 << QStringList{"未找到 PDF 文件"};
+    QTest::addRow("an empty folder") << QStringList{"empty/"} << QStringList{} << qint64(100)
+                                     << QStringList{"empty"} << 0 << QStringList{}
+                                     << QStringList{"未找到 PDF 文件"};
+    QTest::addRow("no PDF at any depth")
+        << QStringList{"d/x.txt", "d/e/y.pdfa", "d/e/f/z.pdf.txt"} << QStringList{} << qint64(100)
+        << QStringList{"d"} << 0 << QStringList{} << QStringList{"未找到 PDF 文件"};
+    QTest::addRow("PDF in a sub-subfolder")
+        << QStringList{"d/e/f/deep.pdf", "d/e/note.txt"} << QStringList{} << qint64(100) << QStringList{"d"}
+        << 1 << QStringList{"d/e/f/deep.pdf"} << QStringList{"已添加 1 个新文件 (总计: 1 个)"};
+    QTest::addRow("letter case of .pdf")
+        << QStringList{"A.PDF", "b.Pdf", "c.pdf.txt", "d.pdfa", "e.pdf"} << QStringList{} << qint64(100)
+        << QStringList{"A.PDF", "b.Pdf", "c.pdf.txt", "d.pdfa", "e.pdf"} << 3
+        << QStringList{"A.PDF", "b.Pdf", "e.pdf"} << QStringList{"已添加 3 个新文件 (总计: 3 个)"};
+    QTest::addRow("missing path") << QStringList{} << QStringList{} << qint64(100) << QStringList{"gone.pdf"}
+                                  << 0 << QStringList{} << QStringList{"未找到 PDF 文件"};
+    QTest::addRow("same file under another path text")
+        << QStringList{} << QStringList{"a.pdf"} << qint64(100) << QStringList{"./a.pdf"} << 2
+        << QStringList{"a.pdf", "./a.pdf"} << QStringList{"已添加 1 个新文件 (总计: 2 个)"};
+    QTest::addRow("added, duplicate and new in one drop")
+        << QStringList{"n.pdf"} << QStringList{"a.pdf"} << qint64(100)
+        << QStringList{"a.pdf", "n.pdf", "x.txt"} << 2 << QStringList{"a.pdf", "n.pdf"}
+        << QStringList{"已添加 1 个新文件 (总计: 2 个)", "跳过 1 个重复文件"};
+    QTest::addRow("8 queued, folder of 5, max 10")
+        << numbered("new/n%1.pdf", 5) << numbered("q%1.pdf", 8) << qint64(10) << QStringList{"new"} << 10
+        << numbered("q%1.pdf", 8)
+        << QStringList{"已添加 2 个新文件 (总计: 10 个)", "已达到文件上限 (10)，忽略 3 个文件"};
+    QTest::addRow("full list: three items of any kind")
+        << QStringList{"x.txt", "new/n.pdf"} << numbered("q%1.pdf", 10) << qint64(10)
+        << QStringList{"q01.pdf", "x.txt", "new"} << 10 << numbered("q%1.pdf", 10)
+        << QStringList{"已达到文件上限 (10)，忽略 3 个文件"};
+    QTest::addRow("list fills on a single file")
+        << QStringList{"n1.pdf", "n2.pdf", "gone/"} << numbered("q%1.pdf", 9) << qint64(10)
+        << QStringList{"n1.pdf", "n2.pdf", "nothing-here"} << 10
+        << numbered("q%1.pdf", 9) + QStringList{"n1.pdf"}
+        << QStringList{"已添加 1 个新文件 (总计: 10 个)", "已达到文件上限 (10)，忽略 2 个文件"};
+    QTest::addRow("dropped link to a PDF is taken under its own path")
+        << QStringList{"real/t.pdf", "l.pdf -> real/t.pdf"} << QStringList{} << qint64(100)
+        << QStringList{"l.pdf"} << 1 << QStringList{"l.pdf"} << QStringList{"已添加 1 个新文件 (总计: 1 个)"};
+    QTest::addRow("dropped link to a folder is searched")
+        << QStringList{"real/t.pdf", "ln -> real"} << QStringList{} << qint64(100) << QStringList{"ln"} << 1
+        << QStringList{"ln/t.pdf"} << QStringList{"已添加 1 个新文件 (总计: 1 个)"};
+    QTest::addRow("links inside a folder are neither taken nor followed")
+        << QStringList{"real/t.pdf", "d/l.pdf -> ../real/t.pdf", "d/sub -> ../real",
+                       "d/broken.pdf -> nowhere.pdf"}
+        << QStringList{} << qint64(100) << QStringList{"d"} << 0 << QStringList{}
+        << QStringList{"未找到 PDF 文件"};
+}
+
+void TestHomeState::intake() {
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, alreadyQueued);
+    QFETCH(qint64, max);
+    QFETCH(QStringList, incoming);
+    QFETCH(int, queuedCount);
+    QFETCH(QStringList, queuedStart);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    bench.make(entries);
+    bench.queue(alreadyQueued);
+    bench.max = max;
+    bench.intake(incoming);
+
+    QCOMPARE(bench.messages(), messages);
+    const QStringList queued = bench.queued();
+    QCOMPARE(queued.size(), queuedCount);
+    QCOMPARE(queued.mid(0, queuedStart.size()), queuedStart);
+    QCOMPARE(QSet<QString>(queued.begin(), queued.end()).size(), queuedCount); // no path twice
+}
+
+void TestHomeState::intakeTakesFoundFilesInListingOrder() {
+    // 12 PDF files, 4 of them queued already, into a list of 5 with room for 10.
+    Bench bench;
+    const QStringList found = numbered("in/f%1.pdf", 12);
+    bench.make(found);
+    bench.queue({"other1.pdf"});
+    bench.intake({found[2], found[5], found[7], found[11]});
+    bench.state.clearLogs();
+    QCOMPARE(bench.state.files().size(), 5);
+    bench.max = 10;
+
+    const QStringList listing = blockingWait(PdfFileFinder::find(bench.path("in")));
+    QCOMPARE(listing.size(), 12);
+    bench.intake({"in"});
+
+    // Walking the listing: known files count as duplicates until the fifth addition fills the list;
+    // everything after that, known or not, counts as ignored.
+    QStringList expected = bench.queued().mid(0, 5);
+    int duplicates = 0;
+    int ignored = 0;
+    const QStringList known = expected;
+    for (const QString& path : listing) {
+        const QString relative = path.mid(bench.dir.path().size() + 1);
+        if (expected.size() >= 10)
+            ++ignored;
+        else if (known.contains(relative))
+            ++duplicates;
+        else
+            expected.append(relative);
+    }
+    QCOMPARE(bench.queued(), expected);
+    QStringList messages{"已添加 5 个新文件 (总计: 10 个)"};
+    if (duplicates > 0)
+        messages.append(QStringLiteral("跳过 %1 个重复文件").arg(duplicates));
+    messages.append(QStringLiteral("已达到文件上限 (10)，忽略 %1 个文件").arg(ignored));
+    QCOMPARE(duplicates + ignored, 7);
+    QCOMPARE(bench.messages(), messages);
+}
+
+void TestHomeState::intakeMakesRoomWhenAFileIsRemovedMeanwhile() {
+    Bench bench;
+    bench.make({"d/f.pdf", "late.pdf"});
+    bench.queue(numbered("q%1.pdf", 9));
+    bench.max = 10;
+    // The intake waits for the first path's kind; the removal happens then, and the limit is read anew
+    // for each later file, so both new files find room.
+    const QStringList paths{bench.path("d"), bench.path("late.pdf")};
+    QCoro::Task<> intake = bench.state._processIncomingFiles(paths);
+    bench.state._removeFile(bench.state.files().first());
+    blockingWait(std::move(intake));
+    QCOMPARE(bench.queued().mid(8), (QStringList{"d/f.pdf", "late.pdf"}));
+    QCOMPARE(bench.messages(), (QStringList{"已删除: q01.pdf (剩余: 8)", "已添加 2 个新文件 (总计: 10 个)"}));
+}
+
+void TestHomeState::unreadableSubfolder() {
+    // Root reads every folder whatever its mode, so as root this case runs in a copy of this program
+    // with the rights of an ordinary user.
+    if (::geteuid() == 0) {
+        QTemporaryDir place(QDir::tempPath() + QStringLiteral("/tessavo-unprivileged-XXXXXX"));
+        QVERIFY(place.isValid());
+        QFile::setPermissions(place.path(),
+                              QFile::permissions(place.path()) | QFile::ExeOther | QFile::ReadOther);
+        const QString copy = place.path() + QStringLiteral("/tst_home_state");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
+                                                QStringLiteral("unreadableSubfolder")});
+        QVERIFY2(child.waitForFinished(60000), "the unprivileged run did not end");
+        QVERIFY2(child.exitCode() == 0 && child.exitStatus() == QProcess::NormalExit,
+                 child.readAll().constData());
+        return;
+    }
+    Bench bench;
+    bench.make({"d/a.pdf", "d/locked/b.pdf", "d/z/c.pdf"});
+    QVERIFY(QFile::setPermissions(bench.path("d/locked"), QFileDevice::Permissions()));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(bench.path("d/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    bench.intake({"d"});
+
+    const QStringList messages = bench.messages();
+    QCOMPARE(messages.size(), 2);
+    // The line names the folder as it was passed in; the error names the folder that failed.
+    QVERIFY2(messages[0].startsWith(QStringLiteral("错误: 无法读取目录 ") + bench.path("d") +
+                                    QStringLiteral(" - ")),
+             qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(QStringLiteral("FileSystemException: Directory listing failed, path = '") +
+                                  bench.path("d/locked") + QStringLiteral("' (OS Error: Permission denied")),
+             qPrintable(messages[0]));
+    // Whatever the listing delivered before the locked folder was taken; nothing after it.
+    QVERIFY(!bench.queued().contains(QStringLiteral("d/locked/b.pdf")));
+    QCOMPARE(messages[1],
+             bench.queued().isEmpty()
+                 ? QStringLiteral("未找到 PDF 文件")
+                 : QStringLiteral("已添加 %1 个新文件 (总计: %1 个)").arg(bench.queued().size()));
+
+    // A folder that cannot be opened at all.
+    bench.state.clearLogs();
+    QVERIFY(QFile::setPermissions(bench.path("d"), QFileDevice::Permissions()));
+    const auto restoreTop = qScopeGuard([&] {
+        QFile::setPermissions(bench.path("d"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    bench.intake({"d"});
+    QCOMPARE(bench.messages().size(), 2);
+    QVERIFY(bench.messages()[0].startsWith(QStringLiteral("错误: 无法读取目录 ") + bench.path("d") + " - "));
+    QCOMPARE(bench.messages()[1], QStringLiteral("未找到 PDF 文件"));
+}
+
+void TestHomeState::choosers_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addRow("files chosen") << false << false << QString()
+                                  << QStringList{"已添加 2 个新文件 (总计: 2 个)"};
+    QTest::addRow("file chooser cancelled") << false << true << QString() << QStringList{};
+    QTest::addRow("file chooser fails")
+        << false << false << "no portal" << QStringList{"选择文件出错: Exception: no portal"};
+    QTest::addRow("folder chosen") << true << false << QString()
+                                   << QStringList{"已添加 2 个新文件 (总计: 2 个)"};
+    QTest::addRow("folder chooser cancelled") << true << true << QString() << QStringList{};
+    QTest::addRow("folder chooser fails")
+        << true << false << "no portal" << QStringList{"选择文件夹出错: Exception: no portal"};
+}
+
+void TestHomeState::choosers() {
+    QFETCH(bool, folder);
+    QFETCH(bool, cancel);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, messages);
+    Bench bench;
+    bench.make({"in/a.pdf", "in/b.pdf"});
+    if (!cancel) {
+        bench.chooser->files = QStringList{bench.path("in/a.pdf"), bench.path("in/b.pdf")};
+        bench.chooser->folder = bench.path("in");
+    }
+    if (!failure.isEmpty())
+        bench.chooser->failure = failure;
+    blockingWait(folder ? bench.state._pickFolder() : bench.state._pickFiles());
+    QCOMPARE(bench.chooser->asked, 1);
+    QCOMPARE(bench.messages(), messages);
+}
+
+void TestHomeState::dropRoad() {
+    Bench bench;
+    bench.make({"a.pdf", "d/b.pdf"});
+    QSignalSpy handled(&bench.state, &HomePageState::dropHandled);
+    // The paths given to the drop go away at once, as the drop event's do.
+    bench.state.dropPaths(QStringList{bench.path("a.pdf"), bench.path("d")});
+    QVERIFY(handled.wait(10000));
+    QCOMPARE(bench.queued(), (QStringList{"a.pdf", "d/b.pdf"}));
+    QCOMPARE(bench.messages(), QStringList{"已添加 2 个新文件 (总计: 2 个)"});
+}
+
+QTEST_GUILESS_MAIN(TestHomeState)
+#include "tst_home_state.moc"
