@@ -46,15 +46,15 @@ HomePage::HomePage(HomePageState::Facilities facilities, QWidget* parent)
     _preview = new PreviewPane(*_state);
     _horizontal = new WeightedSplitter(Qt::Horizontal, {0.3, 0.7}, {{{0.1, 0.9}, {0.1, 0.9}}});
     _horizontal->setObjectName(QStringLiteral("mainSplit"));
-    _horizontal->addWidget(_fileList);
-    _horizontal->addWidget(_preview);
+    _horizontal->addPane(_fileList);
+    _horizontal->addPane(_preview);
     _horizontal->applyWeights();
 
     _logPanel = new LogPanel(*_state);
     _vertical = new WeightedSplitter(Qt::Vertical, {0.8, 0.2}, {{{0.2, 0.9}, {0.1, 0.8}}});
     _vertical->setObjectName(QStringLiteral("logSplit"));
-    _vertical->addWidget(_horizontal);
-    _vertical->addWidget(_logPanel);
+    _vertical->addPane(_horizontal);
+    _vertical->addPane(_logPanel);
     _logPanel->hide();
 
     _body = new DropArea;

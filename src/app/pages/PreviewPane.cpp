@@ -63,25 +63,32 @@ PreviewPane::PreviewPane(HomePageState& state, QWidget* parent)
     sync();
 }
 
+void PreviewPane::dropViewer() {
+    // Viewer first: a document closing under a live viewer tells it so, and a viewer half torn down
+    // (as it is while it deletes its children) cannot take that call.
+    delete _viewer;
+    delete _document;
+}
+
 void PreviewPane::sync() {
     const QueuedFilePtr& selected = _state.selectedFile();
     if (!selected) {
-        delete _viewer;
+        dropViewer();
         _key.clear();
         setCurrentWidget(_placeholder);
         return;
     }
     _name->setText(selected->displayName());
     if (!_viewer || _key != selected->path()) {
-        delete _viewer;
+        dropViewer();
         _key = selected->path();
         auto* viewer = new QPdfView;
         viewer->setObjectName(QStringLiteral("pdfViewer"));
         viewer->setAcceptDrops(false);
-        // The document lives and dies with its viewer; a file it cannot open shows as an empty view.
-        auto* document = new QPdfDocument(viewer);
-        document->load(_key);
-        viewer->setDocument(document);
+        // A file the document cannot open shows as an empty view.
+        _document = new QPdfDocument(this);
+        _document->load(_key);
+        viewer->setDocument(_document);
         _viewer = viewer;
         static_cast<QVBoxLayout*>(_page->layout())->addWidget(viewer, 1);
     }

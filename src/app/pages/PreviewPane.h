@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>
 #include <QStackedWidget>
@@ -26,11 +27,14 @@ public:
     QString viewerKey() const { return _key; }
 
 private:
+    void dropViewer();
+
     HomePageState& _state;
     QWidget* _placeholder;
     QWidget* _page;
     ElidedLabel* _name;
     QPointer<QPdfView> _viewer;
+    QPointer<QPdfDocument> _document;
     QString _key;
 };
 

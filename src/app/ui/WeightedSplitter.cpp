@@ -25,6 +25,11 @@ WeightedSplitter::WeightedSplitter(Qt::Orientation orientation, std::array<doubl
     connect(this, &QSplitter::splitterMoved, this, [this] { keepWithinLimits(); });
 }
 
+void WeightedSplitter::addPane(QWidget* pane) {
+    pane->setMinimumSize(1, 1);
+    addWidget(pane);
+}
+
 void WeightedSplitter::applyWeights() {
     setSizes(
         {static_cast<int>(_weights[0] * proportionScale), static_cast<int>(_weights[1] * proportionScale)});

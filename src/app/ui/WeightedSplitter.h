@@ -19,6 +19,8 @@ public:
     WeightedSplitter(Qt::Orientation orientation, std::array<double, 2> weights, std::array<Limits, 2> limits,
                      QWidget* parent = nullptr);
 
+    // Adds the next pane. Its own minimum size is dropped: the limits decide how small it may get.
+    void addPane(QWidget* pane);
     // Puts the divider back where the weights say.
     void applyWeights();
     // The first pane's share of the space the panes have (the divider not counted).

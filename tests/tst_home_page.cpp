@@ -1,0 +1,351 @@
+#include "async/BlockingWait.h"
+#include "pages/FileListModel.h"
+#include "pages/FileListPane.h"
+#include "pages/FileRowDelegate.h"
+#include "pages/HomePage.h"
+#include "pages/LogPanel.h"
+#include "pages/PreviewPane.h"
+#include "support/FakeFileChooser.h"
+#include "support/TestPdf.h"
+#include "ui/DropArea.h"
+#include "ui/ElidedLabel.h"
+#include "ui/StartButton.h"
+#include "ui/WeightedSplitter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QPdfDocument>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitterHandle>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QToolTip>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+namespace {
+
+// A home page in a shown 1024 x 720 window over a folder of real one-page PDFs.
+struct Screen {
+    QTemporaryDir dir;
+    HomePage page{{std::make_shared<FakeFileChooser>(), [] { return qint64(100); }, {}}};
+
+    Screen() {
+        page.resize(1024, 720);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+    }
+
+    HomePageState& state() { return page.state(); }
+
+    QString pdf(const QString& name) const {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        writeFile(path, makePdf({TestPage{}}));
+        return path;
+    }
+
+    void queue(const QStringList& names) {
+        QStringList paths;
+        for (const QString& name : names)
+            paths.append(pdf(name));
+        blockingWait(state()._processIncomingFiles(paths));
+    }
+
+    QListView* list() const { return page.fileList()->list(); }
+    QRect row(int i) const { return list()->visualRect(list()->model()->index(i, 0)); }
+    void tapRow(int i) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row(i).center()); }
+    void tapDelete(int i) {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          FileRowDelegate::deleteButtonRect(row(i)).center());
+    }
+    bool rowMarked(int i) const {
+        return list()->model()->index(i, 0).data(FileListModel::SelectedRole).toBool();
+    }
+};
+
+void dropUrls(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+}
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyScreen();
+    void logToggleShowsThePaneBelow();
+    void rowsSelectionAndRemoval();
+    void previewKeepsItsViewerForTheSameFile();
+    void clearEmptiesTheList();
+    void dragHighlightAndDrop();
+    void onlyTheBodyTakesDrops();
+    void logPane();
+    void dividersKeepTheirLimits_data();
+    void dividersKeepTheirLimits();
+    void longNamesAreCut();
+};
+
+void TestHomePage::emptyScreen() {
+    Screen s;
+    QCOMPARE(s.page.fileList()->title()->text(), QStringLiteral("文件列表 (0)"));
+    QVERIFY(s.page.fileList()->hint()->isVisible());
+    QCOMPARE(s.page.fileList()->hint()->text(), QStringLiteral("拖拽 PDF 文件到此处"));
+    QVERIFY(!s.list()->isVisible());
+    QVERIFY(!s.page.fileList()->clearButton()->isVisible());
+    QCOMPARE(s.page.preview()->currentWidget(), s.page.preview()->placeholder());
+    QVERIFY(s.page.preview()->placeholder()->findChild<QLabel*>(QStringLiteral("previewHint"))->text() ==
+            QStringLiteral("选择左侧文件以预览"));
+    QVERIFY(!s.page.logPanel()->isVisible());
+
+    const QList<std::pair<QAbstractButton*, QString>> tips{
+        {s.page.settingsButton(), "设置"},
+        {s.page.logToggle(), "显示日志"},
+        {s.page.aboutButton(), "关于"},
+        {s.page.fileList()->addFileButton(), "添加文件"},
+        {s.page.fileList()->addFolderButton(), "添加文件夹"},
+        {s.page.logPanel()->clearButton(), "清空日志"},
+    };
+    for (const auto& [button, tip] : tips)
+        QCOMPARE(button->toolTip(), tip);
+    QCOMPARE(s.page.startButton()->text(), QStringLiteral("开始打印"));
+    QVERIFY(s.page.startButton()->isEnabled()); // also with an empty list
+}
+
+void TestHomePage::logToggleShowsThePaneBelow() {
+    Screen s;
+    s.state()._addLog(QStringLiteral("written while hidden"));
+    QTest::mouseClick(s.page.logToggle(), Qt::LeftButton);
+    QVERIFY(s.page.logPanel()->isVisible());
+    QCOMPARE(s.page.logToggle()->toolTip(), QStringLiteral("隐藏日志"));
+    QCOMPARE(s.page.logPanel()->view()->document()->firstBlock().text().mid(11),
+             QStringLiteral("written while hidden"));
+    QVERIFY(s.page.logPanel()->geometry().top() > s.page.horizontalSplit()->geometry().bottom());
+    QVERIFY(qAbs(s.page.verticalSplit()->firstFraction() - 0.8) < 0.01);
+    QVERIFY(qAbs(s.page.horizontalSplit()->firstFraction() - 0.3) < 0.01);
+
+    QTest::mouseClick(s.page.logToggle(), Qt::LeftButton);
+    QVERIFY(!s.page.logPanel()->isVisible());
+    QCOMPARE(s.page.logToggle()->toolTip(), QStringLiteral("显示日志"));
+}
+
+void TestHomePage::rowsSelectionAndRemoval() {
+    Screen s;
+    s.queue({"a.pdf", "b.pdf", "c.pdf"});
+    QCOMPARE(s.page.fileList()->title()->text(), QStringLiteral("文件列表 (3)"));
+    QVERIFY(s.list()->isVisible());
+    QVERIFY(s.page.fileList()->clearButton()->isVisible());
+    QCOMPARE(s.page.fileList()->clearButton()->text(), QStringLiteral("Clear"));
+
+    s.tapRow(1);
+    QCOMPARE(s.state().selectedFile(), s.state().files()[1]);
+    QVERIFY(!s.rowMarked(0) && s.rowMarked(1) && !s.rowMarked(2));
+    QCOMPARE(s.page.preview()->header()->text(), QStringLiteral("b.pdf"));
+
+    // Removing another file leaves the selection and its viewer alone.
+    const QPointer<QPdfView> viewer = s.page.preview()->viewer();
+    s.tapDelete(0);
+    QCOMPARE(s.state().logs().last().mid(11), QStringLiteral("已删除: a.pdf (剩余: 2)"));
+    QCOMPARE(s.page.fileList()->title()->text(), QStringLiteral("文件列表 (2)"));
+    QVERIFY(s.rowMarked(0));
+    QCOMPARE(s.page.preview()->viewer(), viewer.data());
+
+    // Removing the selected file empties the preview.
+    s.tapDelete(0);
+    QCOMPARE(s.state().selectedFile(), nullptr);
+    QCOMPARE(s.page.preview()->currentWidget(), s.page.preview()->placeholder());
+    QVERIFY(viewer.isNull());
+    QVERIFY(!s.rowMarked(0));
+
+    s.tapDelete(0);
+    QCOMPARE(s.state().logs().last().mid(11), QStringLiteral("已删除: c.pdf (剩余: 0)"));
+    QVERIFY(!s.page.fileList()->clearButton()->isVisible());
+    QVERIFY(s.page.fileList()->hint()->isVisible());
+}
+
+void TestHomePage::previewKeepsItsViewerForTheSameFile() {
+    Screen s;
+    s.queue({"a.pdf", "b.pdf"});
+    s.tapRow(0);
+    const QPointer<QPdfView> first = s.page.preview()->viewer();
+    QVERIFY(first);
+    QCOMPARE(s.page.preview()->viewerKey(), s.state().files()[0]->path());
+    QCOMPARE(first->document()->status(), QPdfDocument::Status::Ready);
+
+    // Rebuilds for other reasons keep it.
+    s.state()._addLog(QStringLiteral("x"));
+    s.state().toggleLog();
+    s.tapRow(0);
+    QCOMPARE(s.page.preview()->viewer(), first.data());
+
+    // A, then B, then A again: each gets a fresh viewer.
+    s.tapRow(1);
+    QVERIFY(first.isNull());
+    const QPointer<QPdfView> second = s.page.preview()->viewer();
+    QCOMPARE(s.page.preview()->viewerKey(), s.state().files()[1]->path());
+    s.tapRow(0);
+    QVERIFY(second.isNull());
+    QVERIFY(s.page.preview()->viewer());
+}
+
+void TestHomePage::clearEmptiesTheList() {
+    Screen s;
+    s.queue({"a.pdf", "b.pdf"});
+    s.tapRow(1);
+    QTest::mouseClick(s.page.fileList()->clearButton(), Qt::LeftButton);
+    QVERIFY(s.state().files().isEmpty());
+    QCOMPARE(s.state().selectedFile(), nullptr);
+    QCOMPARE(s.state().logs().last().mid(11), QStringLiteral("已清空文件列表"));
+    QCOMPARE(s.page.fileList()->title()->text(), QStringLiteral("文件列表 (0)"));
+    QVERIFY(!s.page.fileList()->clearButton()->isVisible());
+    QCOMPARE(s.page.preview()->currentWidget(), s.page.preview()->placeholder());
+}
+
+void TestHomePage::dragHighlightAndDrop() {
+    Screen s;
+    DropArea* body = s.page.body();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(s.pdf("a.pdf"))});
+    QDragEnterEvent enter(body->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(body, &enter);
+    QVERIFY(s.state().isDragging());
+    QVERIFY(body->isHighlighted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(body, &leave);
+    QVERIFY(!s.state().isDragging());
+    QVERIFY(!body->isHighlighted());
+    QVERIFY(s.state().logs().isEmpty());
+
+    QSignalSpy handled(&s.state(), &HomePageState::dropHandled);
+    dropUrls(body, {QUrl::fromLocalFile(s.pdf("b.pdf")), QUrl::fromLocalFile(s.dir.path())});
+    QVERIFY(!s.state().isDragging());
+    QVERIFY(handled.wait(10000));
+    // b.pdf first, then the folder: its a.pdf is new, its b.pdf known by then.
+    QCOMPARE(s.state().files().size(), 2);
+    QCOMPARE(s.state().files()[0]->path(), s.dir.path() + QStringLiteral("/b.pdf"));
+    QStringList messages;
+    for (const QString& line : s.state().logs())
+        messages.append(line.mid(11));
+    QCOMPARE(messages, (QStringList{"已添加 2 个新文件 (总计: 2 个)", "跳过 1 个重复文件"}));
+}
+
+void TestHomePage::onlyTheBodyTakesDrops() {
+    // The platform hands a drag to the innermost widget that accepts drops: any other taker inside the
+    // window (the app bar, a text view, the PDF viewer) would swallow drops meant for the body.
+    Screen s;
+    s.queue({"a.pdf"});
+    s.tapRow(0);
+    s.state().toggleLog();
+    QStringList takers;
+    for (QWidget* w : s.page.findChildren<QWidget*>()) {
+        if (w->acceptDrops())
+            takers.append(w->objectName());
+    }
+    QCOMPARE(takers, QStringList{"dropArea"});
+}
+
+void TestHomePage::logPane() {
+    Screen s;
+    s.state().toggleLog();
+    LogPanel* panel = s.page.logPanel();
+    QPlainTextEdit* view = panel->view();
+    QCOMPARE(view->font().family(), QStringLiteral("monospace"));
+    QCOMPARE(view->font().pixelSize(), 11);
+    QVERIFY(view->palette().color(QPalette::Base).lightness() < 64);
+    QVERIFY(view->palette().color(QPalette::Text).lightness() > 192);
+    QCOMPARE(view->textInteractionFlags(), Qt::NoTextInteraction);
+
+    // A message starting with a line break: the stamp alone on the entry's first row.
+    s.state()._addLog(QStringLiteral("\n生成了 2 个批次"));
+    QCOMPARE(view->document()->blockCount(), 2);
+    QCOMPARE(view->document()->firstBlock().text().size(), 11);
+    QCOMPARE(view->document()->lastBlock().text(), QStringLiteral("生成了 2 个批次"));
+
+    // Lines added while scrolled to the top leave the view at the top.
+    for (int i = 0; i < 300; ++i)
+        s.state()._addLog(QStringLiteral("line %1").arg(i));
+    QCOMPARE(view->document()->blockCount(), 302);
+    QScrollBar* bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    // ... and at any other place too: there is no automatic scrolling.
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    s.state()._addLog(QStringLiteral("one more"));
+    QCOMPARE(bar->value(), bottom);
+
+    QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+    QVERIFY(s.state().logs().isEmpty());
+    QCOMPARE(view->document()->toPlainText(), QString());
+    s.state()._addLog(QStringLiteral("after clearing"));
+    QCOMPARE(view->document()->blockCount(), 1);
+    QCOMPARE(view->document()->firstBlock().text().mid(11), QStringLiteral("after clearing"));
+}
+
+void TestHomePage::dividersKeepTheirLimits_data() {
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("towards"); // -1 start, +1 end
+    QTest::addColumn<double>("fraction");
+    QTest::addRow("file list at most 0.9") << false << +1 << 0.9;
+    QTest::addRow("file list at least 0.1") << false << -1 << 0.1;
+    QTest::addRow("main content at most 0.9") << true << +1 << 0.9;
+    QTest::addRow("main content at least 0.2") << true << -1 << 0.2;
+}
+
+void TestHomePage::dividersKeepTheirLimits() {
+    QFETCH(bool, vertical);
+    QFETCH(int, towards);
+    QFETCH(double, fraction);
+    Screen s;
+    s.state().toggleLog();
+    WeightedSplitter* split = vertical ? s.page.verticalSplit() : s.page.horizontalSplit();
+    QSplitterHandle* handle = split->handle(1);
+    QCOMPARE(split->handleWidth(), 12);
+
+    // Drag the divider far past the end of the pane.
+    const QPoint from = handle->rect().center();
+    const QPoint far = from + (vertical ? QPoint(0, towards * 2000) : QPoint(towards * 2000, 0));
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, far, handle->mapToGlobal(far), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, far, handle->mapToGlobal(far), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(handle, &release);
+    QVERIFY2(qAbs(split->firstFraction() - fraction) < 0.01,
+             qPrintable(QString::number(split->firstFraction())));
+
+    // A rebuild keeps where the user put it.
+    s.state()._addLog(QStringLiteral("x"));
+    QVERIFY(qAbs(split->firstFraction() - fraction) < 0.01);
+}
+
+void TestHomePage::longNamesAreCut() {
+    Screen s;
+    const QString name = QString(120, QLatin1Char('n')) + QStringLiteral(".pdf");
+    s.queue({name});
+    s.tapRow(0);
+    ElidedLabel* header = s.page.preview()->header();
+    QCOMPARE(header->text(), name);
+    QVERIFY(header->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(header->fontMetrics().horizontalAdvance(header->shownText()) <= header->width());
+}
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"
