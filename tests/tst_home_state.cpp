@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <unistd.h>
 
@@ -328,10 +331,18 @@ void TestHomeState::intakeMakesRoomWhenAFileIsRemovedMeanwhile() {
     bench.queue(numbered("q%1.pdf", 9));
     bench.max = 10;
     // The intake waits for the first path's kind; the removal happens then, and the limit is read anew
-    // for each later file, so both new files find room.
+    // for each later file, so both new files find room. The one worker is held until the removal is
+    // done, so the intake really is waiting at that moment.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    QSemaphore gate;
+    const QFuture<void> holder = QtConcurrent::run([&gate] { gate.acquire(); });
     const QStringList paths{bench.path("d"), bench.path("late.pdf")};
     QCoro::Task<> intake = bench.state._processIncomingFiles(paths);
     bench.state._removeFile(bench.state.files().first());
+    gate.release();
     blockingWait(std::move(intake));
     QCOMPARE(bench.queued().mid(8), (QStringList{"d/f.pdf", "late.pdf"}));
     QCOMPARE(bench.messages(), (QStringList{"已删除: q01.pdf (剩余: 8)", "已添加 2 个新文件 (总计: 10 个)"}));
