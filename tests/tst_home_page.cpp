@@ -235,7 +235,7 @@ void TestHomePage::dragHighlightAndDrop() {
     QSignalSpy handled(&s.state(), &HomePageState::dropHandled);
     dropUrls(body, {QUrl::fromLocalFile(s.pdf("b.pdf")), QUrl::fromLocalFile(s.dir.path())});
     QVERIFY(!s.state().isDragging());
-    QVERIFY(handled.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, 10000); // may have come before the wait
     // b.pdf first, then the folder: its a.pdf is new, its b.pdf known by then.
     QCOMPARE(s.state().files().size(), 2);
     QCOMPARE(s.state().files()[0]->path(), s.dir.path() + QStringLiteral("/b.pdf"));

@@ -444,7 +444,7 @@ void TestHomeState::dropRoad() {
     QSignalSpy handled(&bench.state, &HomePageState::dropHandled);
     // The paths given to the drop go away at once, as the drop event's do.
     bench.state.dropPaths(QStringList{bench.path("a.pdf"), bench.path("d")});
-    QVERIFY(handled.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, 10000); // may have come before the wait
     QCOMPARE(bench.queued(), (QStringList{"a.pdf", "d/b.pdf"}));
     QCOMPARE(bench.messages(), QStringList{"已添加 2 个新文件 (总计: 2 个)"});
 }
