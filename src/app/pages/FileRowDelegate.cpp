@@ -20,6 +20,12 @@ constexpr int iconSize = 22;
 constexpr int padding = 12;
 } // namespace
 
+FileRowDelegate::FileRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+    , _selectedPdf(makeIcon(Icon::PdfDocument, selectedIcon))
+    , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
+    , _bin(makeIcon(Icon::Bin, binColor)) {}
+
 QRect FileRowDelegate::deleteButtonRect(const QRect& row) {
     constexpr int button = 32;
     return {row.right() - padding / 2 - button + 1, row.top() + (row.height() - button) / 2, button, button};
@@ -37,10 +43,10 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(row, option.palette.color(QPalette::AlternateBase));
 
     const QRect icon(row.left() + padding, row.top() + (row.height() - iconSize) / 2, iconSize, iconSize);
-    makeIcon(Icon::PdfDocument, selected ? selectedIcon : plainIcon).paint(painter, icon);
+    (selected ? _selectedPdf : _plainPdf).paint(painter, icon);
 
     const QRect bin = deleteButtonRect(row);
-    makeIcon(Icon::Bin, binColor).paint(painter, bin.adjusted(7, 7, -7, -7));
+    _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
     QFont font = option.font;
     font.setBold(selected);

@@ -9,7 +9,7 @@ namespace tessavo {
 class FileRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit FileRowDelegate(QObject* parent = nullptr);
 
     static constexpr int rowHeight = 40;
     // Where the bin button of a row drawn in `row` sits.
@@ -26,6 +26,12 @@ public:
 signals:
     void rowTapped(int row);
     void deleteTapped(int row);
+
+private:
+    // Made once: every visible row draws them on every paint.
+    QIcon _selectedPdf;
+    QIcon _plainPdf;
+    QIcon _bin;
 };
 
 } // namespace tessavo

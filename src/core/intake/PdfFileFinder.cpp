@@ -39,6 +39,15 @@ FileSystemError listingError(const fs::path& folder, const std::error_code& ec) 
         QStringLiteral("%1, errno = %2").arg(QString::fromStdString(ec.message())).arg(ec.value()));
 }
 
+template <typename Char>
+bool hasPdfEnding(const std::basic_string<Char>& name) {
+    if (name.size() < 4)
+        return false;
+    const Char* end = name.data() + name.size() - 4;
+    const auto lower = [](Char c) { return c >= 'A' && c <= 'Z' ? Char(c - 'A' + 'a') : c; };
+    return end[0] == '.' && lower(end[1]) == 'p' && lower(end[2]) == 'd' && lower(end[3]) == 'f';
+}
+
 PdfFileFinder::Result searchNow(const QString& folder) {
     PdfFileFinder::Result result;
     // One open iterator per folder level instead of recursion: a deep tree cannot exhaust the stack,
@@ -63,15 +72,16 @@ PdfFileFinder::Result searchNow(const QString& folder) {
             result.error = listingError(dir, ec);
             return result;
         }
-        // symlink_status: a link is a link, whatever it points to.
-        const fs::file_status status = entry.symlink_status(ec);
-        if (ec)
-            continue; // vanished between listing and looking: nothing to take
-        if (fs::is_regular_file(status)) {
-            const QString path = fromNativePath(entry.path());
-            if (PdfFileFinder::hasPdfName(path))
-                result.found.append(path);
-        } else if (fs::is_directory(status)) {
+        // A link is a link, whatever it points to. The listing tells each entry's type, so for all but
+        // links these questions cost no system call; a link is never asked past is_symlink.
+        if (entry.is_symlink(ec) || ec)
+            continue; // a link, or an entry that vanished between listing and looking
+        if (entry.is_regular_file(ec)) {
+            // Most entries of a large tree are not PDF files: look at the name's ending before building
+            // a QString of the whole path.
+            if (hasPdfEnding(entry.path().native()))
+                result.found.append(fromNativePath(entry.path()));
+        } else if (entry.is_directory(ec)) {
             fs::directory_iterator sub(entry.path(), ec);
             if (ec) {
                 result.error = listingError(entry.path(), ec);
