@@ -16,7 +16,6 @@ namespace tessavo {
 
 namespace {
 const QColor consoleBackground(0x1E, 0x1E, 0x1E);
-const QColor consoleHeader(0x2D, 0x2D, 0x2D);
 const QColor consoleText(0xD4, 0xD4, 0xD4);
 } // namespace
 
@@ -29,11 +28,11 @@ LogPanel::LogPanel(HomePageState& state, QWidget* parent)
 
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("logHeader"));
-    header->setAutoFillBackground(true);
-    QPalette headerPalette = header->palette();
-    headerPalette.setColor(QPalette::Window, consoleHeader);
-    headerPalette.setColor(QPalette::WindowText, Qt::white);
-    header->setPalette(headerPalette);
+    header->setAttribute(Qt::WA_StyledBackground);
+    // A style sheet, not a palette: the splitters above style their whole subtree with sheets, and a
+    // sheet-styled subtree takes its colours from sheets.
+    header->setStyleSheet(
+        QStringLiteral("#logHeader { background: #2d2d2d; } #logHeader QLabel { color: white; }"));
     auto* title = new QLabel(QStringLiteral("控制台日志"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
