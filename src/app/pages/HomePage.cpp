@@ -42,19 +42,10 @@ HomePage::HomePage(HomePageState::Facilities facilities, QWidget* parent)
     , _state(std::make_unique<HomePageState>(withDefaults(std::move(facilities)))) {
     setObjectName(QStringLiteral("homePage"));
 
-    _fileList = new FileListPane(*_state);
-    _preview = new PreviewPane(*_state);
-    _horizontal = new WeightedSplitter(Qt::Horizontal, {0.3, 0.7}, {{{0.1, 0.9}, {0.1, 0.9}}});
-    _horizontal->setObjectName(QStringLiteral("mainSplit"));
-    _horizontal->addPane(_fileList);
-    _horizontal->addPane(_preview);
-    _horizontal->applyWeights();
-
-    _logPanel = new LogPanel(*_state);
     _vertical = new WeightedSplitter(Qt::Vertical, {0.8, 0.2}, {{{0.2, 0.9}, {0.1, 0.8}}});
     _vertical->setObjectName(QStringLiteral("logSplit"));
-    _vertical->addPane(_horizontal);
-    _vertical->addPane(_logPanel);
+    _vertical->addPane(_buildMainContent());
+    _vertical->addPane(_buildLogPanel());
     _logPanel->hide();
 
     _body = new DropArea;
@@ -77,6 +68,29 @@ HomePage::HomePage(HomePageState::Facilities facilities, QWidget* parent)
 HomePage::~HomePage() {
     // The panes refer to the state: they go first.
     delete _body;
+}
+
+QWidget* HomePage::_buildMainContent() {
+    _horizontal = new WeightedSplitter(Qt::Horizontal, {0.3, 0.7}, {{{0.1, 0.9}, {0.1, 0.9}}});
+    _horizontal->setObjectName(QStringLiteral("mainSplit"));
+    _horizontal->addPane(_buildFileList());
+    _horizontal->addPane(_buildPdfPreview());
+    _horizontal->applyWeights();
+    return _horizontal;
+}
+
+QWidget* HomePage::_buildFileList() {
+    return _fileList = new FileListPane(*_state);
+}
+
+QWidget* HomePage::_buildPdfPreview() {
+    return _preview = new PreviewPane(*_state);
+}
+
+QWidget* HomePage::_buildLogPanel() {
+    // Built once and kept in step with the log while hidden: showing it then costs nothing, however long
+    // the log has grown.
+    return _logPanel = new LogPanel(*_state);
 }
 
 QWidget* HomePage::buildAppBar() {
@@ -123,7 +137,6 @@ void HomePage::rebuild() {
     _body->setHighlighted(state.isDragging());
     _fileList->sync();
     _preview->sync();
-    // The log view follows the log even while hidden, so showing it costs nothing however long it is.
     _logPanel->sync();
     if (state.showLog() != _logShown) {
         _logShown = state.showLog();

@@ -48,6 +48,10 @@ signals:
 
 private:
     QWidget* buildAppBar();
+    QWidget* _buildMainContent();
+    QWidget* _buildFileList();
+    QWidget* _buildPdfPreview();
+    QWidget* _buildLogPanel();
 
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;
