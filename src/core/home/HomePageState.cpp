@@ -52,7 +52,7 @@ void HomePageState::selectFile(const QueuedFilePtr& file) {
     emit changed();
 }
 
-void HomePageState::_removeFile(const QueuedFilePtr& file) {
+void HomePageState::_removeFile(QueuedFilePtr file) {
     _files.removeOne(file);
     if (_selectedFile == file)
         _selectedFile.reset();

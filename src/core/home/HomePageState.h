@@ -50,7 +50,7 @@ public:
 
     // Tapping a row. `file` must be an entry of the list; tapping the selected row changes nothing.
     void selectFile(const QueuedFilePtr& file);
-    void _removeFile(const QueuedFilePtr& file);
+    void _removeFile(QueuedFilePtr file); // by value: callers may pass an entry of the list itself
     void _clearFiles();
     void toggleLog();
     void setDragging(bool dragging);
