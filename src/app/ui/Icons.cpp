@@ -1,45 +1,91 @@
 #include "ui/Icons.h"
 
-#include <QApplication>
-#include <QStyle>
+#include "ui/SvgIconEngine.h"
+
+// Resources of a static library are registered by hand; the linker would otherwise drop them.
+static void registerIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace tessavo {
 
-// Stand-ins from the style until the vector set is packed.
-QIcon makeIcon(Icon icon, const QColor&) {
-    QStyle* style = QApplication::style();
+QString iconSource(Icon icon) {
+    static const bool registered = (registerIconResources(), true);
+    Q_UNUSED(registered);
+    const char* file = "";
+    // No default: a new icon without a source is a compile error (-Wswitch).
     switch (icon) {
     case Icon::Print:
-        return style->standardIcon(QStyle::SP_DialogApplyButton);
+        file = "print";
+        break;
     case Icon::Settings:
-        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+        file = "settings";
+        break;
     case Icon::Eye:
-        return style->standardIcon(QStyle::SP_DialogYesButton);
+        file = "eye";
+        break;
     case Icon::EyeOff:
-        return style->standardIcon(QStyle::SP_DialogNoButton);
+        file = "eye_off";
+        break;
     case Icon::Info:
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+        file = "info";
+        break;
     case Icon::AddFile:
-        return style->standardIcon(QStyle::SP_FileIcon);
+        file = "add_file";
+        break;
     case Icon::AddFolder:
-        return style->standardIcon(QStyle::SP_FileDialogNewFolder);
+        file = "add_folder";
+        break;
     case Icon::PdfDocument:
-        return style->standardIcon(QStyle::SP_FileIcon);
+        file = "pdf_document";
+        break;
     case Icon::Bin:
-        return style->standardIcon(QStyle::SP_TrashIcon);
+        file = "bin";
+        break;
     case Icon::ClearAll:
-        return style->standardIcon(QStyle::SP_DialogResetButton);
+        file = "clear_all";
+        break;
     case Icon::FolderOpen:
-        return style->standardIcon(QStyle::SP_DirOpenIcon);
+        file = "folder_open";
+        break;
     case Icon::Preview:
-        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+        file = "preview";
+        break;
     case Icon::Close:
-        return style->standardIcon(QStyle::SP_DialogCloseButton);
+        file = "close";
+        break;
     case Icon::Back:
-        return style->standardIcon(QStyle::SP_ArrowBack);
-    default:
-        return style->standardIcon(QStyle::SP_FileIcon);
+        file = "back";
+        break;
+    case Icon::Batch:
+        file = "batch";
+        break;
+    case Icon::Sparkles:
+        file = "sparkles";
+        break;
+    case Icon::CompactView:
+        file = "compact_view";
+        break;
+    case Icon::DragHandle:
+        file = "drag_handle";
+        break;
+    case Icon::History:
+        file = "history";
+        break;
     }
+    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file));
+}
+
+// History is the enum's last value.
+QList<Icon> allIcons() {
+    QList<Icon> icons;
+    for (int value = 0; value <= static_cast<int>(Icon::History); ++value)
+        icons << static_cast<Icon>(value);
+    return icons;
+}
+
+QIcon makeIcon(Icon icon, const QColor& color) {
+    return QIcon(new SvgIconEngine(iconSource(icon), color));
 }
 
 } // namespace tessavo

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
+#include <QString>
 
 namespace tessavo {
 
@@ -29,7 +31,14 @@ enum class Icon {
     History,
 };
 
-// The icon drawn in `color`; an invalid colour uses the palette's text colour.
+// The icon drawn in `color`; an invalid colour uses the application palette's text colour at the time the
+// icon is drawn. The disabled look is the same shape faded, so a disabled button needs no second icon.
 QIcon makeIcon(Icon icon, const QColor& color = {});
+
+// The resource path of the icon's SVG source.
+QString iconSource(Icon icon);
+
+// Every icon, in the order of the enum.
+QList<Icon> allIcons();
 
 } // namespace tessavo
