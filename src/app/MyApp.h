@@ -20,6 +20,9 @@ public:
     // A light scheme whose accents are tones of the seed colour.
     static QPalette lightPalette(const QColor& seed);
 
+    // Style, palette and font for the whole application.
+    static void applyLook(QApplication& app);
+
     // Applies the look to the application and puts a new home screen into `window`.
     static HomePage* start(QApplication& app, QMainWindow& window);
 };

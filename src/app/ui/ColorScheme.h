@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace tessavo {
+
+// The named colours of the light scheme, all tones of one seed hue. The palette carries the common ones;
+// widgets that draw themselves (switch, cards, app bars) take the rest from here so that every surface
+// matches.
+struct ColorScheme {
+    QColor seed;                 // the colour every tone is derived from
+    QColor primary;              // strong accent: selected things, links, the switch's track when on
+    QColor onPrimary;            // text and icons on `primary`
+    QColor primaryContainer;     // soft accent surfaces: app bar, logo tile, selected row
+    QColor onPrimaryContainer;   // text and icons on `primaryContainer`
+    QColor surface;              // window background
+    QColor surfaceContainer;     // panels set off from the background
+    QColor surfaceContainerHigh; // dialogs and hover fills
+    QColor onSurface;            // body text
+    QColor onSurfaceVariant;     // secondary text and icons
+    QColor outline;              // borders that must be seen
+    QColor outlineVariant;       // dividers
+    QColor scrim;                // the dimming laid over a window behind a modal dialog
+
+    static ColorScheme fromSeed(const QColor& seed);
+    // The scheme whose primary colour is the palette's highlight: widgets use this to follow the
+    // application's look without knowing its seed.
+    static ColorScheme forPalette(const QPalette& palette);
+
+    QPalette palette() const;
+};
+
+} // namespace tessavo
