@@ -1,6 +1,8 @@
 #include "MyApp.h"
 
 #include "pages/HomePage.h"
+#include "pages/SettingsDialog.h"
+#include "services/PreferencesService.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
 
@@ -9,6 +11,16 @@
 #include <QStyleFactory>
 
 namespace tessavo {
+
+namespace {
+
+// Opens the dialog over the home screen; the screen is rebuilt after each change of the flag, so that
+// whatever it shows from the flag is current while the dialog is still open.
+void showSettingsDialog(HomePage* home, PreferencesService* prefs) {
+    SettingsDialog::open(home, *prefs, [home] { home->rebuild(); });
+}
+
+} // namespace
 
 QPalette MyApp::lightPalette(const QColor& seed) {
     return ColorScheme::fromSeed(seed).palette();
@@ -22,11 +34,17 @@ void MyApp::applyLook(QApplication& app) {
 }
 
 HomePage* MyApp::start(QApplication& app, QMainWindow& window) {
+    return start(app, window, PreferencesService::_instance());
+}
+
+HomePage* MyApp::start(QApplication& app, QMainWindow& window, PreferencesService& prefs) {
     app.setApplicationDisplayName(title());
     applyLook(app);
     window.setWindowTitle(title());
     auto* home = new HomePage;
     window.setCentralWidget(home);
+    QObject::connect(home, &HomePage::settingsRequested, home,
+                     [home, &prefs] { showSettingsDialog(home, &prefs); });
     return home;
 }
 

@@ -10,8 +10,10 @@ class QMainWindow;
 namespace tessavo {
 
 class HomePage;
+class PreferencesService;
 
-// The root application object: the application's title, its look and its home screen.
+// The root application object: the application's title, its look and its home screen, with the settings
+// dialog that opens over it.
 class MyApp {
 public:
     static QString title() { return QStringLiteral("Tessavo"); }
@@ -23,8 +25,11 @@ public:
     // Style, palette and font for the whole application.
     static void applyLook(QApplication& app);
 
-    // Applies the look to the application and puts a new home screen into `window`.
+    // Applies the look to the application and puts a new home screen into `window`. The settings dialog
+    // works on the process-wide preferences.
     static HomePage* start(QApplication& app, QMainWindow& window);
+    // The same with the preferences given, which must outlive the window.
+    static HomePage* start(QApplication& app, QMainWindow& window, PreferencesService& prefs);
 };
 
 } // namespace tessavo

@@ -1,0 +1,276 @@
+#include "async/BlockingWait.h"
+#include "pages/SettingsDialog.h"
+#include "services/PreferencesService.h"
+#include "ui/DialogOverlay.h"
+#include "ui/SwitchRow.h"
+#include "ui/ToggleSwitch.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace tessavo;
+
+namespace {
+
+// The flag as the store's file on disk holds it, read as text: another QSettings in this process would
+// answer from the shared in-memory copy and could not tell whether the write reached the disk.
+std::optional<bool> storedOnDisk(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^enable_preview_mode=(\\w+)$"),
+                                                             QRegularExpression::MultilineOption)
+                                              .match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1) == QStringLiteral("true");
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void switchIsOffWithNothingSaved();
+    void showsItsTextsInAContent500Wide();
+    void openReturnsAtOnceOverTheDimmedWindow();
+    void switchedOnStaysOnAfterClickOutsideAndRestart();
+    void onThenOffLeavesOffWithBothValuesWrittenInOrder();
+    void wholeRowToggles_data();
+    void wholeRowToggles();
+    void closing_data();
+    void closing();
+
+private:
+    SettingsDialog* _open(PreferencesService& prefs);
+    void _click(QWidget* widget, QPoint pos = {});
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _storePath;
+    std::unique_ptr<PreferencesService> _prefs;
+    std::unique_ptr<QMainWindow> _window;
+    QPushButton* _homeButton = nullptr; // something on the screen behind the dialog
+    int _changes = 0;
+};
+
+void TestSettingsDialog::init() {
+    _dir = std::make_unique<QTemporaryDir>();
+    _storePath = _dir->filePath(QStringLiteral("prefs.ini"));
+    _prefs = std::make_unique<PreferencesService>(_storePath);
+    blockingWait(_prefs->init());
+    _changes = 0;
+
+    _window = std::make_unique<QMainWindow>();
+    _homeButton = new QPushButton(QStringLiteral("home"));
+    _window->setCentralWidget(_homeButton);
+    _window->resize(1024, 720);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+void TestSettingsDialog::cleanup() {
+    _window.reset();
+    _prefs.reset();
+    _dir.reset();
+}
+
+SettingsDialog* TestSettingsDialog::_open(PreferencesService& prefs) {
+    return SettingsDialog::open(_homeButton, prefs, [this] { ++_changes; });
+}
+
+void TestSettingsDialog::_click(QWidget* widget, QPoint pos) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, pos.isNull() ? widget->rect().center() : pos);
+}
+
+void TestSettingsDialog::switchIsOffWithNothingSaved() {
+    SettingsDialog* dialog = _open(*_prefs);
+    QVERIFY(!dialog->previewRow()->isChecked());
+    QVERIFY(!dialog->previewRow()->toggle()->isChecked());
+    QCOMPARE(_changes, 0);
+    QCOMPARE(storedOnDisk(_storePath), std::nullopt); // showing writes nothing
+}
+
+void TestSettingsDialog::showsItsTextsInAContent500Wide() {
+    SettingsDialog* dialog = _open(*_prefs);
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("设置"));
+    QCOMPARE(dialog->previewRow()->titleLabel()->text(), QStringLiteral("开启预览模式（不打印）"));
+    QCOMPARE(dialog->previewRow()->subtitleLabel()->text(),
+             QStringLiteral("生成 PDF 并直接打开，不发送给打印机"));
+    QCOMPARE(dialog->okButton()->text(), QStringLiteral("确定"));
+    QCOMPARE(dialog->findChildren<QPushButton*>().size(), 1);
+    QCOMPARE(dialog->previewRow()->width(), 500);
+
+    // Title, then the row, then the button, top to bottom; the subtitle below the row's title.
+    const auto top = [dialog](QWidget* w) { return w->mapTo(dialog, QPoint(0, 0)).y(); };
+    QVERIFY(top(dialog->titleLabel()) < top(dialog->previewRow()));
+    QVERIFY(top(dialog->previewRow()->titleLabel()) < top(dialog->previewRow()->subtitleLabel()));
+    QVERIFY(top(dialog->previewRow()) < top(dialog->okButton()));
+    QVERIFY(dialog->previewRow()->subtitleLabel()->isVisible());
+}
+
+void TestSettingsDialog::openReturnsAtOnceOverTheDimmedWindow() {
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+    // Back from open() with the dialog already on screen: nothing waited for it to close.
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    DialogOverlay* overlay = dialog->overlay();
+    QVERIFY(overlay);
+    QCOMPARE(overlay->geometry(), _window->rect());
+
+    // The whole window is under the dimmed layer: the home screen's button cannot be reached.
+    const QPoint homeButtonCentre = _homeButton->mapTo(_window.get(), _homeButton->rect().center());
+    QWidget* hit = _window->childAt(homeButtonCentre);
+    QVERIFY(hit == overlay || overlay->isAncestorOf(hit));
+
+    // The dialog stays centred over the window when the window changes size.
+    _window->resize(800, 600);
+    QTRY_COMPARE(overlay->geometry(), _window->rect());
+    QVERIFY(qAbs(overlay->cardRect().center().x() - overlay->rect().center().x()) <= 1);
+    QVERIFY(qAbs(overlay->cardRect().center().y() - overlay->rect().center().y()) <= 1);
+}
+
+void TestSettingsDialog::switchedOnStaysOnAfterClickOutsideAndRestart() {
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+    _click(dialog->previewRow());
+    QVERIFY(_prefs->enablePreviewMode());
+    QVERIFY(dialog->previewRow()->isChecked());
+    QCOMPARE(_changes, 1);
+
+    // A click on the dimmed area, far from the card, closes the dialog.
+    DialogOverlay* overlay = dialog->overlay();
+    _click(overlay, QPoint(5, 5));
+    QTRY_VERIFY(!dialog);
+
+    QPointer<SettingsDialog> reopened = _open(*_prefs);
+    QVERIFY(reopened->previewRow()->isChecked());
+    reopened->overlay()->dismiss();
+    QTRY_VERIFY(!reopened);
+
+    // A restart: a new service over the same store, once the write has reached the disk.
+    QTRY_COMPARE(storedOnDisk(_storePath), std::optional<bool>(true));
+    _prefs.reset();
+    PreferencesService restarted(_storePath);
+    blockingWait(restarted.init());
+    SettingsDialog* afterRestart = _open(restarted);
+    QVERIFY(afterRestart->previewRow()->isChecked());
+}
+
+void TestSettingsDialog::onThenOffLeavesOffWithBothValuesWrittenInOrder() {
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+
+    _click(dialog->previewRow());
+    QVERIFY(_prefs->enablePreviewMode()); // in memory at once
+    QVERIFY(dialog->previewRow()->isChecked());
+    QTRY_COMPARE(storedOnDisk(_storePath), std::optional<bool>(true));
+
+    _click(dialog->previewRow());
+    QVERIFY(!_prefs->enablePreviewMode());
+    QVERIFY(!dialog->previewRow()->isChecked());
+    QTRY_COMPARE(storedOnDisk(_storePath), std::optional<bool>(false));
+    QCOMPARE(_changes, 2);
+
+    _click(dialog->overlay(), QPoint(5, 5));
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!_prefs->enablePreviewMode());
+    SettingsDialog* reopened = _open(*_prefs);
+    QVERIFY(!reopened->previewRow()->isChecked());
+}
+
+void TestSettingsDialog::wholeRowToggles_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addRow("on the title") << QStringLiteral("title");
+    QTest::addRow("on the subtitle") << QStringLiteral("subtitle");
+    QTest::addRow("in the row's left margin") << QStringLiteral("margin");
+    QTest::addRow("between the texts and the switch") << QStringLiteral("gap");
+    QTest::addRow("on the switch") << QStringLiteral("switch");
+}
+
+void TestSettingsDialog::wholeRowToggles() {
+    QFETCH(QString, where);
+    SettingsDialog* dialog = _open(*_prefs);
+    SwitchRow* row = dialog->previewRow();
+
+    QWidget* target = row;
+    QPoint pos;
+    if (where == QStringLiteral("title")) {
+        pos = row->titleLabel()->mapTo(row, QPoint(8, row->titleLabel()->height() / 2));
+    } else if (where == QStringLiteral("subtitle")) {
+        pos = row->subtitleLabel()->mapTo(row, QPoint(8, row->subtitleLabel()->height() / 2));
+    } else if (where == QStringLiteral("margin")) {
+        pos = QPoint(3, row->height() / 2);
+    } else if (where == QStringLiteral("gap")) {
+        pos = QPoint(row->toggle()->x() - 6, row->height() / 2);
+    } else {
+        target = row->toggle();
+        pos = row->toggle()->rect().center();
+    }
+    QCOMPARE(target->childAt(pos), nullptr); // the click lands on the row (or the switch) itself
+
+    _click(target, pos);
+    QVERIFY(_prefs->enablePreviewMode());
+    QVERIFY(row->isChecked());
+    QCOMPARE(_changes, 1);
+
+    _click(target, pos);
+    QVERIFY(!_prefs->enablePreviewMode());
+    QVERIFY(!row->isChecked());
+    QCOMPARE(_changes, 2);
+}
+
+void TestSettingsDialog::closing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("closes");
+    QTest::addRow("确定") << QStringLiteral("ok") << true;
+    QTest::addRow("click above the card") << QStringLiteral("above") << true;
+    QTest::addRow("click beside the card") << QStringLiteral("beside") << true;
+    QTest::addRow("Escape") << QStringLiteral("escape") << true;
+    QTest::addRow("click on the card's own background") << QStringLiteral("card") << false;
+}
+
+void TestSettingsDialog::closing() {
+    QFETCH(QString, how);
+    QFETCH(bool, closes);
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+    _click(dialog->previewRow());
+    DialogOverlay* overlay = dialog->overlay();
+    const QRect card = overlay->cardRect();
+
+    if (how == QStringLiteral("ok"))
+        _click(dialog->okButton());
+    else if (how == QStringLiteral("above"))
+        _click(overlay, QPoint(card.center().x(), card.top() - 10));
+    else if (how == QStringLiteral("beside"))
+        _click(overlay, QPoint(card.right() + 10, card.center().y()));
+    else if (how == QStringLiteral("escape"))
+        QTest::keyClick(dialog->previewRow()->toggle(), Qt::Key_Escape);
+    else
+        _click(dialog, QPoint(dialog->width() / 2, 4));
+
+    if (closes) {
+        QTRY_VERIFY(!dialog);
+    } else {
+        QTest::qWait(20);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+    }
+    // However it closes, the value set stays: there is nothing to undo.
+    QVERIFY(_prefs->enablePreviewMode());
+    QCOMPARE(_changes, 1);
+}
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settings_dialog.moc"
