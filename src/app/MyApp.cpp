@@ -1,10 +1,12 @@
 #include "MyApp.h"
 
+#include "pages/AboutPage.h"
 #include "pages/HomePage.h"
 #include "pages/SettingsDialog.h"
 #include "services/PreferencesService.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
+#include "ui/PageStack.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -18,6 +20,12 @@ namespace {
 // whatever it shows from the flag is current while the dialog is still open.
 void showSettingsDialog(HomePage* home, PreferencesService* prefs) {
     SettingsDialog::open(home, *prefs, [home] { home->rebuild(); });
+}
+
+void showAboutPage(PageStack* pages, UrlLauncher* launcher) {
+    auto* about = new AboutPage(launcher);
+    QObject::connect(about, &AboutPage::backRequested, pages, &PageStack::pop);
+    pages->push(about);
 }
 
 } // namespace
@@ -34,17 +42,21 @@ void MyApp::applyLook(QApplication& app) {
 }
 
 HomePage* MyApp::start(QApplication& app, QMainWindow& window) {
-    return start(app, window, PreferencesService::_instance());
+    return start(app, window, PreferencesService::_instance(), nullptr);
 }
 
-HomePage* MyApp::start(QApplication& app, QMainWindow& window, PreferencesService& prefs) {
+HomePage* MyApp::start(QApplication& app, QMainWindow& window, PreferencesService& prefs,
+                       UrlLauncher* launcher) {
     app.setApplicationDisplayName(title());
     applyLook(app);
     window.setWindowTitle(title());
     auto* home = new HomePage;
     window.setCentralWidget(home);
+    auto* pages = new PageStack(home);
     QObject::connect(home, &HomePage::settingsRequested, home,
                      [home, &prefs] { showSettingsDialog(home, &prefs); });
+    QObject::connect(home, &HomePage::aboutRequested, pages,
+                     [pages, launcher] { showAboutPage(pages, launcher); });
     return home;
 }
 

@@ -11,9 +11,10 @@ namespace tessavo {
 
 class HomePage;
 class PreferencesService;
+class UrlLauncher;
 
 // The root application object: the application's title, its look and its home screen, with the settings
-// dialog that opens over it.
+// dialog and the About page that open over it.
 class MyApp {
 public:
     static QString title() { return QStringLiteral("Tessavo"); }
@@ -26,10 +27,12 @@ public:
     static void applyLook(QApplication& app);
 
     // Applies the look to the application and puts a new home screen into `window`. The settings dialog
-    // works on the process-wide preferences.
+    // works on the process-wide preferences; the About page opens links with the desktop's opener.
     static HomePage* start(QApplication& app, QMainWindow& window);
-    // The same with the preferences given, which must outlive the window.
-    static HomePage* start(QApplication& app, QMainWindow& window, PreferencesService& prefs);
+    // The same with the preferences and the URL launcher given; a null launcher is the desktop's. Both
+    // must outlive the window.
+    static HomePage* start(QApplication& app, QMainWindow& window, PreferencesService& prefs,
+                           UrlLauncher* launcher);
 };
 
 } // namespace tessavo

@@ -1,0 +1,129 @@
+#include "MyApp.h"
+#include "async/BlockingWait.h"
+#include "pages/AboutPage.h"
+#include "pages/HomePage.h"
+#include "pages/SettingsDialog.h"
+#include "services/PreferencesService.h"
+#include "support/FakeUrlLauncher.h"
+#include "ui/DialogOverlay.h"
+#include "ui/IconButton.h"
+#include "ui/LinkLabel.h"
+#include "ui/SwitchRow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace tessavo;
+using tessavo::testing::FakeUrlLauncher;
+
+class TestAppNavigation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aboutPageCoversHomeAndBackShowsItUnchanged();
+    void eachOpeningBuildsTheAboutPageAnew();
+    void settingsOpenOverTheWindowAndWorkOnTheGivenPreferences();
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<PreferencesService> _prefs;
+    FakeUrlLauncher _launcher;
+    std::unique_ptr<QMainWindow> _window;
+    HomePage* _home = nullptr;
+    QLineEdit* _homeEdit = nullptr; // state of the home screen that must survive the About page
+};
+
+void TestAppNavigation::init() {
+    _dir = std::make_unique<QTemporaryDir>();
+    _prefs = std::make_unique<PreferencesService>(_dir->filePath(QStringLiteral("prefs.ini")));
+    blockingWait(_prefs->init());
+    _launcher.asked.clear();
+    _window = std::make_unique<QMainWindow>();
+    _home = MyApp::start(*qApp, *_window, *_prefs, &_launcher);
+    _homeEdit = new QLineEdit(_home);
+    auto* layout = new QVBoxLayout(_home);
+    layout->addWidget(_homeEdit);
+    _window->resize(1024, 720);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+void TestAppNavigation::cleanup() {
+    _window.reset();
+    _prefs.reset();
+    _dir.reset();
+}
+
+void TestAppNavigation::aboutPageCoversHomeAndBackShowsItUnchanged() {
+    QTest::keyClicks(_homeEdit, QStringLiteral("half typed"));
+    _homeEdit->setCursorPosition(4);
+    const QRect homePlace = _home->geometry();
+
+    emit _home->aboutRequested();
+    QPointer<AboutPage> about = _window->findChild<AboutPage*>();
+    QVERIFY(about);
+    QVERIFY(about->isVisible());
+    QVERIFY(!_home->isVisible());
+    QCOMPARE(QRect(about->mapTo(_window.get(), QPoint(0, 0)), about->size()), homePlace);
+    QCOMPARE(_window->centralWidget(), _home);
+
+    // The page follows the window while it is shown.
+    _window->resize(900, 600);
+    QTRY_COMPARE(about->size(), QSize(900, 600));
+    QTest::mouseClick(about->link(), Qt::LeftButton);
+    QCOMPARE(_launcher.asked.size(), 1); // the launcher given to the application is the page's
+
+    QTest::mouseClick(about->backButton(), Qt::LeftButton);
+    QTRY_VERIFY(!about);
+
+    // The same home screen, with its widgets and their state, fitted to the window as it is now.
+    QCOMPARE(_window->centralWidget(), _home);
+    QVERIFY(_home->isVisible());
+    QVERIFY(_home->isAncestorOf(_homeEdit));
+    QCOMPARE(_homeEdit->text(), QStringLiteral("half typed"));
+    QCOMPARE(_homeEdit->cursorPosition(), 4);
+    QTRY_COMPARE(_home->size(), QSize(900, 600));
+    QVERIFY(_homeEdit->isVisible());
+}
+
+void TestAppNavigation::eachOpeningBuildsTheAboutPageAnew() {
+    emit _home->aboutRequested();
+    QPointer<AboutPage> first = _window->findChild<AboutPage*>();
+    QVERIFY(first);
+    QTest::mouseClick(first->backButton(), Qt::LeftButton);
+    QTRY_VERIFY(!first);
+    QVERIFY(!_window->findChild<AboutPage*>());
+
+    emit _home->aboutRequested();
+    auto* second = _window->findChild<AboutPage*>();
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+}
+
+void TestAppNavigation::settingsOpenOverTheWindowAndWorkOnTheGivenPreferences() {
+    emit _home->settingsRequested();
+    QPointer<SettingsDialog> dialog = _window->findChild<SettingsDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->overlay()->geometry(), _window->rect());
+
+    QTest::mouseClick(dialog->previewRow(), Qt::LeftButton);
+    QVERIFY(_prefs->enablePreviewMode());
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+    QVERIFY(_home->isVisible());
+}
+
+QTEST_MAIN(TestAppNavigation)
+#include "tst_app_navigation.moc"
