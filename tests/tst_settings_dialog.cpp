@@ -5,12 +5,14 @@
 #include "ui/SwitchRow.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,7 @@ private slots:
     void wholeRowToggles();
     void closing_data();
     void closing();
+    void keyboardStaysInsideTheDialog();
 
 private:
     SettingsDialog* _open(PreferencesService& prefs);
@@ -270,6 +273,35 @@ void TestSettingsDialog::closing() {
     // However it closes, the value set stays: there is nothing to undo.
     QVERIFY(_prefs->enablePreviewMode());
     QCOMPARE(_changes, 1);
+}
+
+void TestSettingsDialog::keyboardStaysInsideTheDialog() {
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    _homeButton->setFocus();
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+
+    // Tab and Backtab cycle through the dialog's controls and never reach the screen behind it.
+    QSet<QWidget*> visited;
+    for (int i = 0; i < 6; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(dialog->isAncestorOf(focused), qPrintable(focused->metaObject()->className()));
+        visited.insert(focused);
+        QTest::keyClick(focused, i < 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+    }
+    QCOMPARE(visited, (QSet<QWidget*>{dialog->previewRow()->toggle(), dialog->okButton()}));
+
+    // Space works the switch like a click.
+    dialog->previewRow()->toggle()->setFocus();
+    QTest::keyClick(dialog->previewRow()->toggle(), Qt::Key_Space);
+    QVERIFY(_prefs->enablePreviewMode());
+    QCOMPARE(_changes, 1);
+
+    // Closing hands the focus back to where it was.
+    QTest::keyClick(dialog->previewRow()->toggle(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(QApplication::focusWidget(), _homeButton);
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -4,9 +4,6 @@
 
 #include <QEnterEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QVariantAnimation>
 
 namespace tessavo {
