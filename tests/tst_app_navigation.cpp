@@ -2,6 +2,7 @@
 #include "async/BlockingWait.h"
 #include "pages/AboutPage.h"
 #include "pages/HomePage.h"
+#include "pages/LogPanel.h"
 #include "pages/SettingsDialog.h"
 #include "services/PreferencesService.h"
 #include "support/FakeUrlLauncher.h"
@@ -11,13 +12,12 @@
 #include "ui/SwitchRow.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
+#include <QToolButton>
 
 #include <memory>
 
@@ -41,7 +41,6 @@ private:
     FakeUrlLauncher _launcher;
     std::unique_ptr<QMainWindow> _window;
     HomePage* _home = nullptr;
-    QLineEdit* _homeEdit = nullptr; // state of the home screen that must survive the About page
 };
 
 void TestAppNavigation::init() {
@@ -51,9 +50,6 @@ void TestAppNavigation::init() {
     _launcher.asked.clear();
     _window = std::make_unique<QMainWindow>();
     _home = MyApp::start(*qApp, *_window, *_prefs, &_launcher);
-    _homeEdit = new QLineEdit(_home);
-    auto* layout = new QVBoxLayout(_home);
-    layout->addWidget(_homeEdit);
     _window->resize(1024, 720);
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -66,11 +62,16 @@ void TestAppNavigation::cleanup() {
 }
 
 void TestAppNavigation::aboutPageCoversHomeAndBackShowsItUnchanged() {
-    QTest::keyClicks(_homeEdit, QStringLiteral("half typed"));
-    _homeEdit->setCursorPosition(4);
+    // Some state of the home screen that must survive the About page: log lines, the log pane shown.
+    _home->state()._addLog(QStringLiteral("kept"));
+    QTest::mouseClick(_home->logToggle(), Qt::LeftButton);
+    QVERIFY(_home->state().showLog());
+    LogPanel* logPanel = _home->logPanel();
+    QVERIFY(logPanel && logPanel->isVisible());
+    const QStringList logs = _home->state().logs();
     const QRect homePlace = _home->geometry();
 
-    emit _home->aboutRequested();
+    QTest::mouseClick(_home->aboutButton(), Qt::LeftButton);
     QPointer<AboutPage> about = _window->findChild<AboutPage*>();
     QVERIFY(about);
     QVERIFY(about->isVisible());
@@ -90,29 +91,29 @@ void TestAppNavigation::aboutPageCoversHomeAndBackShowsItUnchanged() {
     // The same home screen, with its widgets and their state, fitted to the window as it is now.
     QCOMPARE(_window->centralWidget(), _home);
     QVERIFY(_home->isVisible());
-    QVERIFY(_home->isAncestorOf(_homeEdit));
-    QCOMPARE(_homeEdit->text(), QStringLiteral("half typed"));
-    QCOMPARE(_homeEdit->cursorPosition(), 4);
+    QCOMPARE(_home->logPanel(), logPanel);
+    QVERIFY(logPanel->isVisible());
+    QVERIFY(_home->state().showLog());
+    QCOMPARE(_home->state().logs(), logs);
     QTRY_COMPARE(_home->size(), QSize(900, 600));
-    QVERIFY(_homeEdit->isVisible());
 }
 
 void TestAppNavigation::eachOpeningBuildsTheAboutPageAnew() {
-    emit _home->aboutRequested();
+    QTest::mouseClick(_home->aboutButton(), Qt::LeftButton);
     QPointer<AboutPage> first = _window->findChild<AboutPage*>();
     QVERIFY(first);
     QTest::mouseClick(first->backButton(), Qt::LeftButton);
     QTRY_VERIFY(!first);
     QVERIFY(!_window->findChild<AboutPage*>());
 
-    emit _home->aboutRequested();
+    QTest::mouseClick(_home->aboutButton(), Qt::LeftButton);
     auto* second = _window->findChild<AboutPage*>();
     QVERIFY(second);
     QVERIFY(second->isVisible());
 }
 
 void TestAppNavigation::settingsOpenOverTheWindowAndWorkOnTheGivenPreferences() {
-    emit _home->settingsRequested();
+    QTest::mouseClick(_home->settingsButton(), Qt::LeftButton);
     QPointer<SettingsDialog> dialog = _window->findChild<SettingsDialog*>();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
