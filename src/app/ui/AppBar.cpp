@@ -11,7 +11,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr int barHeight = 64;
+constexpr int barHeight = 48;
 
 } // namespace
 
@@ -21,7 +21,7 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     , _title(new QLabel(title)) {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _title->setFont(scaledFont(_title->font(), 22.0 / 14));
+    _title->setFont(scaledFont(_title->font(), 20.0 / 14, QFont::Bold));
     _title->setObjectName(QStringLiteral("appBarTitle"));
     _row->setContentsMargins(16, 0, 12, 1); // the bottom pixel is the divider
     _row->setSpacing(4);
@@ -51,8 +51,8 @@ QSize AppBar::sizeHint() const {
 void AppBar::paintEvent(QPaintEvent*) {
     const ColorScheme scheme = ColorScheme::forPalette(palette());
     QPainter p(this);
-    p.fillRect(rect(), scheme.surfaceContainer);
-    p.fillRect(QRect(0, height() - 1, width(), 1), scheme.outlineVariant);
+    p.fillRect(rect(), scheme.primarySurface);
+    p.fillRect(QRect(0, height() - 1, width(), 1), scheme.primaryOutline);
 }
 
 } // namespace tessavo

@@ -20,6 +20,8 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed) {
     s.onPrimary = Qt::white;
     s.primaryContainer = tone(seed, 228, 200);
     s.onPrimaryContainer = tone(seed, 40, 255);
+    s.primarySurface = tone(seed, 240, 255);
+    s.primaryOutline = tone(seed, 219, 255);
     s.surface = tone(seed, 252, 120);
     s.surfaceContainer = tone(seed, 244, 90);
     s.surfaceContainerHigh = tone(seed, 236, 90);

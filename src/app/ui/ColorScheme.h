@@ -12,8 +12,10 @@ struct ColorScheme {
     QColor seed;                 // the colour every tone is derived from
     QColor primary;              // strong accent: selected things, links, the switch's track when on
     QColor onPrimary;            // text and icons on `primary`
-    QColor primaryContainer;     // soft accent surfaces: app bar, logo tile, selected row
+    QColor primaryContainer;     // soft accent surfaces: icon tiles, selected row
     QColor onPrimaryContainer;   // text and icons on `primaryContainer`
+    QColor primarySurface;       // the faint accent of app bars
+    QColor primaryOutline;       // the line under an app bar
     QColor surface;              // window background
     QColor surfaceContainer;     // panels set off from the background
     QColor surfaceContainerHigh; // dialogs and hover fills
