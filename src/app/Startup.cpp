@@ -46,7 +46,7 @@ QCoro::Task<> Startup::run() {
     // The home screen is built while the ready sequence waits for the event loop; the window is
     // shown only once it is complete.
     [[maybe_unused]] QCoro::Task<> ready = runWindowReadySequence(&_window);
-    _home = MyApp::start(_app, _window);
+    _home = MyApp::start(_app, _window, _prefs, nullptr);
 }
 
 void Startup::_showConfigError(const QString& text) {
