@@ -8,9 +8,11 @@
 #include "support/TestPdf.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tessavo;
 using namespace tessavo::testing;
@@ -59,6 +61,7 @@ private slots:
     void twoPreviewsInOneRunGetTwoFiles();
     void fileRemovedDuringThePauseChangesNothing();
     void errorOutsideTheOutputStep();
+    void pauseIsATimerOfItsFullLength();
 
 private:
     // Files queued from `descriptions`, written into the test's folder.
@@ -67,7 +70,8 @@ private:
     QList<QByteArray> expectedBatches(const QList<QueuedFilePtr>& files, qint64 limit);
     PrintRun::Result runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
                               const std::function<bool()>& preview,
-                              const std::function<void(const QString&)>& onLine = {});
+                              const std::function<void(const QString&)>& onLine = {},
+                              std::chrono::milliseconds pause = testPause);
     QList<QByteArray> previewFiles() const;
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -107,12 +111,13 @@ QList<QByteArray> TestPrintRun::expectedBatches(const QList<QueuedFilePtr>& file
 
 PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
                                         const std::function<bool()>& preview,
-                                        const std::function<void(const QString&)>& onLine) {
+                                        const std::function<void(const QString&)>& onLine,
+                                        std::chrono::milliseconds pause) {
     const PdfProcessingService engine(PdfSheetWriter::IdMode::Static);
     const QString folder = _previewDir->path();
     const BatchOutput output(
         std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview);
-    const PrintRun run(testPause);
+    const PrintRun run(pause);
     const PrintRun::LogCallback log = [this, onLine](const QString& line) {
         _lines.append(line);
         if (onLine)
@@ -304,6 +309,37 @@ void TestPrintRun::errorOutsideTheOutputStep() {
     QCOMPARE(result.batchCount, 2);
     QCOMPARE(result.failedCount, 1);
     QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
+}
+
+void TestPrintRun::pauseIsATimerOfItsFullLength() {
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800"});
+    const std::chrono::milliseconds pause{400};
+    QElapsedTimer clock;
+    qint64 pauseStarted = -1;
+    qint64 pauseEnded = -1;
+    int ticksInPause = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (pauseStarted >= 0 && pauseEnded < 0)
+            ++ticksInPause;
+    });
+    ticker.start(10);
+    clock.start();
+    runPrint(
+        files, 1, [] { return false; },
+        [&](const QString& line) {
+            if (line == pauseLine)
+                pauseStarted = clock.elapsed();
+            else if (line == QStringLiteral("\n打印批次 2/2..."))
+                pauseEnded = clock.elapsed();
+        },
+        pause);
+
+    QVERIFY(pauseStarted >= 0 && pauseEnded >= 0);
+    // Never shorter than asked, and the event loop runs meanwhile.
+    QVERIFY2(pauseEnded - pauseStarted >= pause.count(),
+             qPrintable(QString::number(pauseEnded - pauseStarted)));
+    QVERIFY(ticksInPause > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPrintRun)

@@ -5,6 +5,7 @@
 #include "services/PdfProcessingService.h"
 
 #include <QCoroTimer>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +29,16 @@ struct RunCall {
     }
 };
 
+// QCoro::sleepFor's coarse timer may fire up to 5 % early; the pause is the printer's minimum. A plain
+// integer parameter: GCC 12 destroys some class-type coroutine arguments twice.
+QCoro::Task<> pauseFor(qint64 ms) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(int(ms));
+    co_await timer;
+}
+
 // Sub-steps of one batch; an error here is the run's to report, since the output step reports its own.
 QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch, qsizetype number,
                               qsizetype count) {
@@ -38,7 +49,7 @@ QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch, qsiz
     const bool reached = co_await outputting;
     if (number < count) {
         call->write(QStringLiteral("等待 5 秒以保护打印机..."));
-        QCoro::Task<> pausing = QCoro::sleepFor(call->pause);
+        QCoro::Task<> pausing = pauseFor(call->pause.count());
         co_await pausing;
     }
     co_return reached;
