@@ -166,8 +166,11 @@ JobRetryInterval 1
 </Policy>
 EOF
 
+    # A copy of cupsd: where AppArmor is on, the system's profile for /usr/sbin/cupsd keeps it to the
+    # system's own folders and backends, and would refuse this configuration and this backend.
+    cp "$cupsd_bin" "$dir/bin/cupsd"
     # Its own session, and no descriptor of ours: CTest waits for the pipes of a fixture to close.
-    setsid "$cupsd_bin" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+    setsid "$dir/bin/cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
         </dev/null >"$dir/log/cupsd.out" 2>&1 &
     echo $! >"$dir/cupsd.pid"
 
