@@ -37,12 +37,12 @@ const QString pauseLine = QStringLiteral("等待 5 秒以保护打印机...");
 void writeInput(const QString& folder, const QString& description) {
     const qsizetype colon = description.lastIndexOf(QLatin1Char(':'));
     const QString path = folder + QLatin1Char('/') + description.left(colon);
-    const QString spec = description.mid(colon + 1);
-    if (spec == QLatin1String("garbage")) {
+    const QString shape = description.mid(colon + 1);
+    if (shape == QLatin1String("garbage")) {
         writeFile(path, "%PDF-1.4 garbage");
         return;
     }
-    const QStringList numbers = spec.split(QLatin1Char('x'));
+    const QStringList numbers = shape.split(QLatin1Char('x'));
     const TestPage page{numbers.at(0).toDouble(), numbers.at(1).toDouble()};
     writeFile(path, makePdf(QList<TestPage>(numbers.size() > 2 ? numbers.at(2).toInt() : 1, page)));
 }
