@@ -11,6 +11,7 @@ app_packages=(
 test_packages=(
     xvfb xauth xdotool
     clang libclang-rt-14-dev
+    cups cups-client # the print tests' private CUPS server (scripts/cups-test-server.sh)
 )
 
 wanted=("${app_packages[@]}")

@@ -1,10 +1,19 @@
 // tessavo-impose: the imposition engine without a window, for scripts, servers and benchmarks.
+//
+// With --print, the batches go to the default printer through the same run and output step as the
+// window's print run. TESSAVO_TEST_BATCH_PAUSE_MS, when set to a whole number, replaces the 5-second pause
+// between batches: for the tests only, which would otherwise wait 5 seconds per batch.
 
+#include "DefaultPrintService.h"
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
 #include "intake/PdfFileFinder.h"
 #include "models/QueuedFile.h"
 #include "platform/Console.h"
+#include "platform/UrlLauncher.h"
+#include "printing/BatchOutput.h"
+#include "printing/PrintRun.h"
+#include "printing/SystemTemporaryFolder.h"
 #include "services/ConfigService.h"
 #include "services/PdfProcessingService.h"
 
@@ -12,10 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTime>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace tessavo;
@@ -24,16 +36,19 @@ namespace {
 
 const char usageText[] =
     "Usage: tessavo-impose [-o DIR] [-n N] PATH...\n"
+    "       tessavo-impose --print [-n N] PATH...\n"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
     "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
     "\n"
-    "  PATH    a PDF file, or a folder searched at any depth for files ending in .pdf\n"
-    "  -o DIR  output folder, created if missing (default: the working directory)\n"
-    "  -n N    sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
-    "  --help  show this text\n"
+    "  PATH     a PDF file, or a folder searched at any depth for files ending in .pdf\n"
+    "  -o DIR   output folder, created if missing (default: the working directory)\n"
+    "  -n N     sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
+    "  --print  send each batch to the default printer instead, 5 seconds apart\n"
+    "  --help   show this text\n"
     "\n"
     "Prints each written path on standard output and the log on standard error.\n"
-    "Exit status: 0 done, 1 the files could not be imposed or written, 2 usage error.\n";
+    "Exit status: 0 done, 1 the files could not be imposed or written, 2 usage error,\n"
+    "3 (--print) the run completed but some batch did not print; its failure line says which.\n";
 
 void logLine(const QString& message) {
     writeConsoleLine(stderr, QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
@@ -48,9 +63,11 @@ int usageError(const QString& problem) {
 
 struct Options {
     QString outputDir = QStringLiteral(".");
+    bool outputDirGiven = false;
     std::optional<qint64> batchSize;
     QStringList paths;
     bool help = false;
+    bool print = false;
 };
 
 // Returns an error text, or an empty string when the arguments are fine.
@@ -64,12 +81,15 @@ QString parseArguments(const QStringList& args, Options& options) {
             onlyPaths = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
+        } else if (arg == QLatin1String("--print")) {
+            options.print = true;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n")) {
             if (i + 1 >= args.size())
                 return arg + QStringLiteral(" needs a value");
             const QString value = args[++i];
             if (arg == QLatin1String("-o")) {
                 options.outputDir = value;
+                options.outputDirGiven = true;
             } else {
                 bool ok = false;
                 const qint64 n = value.toLongLong(&ok);
@@ -83,6 +103,8 @@ QString parseArguments(const QStringList& args, Options& options) {
     }
     if (!options.help && options.paths.isEmpty())
         return QStringLiteral("no PATH given");
+    if (options.print && options.outputDirGiven)
+        return QStringLiteral("-o has no use with --print: nothing is written");
     return {};
 }
 
@@ -115,11 +137,47 @@ QList<QueuedFilePtr> collectFiles(const QStringList& paths) {
     return files;
 }
 
+std::chrono::milliseconds batchPause() {
+    bool ok = false;
+    const qint64 ms = qEnvironmentVariable("TESSAVO_TEST_BATCH_PAUSE_MS").toLongLong(&ok);
+    return ok && ms >= 0 ? std::chrono::milliseconds(ms) : PrintRun::defaultPause;
+}
+
+// Exit status 0 when every batch printed, 3 when some did not, 1 when the engine failed (the run has
+// logged why).
+int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize) {
+    const PdfProcessingService engine;
+    // Print mode only: the launcher and the temporary folder are never asked.
+    const BatchOutput output(makeDefaultPrintService(), std::make_shared<DesktopUrlLauncher>(),
+                             systemTemporaryFolder, [] { return false; });
+    const PrintRun run(batchPause());
+    const PrintRun::LogCallback log = logLine;
+    try {
+        const PrintRun::Result result = blockingWait(run.run(files, batchSize, engine, output, log));
+        return result.failedCount == 0 ? 0 : 3;
+    } catch (...) {
+        return 1;
+    }
+}
+
+bool wantsPrint(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--print") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // No display and no platform plugin: PDFium renders into plain images.
-    QCoreApplication app(argc, argv);
+    // No display and no platform plugin: PDFium renders into plain images. Only the QPrinter print path
+    // (builds without CUPS, such as Windows', where a GUI application needs no display) needs more.
+    const std::unique_ptr<QCoreApplication> app = wantsPrint(argc, argv) && defaultPrintServiceNeedsGui()
+                                                      ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
 
     Options options;
     const QString problem = parseArguments(QCoreApplication::arguments(), options);
@@ -144,6 +202,8 @@ int main(int argc, char** argv) {
         }
 
         const QList<QueuedFilePtr> files = collectFiles(options.paths);
+        if (options.print)
+            return printBatches(files, batchSize);
         const PdfProcessingService service;
         const PdfProcessingService::LogCallback onLog = logLine;
         const QList<QByteArray> batches = blockingWait(service.batchProcessFiles(files, batchSize, onLog));

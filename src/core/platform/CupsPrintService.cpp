@@ -1,0 +1,353 @@
+#include "platform/CupsPrintService.h"
+
+#include "errors/MessageError.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <cups/cups.h>
+
+#include <optional>
+
+namespace tessavo {
+
+namespace {
+
+QString lastCupsError() {
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+bool requestFailed() {
+    return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+// One connection to the server, for one job: libcups keeps a connection per thread otherwise, and the
+// threads of the pool outlive the job.
+class Connection {
+public:
+    Connection()
+        : _http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                             nullptr)) {
+        if (!_http)
+            throw MessageError(QStringLiteral("Cannot reach the print server %1: %2")
+                                   .arg(QString::fromUtf8(cupsServer()), lastCupsError()));
+    }
+    ~Connection() { httpClose(_http); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    http_t* get() const { return _http; }
+
+private:
+    http_t* _http;
+};
+
+// Responses of cupsDoRequest are ours to free.
+class Response {
+public:
+    explicit Response(ipp_t* response)
+        : _response(response) {}
+    ~Response() { ippDelete(_response); }
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
+
+    QString text(const char* name) const {
+        ipp_attribute_t* attribute = ippFindAttribute(_response, name, IPP_TAG_ZERO);
+        return attribute ? QString::fromUtf8(ippGetString(attribute, 0, nullptr)) : QString();
+    }
+    QStringList keywords(const char* name) const {
+        QStringList values;
+        if (ipp_attribute_t* attribute = ippFindAttribute(_response, name, IPP_TAG_ZERO)) {
+            for (int i = 0; i < ippGetCount(attribute); ++i)
+                values.append(QString::fromUtf8(ippGetString(attribute, i, nullptr)));
+        }
+        return values;
+    }
+    int integer(const char* name, int fallback = -1) const {
+        ipp_attribute_t* attribute = ippFindAttribute(_response, name, IPP_TAG_ZERO);
+        return attribute ? ippGetInteger(attribute, 0) : fallback;
+    }
+
+private:
+    ipp_t* _response;
+};
+
+QString findDestination(http_t* http, const QString& wanted) {
+    const QByteArray wantedName = wanted.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(http, wanted.isEmpty() ? nullptr : wantedName.constData(), nullptr);
+    if (!dest) {
+        if (wanted.isEmpty())
+            throw MessageError(QStringLiteral("There is no default printer"));
+        throw MessageError(QStringLiteral("The printer %1 does not exist").arg(wanted));
+    }
+    const QString name = QString::fromUtf8(dest->name);
+    cupsFreeDests(1, dest);
+    return name;
+}
+
+int submit(http_t* http, const QString& printer, const QByteArray& document, const QString& jobName) {
+    const QByteArray printerName = printer.toUtf8();
+    const QByteArray title = jobName.toUtf8();
+    cups_option_t* options = nullptr;
+    const int optionCount = cupsAddOption("media", "iso_a4_210x297mm", 0, &options);
+    const int jobId = cupsCreateJob(http, printerName.constData(), title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (jobId <= 0)
+        throw MessageError(
+            QStringLiteral("The printer %1 did not accept the job: %2").arg(printer, lastCupsError()));
+
+    http_status_t status =
+        cupsStartDocument(http, printerName.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1);
+    constexpr qsizetype chunk = 64 * 1024;
+    for (qsizetype offset = 0; status == HTTP_STATUS_CONTINUE && offset < document.size(); offset += chunk) {
+        status = cupsWriteRequestData(http, document.constData() + offset,
+                                      size_t(qMin(chunk, document.size() - offset)));
+    }
+    if (status != HTTP_STATUS_CONTINUE ||
+        cupsFinishDocument(http, printerName.constData()) != IPP_STATUS_OK) {
+        // An empty job must not linger in the queue.
+        const QString error = lastCupsError();
+        cupsCancelJob2(http, printerName.constData(), jobId, 0);
+        throw MessageError(
+            QStringLiteral("The job could not be sent to the printer %1: %2").arg(printer, error));
+    }
+    return jobId;
+}
+
+struct JobState {
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    QStringList reasons;
+    QString printerMessage;
+    int impressions = -1;
+    int sheets = -1;
+};
+
+struct PrinterState {
+    ipp_pstate_t state = IPP_PSTATE_IDLE;
+    QString message;
+    QStringList reasons;
+    int queuedJobs = -1;
+};
+
+// What counts as movement for the stall rule (see the header).
+struct Movement {
+    int jobState = -1;
+    int impressions = -1;
+    int sheets = -1;
+    int printerState = -1;
+    int queuedJobs = -1;
+    bool operator==(const Movement&) const = default;
+};
+
+QString jobStateName(ipp_jstate_t state) {
+    return QString::fromUtf8(ippEnumString("job-state", state));
+}
+
+QString printerStateName(ipp_pstate_t state) {
+    return QString::fromUtf8(ippEnumString("printer-state", state));
+}
+
+// Follows one submitted job on the worker's own connection.
+class JobFollower {
+public:
+    JobFollower(http_t* http, QString printer, int jobId, const CupsPrintService::Limits& limits,
+                const std::atomic<bool>& stopping)
+        : _http(http)
+        , _printer(std::move(printer))
+        , _printerName(_printer.toUtf8())
+        , _jobId(jobId)
+        , _limits(limits)
+        , _stopping(stopping) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                         "/printers/%s", _printerName.constData());
+        _printerUri = uri;
+    }
+
+    PrintOutcome follow() {
+        QElapsedTimer sinceMovement;
+        sinceMovement.start();
+        std::optional<Movement> last;
+        JobState job;
+        PrinterState printer;
+        for (;;) {
+            if (_stopping.load())
+                throw MessageError(QStringLiteral("The print service closed while job %1 on %2 was waiting; "
+                                                  "the job stays in the queue")
+                                       .arg(_jobId)
+                                       .arg(_printer));
+            bool jobKnown = false;
+            bool jobGone = false;
+            if (std::optional<JobState> polled = queryJob(&jobGone)) {
+                job = *polled;
+                jobKnown = true;
+            }
+            if (jobGone)
+                return {false, QStringLiteral("The print server no longer knows job %1 on %2, so whether it "
+                                              "printed is unknown")
+                                   .arg(_jobId)
+                                   .arg(_printer)};
+            const std::optional<PrinterState> polledPrinter = queryPrinter();
+            if (polledPrinter)
+                printer = *polledPrinter;
+
+            if (jobKnown) {
+                switch (job.state) {
+                case IPP_JSTATE_COMPLETED:
+                    return {true, {}};
+                case IPP_JSTATE_CANCELED:
+                    return {false, describeEnd(job, QStringLiteral("was cancelled"))};
+                case IPP_JSTATE_ABORTED:
+                    return {false, describeEnd(job, QStringLiteral("was aborted"))};
+                case IPP_JSTATE_HELD:
+                    return {false,
+                            QStringLiteral("Job %1 on %2 is held (%3) and waits in the queue until someone "
+                                           "releases it")
+                                .arg(_jobId)
+                                .arg(_printer, job.reasons.join(QStringLiteral(", ")))};
+                default:
+                    break;
+                }
+                if (polledPrinter && printer.state == IPP_PSTATE_STOPPED) {
+                    cancel();
+                    const QString why = !printer.message.isEmpty()
+                                            ? printer.message
+                                            : printer.reasons.join(QStringLiteral(", "));
+                    return {false, QStringLiteral("The printer %1 is stopped: %2; job %3 was cancelled")
+                                       .arg(_printer, why)
+                                       .arg(_jobId)};
+                }
+            }
+
+            const Movement now{jobKnown ? int(job.state) : -1, job.impressions, job.sheets,
+                               polledPrinter ? int(printer.state) : -1, printer.queuedJobs};
+            if (!last || now != *last) {
+                last = now;
+                sinceMovement.restart();
+            } else if (sinceMovement.elapsed() >= _limits.stallLimit.count()) {
+                cancel();
+                QString reason = QStringLiteral("Job %1 on %2 did not move for %3 s (job %4, printer %5")
+                                     .arg(_jobId)
+                                     .arg(_printer)
+                                     .arg(_limits.stallLimit.count() / 1000.0)
+                                     .arg(jobStateName(job.state), printerStateName(printer.state));
+                if (!printer.message.isEmpty())
+                    reason += QStringLiteral(": ") + printer.message;
+                return {false, reason + QStringLiteral("); it was cancelled")};
+            }
+            pause();
+        }
+    }
+
+private:
+    QString describeEnd(const JobState& job, const QString& how) const {
+        QString reason = QStringLiteral("Job %1 on %2 %3").arg(_jobId).arg(_printer, how);
+        if (!job.printerMessage.isEmpty())
+            reason += QStringLiteral(": ") + job.printerMessage;
+        else if (!job.reasons.isEmpty())
+            reason += QStringLiteral(" (") + job.reasons.join(QStringLiteral(", ")) + QStringLiteral(")");
+        return reason;
+    }
+
+    ipp_t* newRequest(ipp_op_t operation) const {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     _printerUri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        return request;
+    }
+
+    // Empty when the server could not answer this time; `gone` when it answered that the job is unknown.
+    std::optional<JobState> queryJob(bool* gone) const {
+        static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message",
+                                             "job-impressions-completed", "job-media-sheets-completed"};
+        ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", _jobId);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        const Response response(cupsDoRequest(_http, request, "/"));
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            *gone = true;
+            return std::nullopt;
+        }
+        if (requestFailed())
+            return std::nullopt;
+        const int state = response.integer("job-state");
+        if (state < 0)
+            return std::nullopt;
+        JobState job;
+        job.state = ipp_jstate_t(state);
+        job.reasons = response.keywords("job-state-reasons");
+        job.printerMessage = response.text("job-printer-state-message");
+        job.impressions = response.integer("job-impressions-completed");
+        job.sheets = response.integer("job-media-sheets-completed");
+        return job;
+    }
+
+    std::optional<PrinterState> queryPrinter() const {
+        static const char* const wanted[] = {"printer-state", "printer-state-message",
+                                             "printer-state-reasons", "queued-job-count"};
+        ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        const Response response(cupsDoRequest(_http, request, "/"));
+        if (requestFailed())
+            return std::nullopt;
+        const int state = response.integer("printer-state");
+        if (state < 0)
+            return std::nullopt;
+        PrinterState printer;
+        printer.state = ipp_pstate_t(state);
+        printer.message = response.text("printer-state-message");
+        printer.reasons = response.keywords("printer-state-reasons");
+        printer.queuedJobs = response.integer("queued-job-count");
+        return printer;
+    }
+
+    void cancel() const { cupsCancelJob2(_http, _printerName.constData(), _jobId, 0); }
+
+    // In short steps, so that closing the service does not wait for a whole interval.
+    void pause() const {
+        constexpr qint64 step = 50;
+        for (qint64 waited = 0; waited < _limits.pollInterval.count() && !_stopping.load(); waited += step)
+            QThread::msleep(std::min(step, _limits.pollInterval.count() - waited));
+    }
+
+    http_t* _http;
+    const QString _printer;
+    const QByteArray _printerName;
+    const int _jobId;
+    QByteArray _printerUri;
+    const CupsPrintService::Limits _limits;
+    const std::atomic<bool>& _stopping;
+};
+
+} // namespace
+
+CupsPrintService::CupsPrintService()
+    : CupsPrintService(Limits()) {}
+
+CupsPrintService::CupsPrintService(Limits limits)
+    : _limits(limits)
+    , _stopping(std::make_shared<std::atomic<bool>>(false)) {
+    _pool.setMaxThreadCount(4);
+}
+
+CupsPrintService::~CupsPrintService() {
+    _stopping->store(true);
+    _pool.waitForDone();
+}
+
+QFuture<PrintOutcome> CupsPrintService::printPdf(const QByteArray& document, const PrintRequest& request) {
+    return QtConcurrent::run(&_pool, [document, request, limits = _limits, stopping = _stopping] {
+        const Connection connection;
+        const QString printer = findDestination(connection.get(), request.printer);
+        const int jobId = submit(connection.get(), printer, document, request.jobName);
+        JobFollower follower(connection.get(), printer, jobId, limits, *stopping);
+        return follower.follow();
+    });
+}
+
+} // namespace tessavo

@@ -1,0 +1,122 @@
+#include "printing/BatchOutput.h"
+
+#include "errors/FileSystemError.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QFile>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace tessavo {
+
+namespace {
+
+// The temporary folder may be shared with other users: the file is created by this call or not at all
+// (O_EXCL, CREATE_NEW), so a file or a link someone put at the path is neither overwritten nor followed.
+QFuture<void> writeNewFile(const QString& path, const QByteArray& bytes) {
+    return QtConcurrent::run([path, bytes] {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw FileSystemError(QStringLiteral("Cannot create file"), path, file.errorString());
+        if (file.write(bytes) != bytes.size() || !file.flush())
+            throw FileSystemError(QStringLiteral("Cannot write to file"), path, file.errorString());
+    });
+}
+
+// Everything one call needs, owned by its coroutine: the caller's arguments may be temporaries, and the
+// BatchOutput may be gone before the task ends.
+struct OutputCall {
+    std::shared_ptr<PrintService> printService;
+    std::shared_ptr<UrlLauncher> launcher;
+    BatchOutput::TemporaryFolderLookup temporaryFolder;
+    BatchOutput::PreviewFlagReader previewEnabled;
+    BatchOutput::Clock clock;
+    QByteArray document;
+    QString name;
+    BatchOutput::LogCallback log;
+
+    void write(const QString& line) const {
+        if (log)
+            log(line);
+    }
+};
+
+QCoro::Task<bool> printBatch(const OutputCall* call) {
+    const PrintRequest request;
+    QFuture<PrintOutcome> printing = call->printService->printPdf(call->document, request);
+    const PrintOutcome outcome = co_await printing;
+    if (!outcome.completed) {
+        const QString reason = outcome.reason.isEmpty()
+                                   ? QStringLiteral("the print system did not complete the job")
+                                   : outcome.reason;
+        call->write(QStringLiteral("✗ 打印失败: ") + call->name + QStringLiteral(" - ") + reason);
+        co_return false;
+    }
+    call->write(QStringLiteral("✓ 打印成功: ") + call->name);
+    co_return true;
+}
+
+QCoro::Task<bool> previewBatch(const OutputCall* call) {
+    call->write(QStringLiteral("预览模式: 保存并打开文件..."));
+    const QString folder = call->temporaryFolder();
+    const QString path =
+        folder + QStringLiteral("/preview_") + QString::number(call->clock()) + QStringLiteral(".pdf");
+    QFuture<void> writing = writeNewFile(path, call->document);
+    co_await writing;
+    QFuture<bool> opening = call->launcher->openUrl(QUrl::fromLocalFile(path));
+    const bool opened = co_await opening;
+    if (!opened) {
+        call->write(QStringLiteral("错误: 无法打开文件 ") + path);
+        co_return false;
+    }
+    call->write(QStringLiteral("✓ 预览文件已打开: ") + path);
+    co_return true;
+}
+
+// Takes ownership of `raw`. A raw pointer parameter: GCC 12 destroys some class-type coroutine arguments
+// twice.
+QCoro::Task<bool> runOutput(OutputCall* raw) {
+    const std::unique_ptr<OutputCall> call(raw);
+    std::exception_ptr error;
+    bool reached = false;
+    try {
+        call->write(QStringLiteral("打印: ") + call->name);
+        if (call->previewEnabled()) {
+            QCoro::Task<bool> previewing = previewBatch(call.get());
+            reached = co_await previewing;
+        } else {
+            QCoro::Task<bool> printing = printBatch(call.get());
+            reached = co_await printing;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        try {
+            call->write(QStringLiteral("✗ 打印失败: ") + call->name + QStringLiteral(" - ") +
+                        errorText(error));
+        } catch (...) {
+            // Only the log itself can fail here, and there is nowhere left to report that.
+        }
+    }
+    co_return reached;
+}
+
+} // namespace
+
+BatchOutput::BatchOutput(std::shared_ptr<PrintService> printService, std::shared_ptr<UrlLauncher> launcher,
+                         TemporaryFolderLookup temporaryFolder, PreviewFlagReader previewEnabled, Clock clock)
+    : _printService(std::move(printService))
+    , _launcher(std::move(launcher))
+    , _temporaryFolder(std::move(temporaryFolder))
+    , _previewEnabled(std::move(previewEnabled))
+    , _clock(clock ? std::move(clock) : Clock(&QDateTime::currentMSecsSinceEpoch)) {}
+
+QCoro::Task<bool> BatchOutput::output(const QByteArray& document, const QString& name,
+                                      const LogCallback& log) const {
+    return runOutput(new OutputCall{_printService, _launcher, _temporaryFolder, _previewEnabled, _clock,
+                                    document, name, log});
+}
+
+} // namespace tessavo

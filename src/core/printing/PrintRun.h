@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/QueuedFile.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace tessavo {
+
+class BatchOutput;
+class PdfProcessingService;
+
+// A print run from the start line to the end line: builds the batches with the engine, then hands them
+// to the output step one after another with a pause between two batches. The caller handles what comes
+// before and after (an empty list, the printing flag). Used by the home screen and tessavo-impose --print.
+class PrintRun {
+public:
+    using LogCallback = std::function<void(const QString&)>;
+
+    struct Result {
+        qsizetype batchCount = 0;
+        qsizetype failedCount = 0; // batches not printed or previewed, for whatever reason
+    };
+
+    static constexpr std::chrono::milliseconds defaultPause{5000};
+
+    // The pause between batches spares the printer; the product always uses the default. Tests shorten it.
+    explicit PrintRun(std::chrono::milliseconds pause = defaultPause)
+        : _pause(pause) {}
+
+    // Logs "开始处理 " + N + " 个文件...", builds the batches (the engine logs its own lines), logs
+    // "\n生成了 " + B + " 个批次", then for each batch i: "\n打印批次 " + i + "/" + B + "...", the output
+    // step with the name "批次_" + i, and after every batch but the last "等待 5 秒以保护打印机..." and a
+    // pause on a timer (the event loop runs meanwhile), also after a batch that failed to print. An error
+    // outside the output step logs "批次 " + i + " 打印失败: " + its text and goes on with the next batch,
+    // without the pause. Ends with "\n✓ 全部完成!".
+    // When the engine fails, logs "✗ 处理失败: " + the error's text and rethrows it; nothing is output.
+    // `files` is read live by the engine while the batches are built; it, `engine` and `output` must
+    // outlive the task. `log` is copied.
+    QCoro::Task<Result> run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
+                            const PdfProcessingService& engine, const BatchOutput& output,
+                            const LogCallback& log) const;
+
+private:
+    std::chrono::milliseconds _pause;
+};
+
+} // namespace tessavo

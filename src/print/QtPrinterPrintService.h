@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/PrintService.h"
+
+namespace tessavo {
+
+// Prints through QPrinter, the portable path (Windows): no dialog, the named printer or the system's
+// default, the job named request.jobName, on request.pageSizePoints paper. Each page of the document is
+// drawn from QPdfDocument over the whole sheet, as CUPS prints the PDF itself: the request's margins are
+// for documents laid out for the print, and a batch is finished. Pages are rendered at the printer's
+// resolution but at most maxRenderDpi, which is twice the 144 dpi of the sheets' page images and keeps them
+// sharp, without the memory a 1200 dpi sheet would take.
+//
+// Works on a worker thread. The outcome is completed when QPainter ends the job without error: QPrinter
+// knows nothing of the job after it hands it to the system's spooler. Fails with MessageError when there is
+// no such printer, the document is not a readable PDF, or the job cannot be started.
+// Needs a QGuiApplication.
+class QtPrinterPrintService : public PrintService {
+public:
+    static constexpr int maxRenderDpi = 300;
+
+    QFuture<PrintOutcome> printPdf(const QByteArray& document, const PrintRequest& request) override;
+};
+
+} // namespace tessavo

@@ -1,0 +1,115 @@
+#include "CupsTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+
+namespace tessavo::testing {
+
+namespace {
+
+QString folder() {
+    return qEnvironmentVariable("TESSAVO_TEST_CUPS_DIR");
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList queueNames() {
+    QStringList names;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(nullptr, &dests);
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf8(dests[i].name));
+    cupsFreeDests(count, dests);
+    return names;
+}
+
+} // namespace
+
+QString CupsTestServer::problem() {
+    const QString dir = folder();
+    if (dir.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty())
+        return QStringLiteral("CUPS_SERVER and TESSAVO_TEST_CUPS_DIR are not set; run through ctest");
+    if (!QFileInfo(QDir(dir).filePath(QStringLiteral("cups.sock"))).exists())
+        return QStringLiteral("no CUPS test server in %1 (the cups_server_start fixture did not run?)")
+            .arg(dir);
+    return {};
+}
+
+bool CupsTestServer::admin(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        qWarning("%s did not finish", qPrintable(program));
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))),
+                 process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+bool CupsTestServer::addQueue(const QString& name, const QString& behaviour) {
+    // A raw queue: the backend receives the document exactly as it was submitted.
+    return admin(QStringLiteral("lpadmin"),
+                 {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                  QStringLiteral("tessavo-capture://") + behaviour});
+}
+
+bool CupsTestServer::reset() {
+    bool ok = true;
+    for (const QString& name : queueNames()) {
+        if (name != QLatin1String(defaultQueue))
+            ok = admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}) && ok;
+    }
+    // Cancels whatever is left in any queue, so that no test sees another's job.
+    ok = admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("-x")}) && ok;
+    ok = addQueue(QLatin1String(defaultQueue), QStringLiteral("keep")) && ok;
+    ok = admin(QStringLiteral("cupsaccept"), {QLatin1String(defaultQueue)}) && ok;
+    ok = admin(QStringLiteral("cupsenable"), {QLatin1String(defaultQueue)}) && ok;
+    ok = admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QLatin1String(defaultQueue)}) && ok;
+    QDir out(QDir(folder()).filePath(QStringLiteral("out")));
+    for (const QString& file : out.entryList(QDir::Files))
+        ok = out.remove(file) && ok;
+    return ok;
+}
+
+QList<CapturedJob> CupsTestServer::capturedJobs() {
+    QList<CapturedJob> jobs;
+    const QDir out(QDir(folder()).filePath(QStringLiteral("out")));
+    for (const QString& file : out.entryList({QStringLiteral("*.data")}, QDir::Files)) {
+        const QString base = out.filePath(QFileInfo(file).completeBaseName());
+        CapturedJob job;
+        job.id = QFileInfo(file).completeBaseName().toInt();
+        job.data = readAll(out.filePath(file));
+        job.title = QString::fromUtf8(readAll(base + QStringLiteral(".title")));
+        job.options = QString::fromUtf8(readAll(base + QStringLiteral(".options")));
+        jobs.append(job);
+    }
+    std::sort(jobs.begin(), jobs.end(),
+              [](const CapturedJob& a, const CapturedJob& b) { return a.id < b.id; });
+    return jobs;
+}
+
+int CupsTestServer::activeJobCount(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(nullptr, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(std::max(count, 0), jobs);
+    if (count < 0 || (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE))
+        return -1;
+    return count;
+}
+
+} // namespace tessavo::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tessavo::testing {
+
+// A job as the private print server's queue delivered it (scripts/cups-test-server.sh).
+struct CapturedJob {
+    int id = 0;
+    QString title;
+    QString options;
+    QByteArray data;
+};
+
+// The private CUPS server that the tests' fixture starts, reached through CUPS_SERVER; its folder is
+// TESSAVO_TEST_CUPS_DIR. Tests that change its queues take turns (a CTest resource lock) and put the
+// default queue back with reset().
+class CupsTestServer {
+public:
+    static constexpr const char* defaultQueue = "tessavo-capture";
+
+    // An empty text when the server answers, else what is wrong.
+    static QString problem();
+
+    // The default queue as the fixture made it: present, enabled, accepting and the default; every other
+    // queue removed; the captured jobs forgotten. False when an administration command failed.
+    static bool reset();
+
+    // A queue whose backend behaves as `behaviour` says: keep, hang, stop or cancel.
+    static bool addQueue(const QString& name, const QString& behaviour);
+    // Runs lpadmin, cupsdisable, cupsreject, ... against the server; false when it fails.
+    static bool admin(const QString& program, const QStringList& arguments);
+
+    // Every job the backend has kept, oldest first.
+    static QList<CapturedJob> capturedJobs();
+    // Jobs of `queue` not yet finished (pending, held, processing); -1 when the server does not answer.
+    static int activeJobCount(const QString& queue);
+};
+
+} // namespace tessavo::testing

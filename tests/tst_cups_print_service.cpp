@@ -1,0 +1,139 @@
+#include "async/BlockingWait.h"
+#include "platform/CupsPrintService.h"
+#include "printing/BatchOutput.h"
+#include "support/CupsTestServer.h"
+#include "support/TestPdf.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+namespace {
+
+struct Printed {
+    QStringList lines;
+    bool reached = false;
+};
+
+// One batch through the output step in print mode, as a print run hands it over.
+Printed printBatch(const std::shared_ptr<PrintService>& service, const QByteArray& document) {
+    const BatchOutput output(service, nullptr, {}, [] { return false; });
+    Printed printed;
+    const BatchOutput::LogCallback log = [&printed](const QString& line) { printed.lines.append(line); };
+    const QString name = QStringLiteral("批次_1");
+    printed.reached = blockingWait(output.output(document, name, log));
+    return printed;
+}
+
+// Longer than any test runs: a wait that ends before it was ended by another rule.
+constexpr int neverMs = 10 * 60 * 1000;
+
+QByteArray a4Batch() {
+    return makePdf({{595.275590551181, 841.8897637795275}, {595.275590551181, 841.8897637795275}});
+}
+
+} // namespace
+
+class TestCupsPrintService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void printsTheBytesAsTheyAre();
+    void failures_data();
+    void failures();
+};
+
+void TestCupsPrintService::initTestCase() {
+    const QString problem = CupsTestServer::problem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestCupsPrintService::init() {
+    QVERIFY(CupsTestServer::reset());
+}
+
+void TestCupsPrintService::printsTheBytesAsTheyAre() {
+    const QByteArray document = a4Batch();
+    const Printed printed = printBatch(std::make_shared<CupsPrintService>(), document);
+
+    QCOMPARE(printed.lines,
+             (QStringList{QStringLiteral("打印: 批次_1"), QStringLiteral("✓ 打印成功: 批次_1")}));
+    QVERIFY(printed.reached);
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY(jobs[0].data == document);
+    QCOMPARE(jobs[0].title, QStringLiteral("Document"));
+    QVERIFY2(jobs[0].options.split(QLatin1Char(' ')).contains(QStringLiteral("media=iso_a4_210x297mm")),
+             qPrintable(jobs[0].options));
+}
+
+void TestCupsPrintService::failures_data() {
+    QTest::addColumn<QString>("queue");     // made the default; empty: no default printer at all
+    QTest::addColumn<QString>("behaviour"); // of the queue's backend
+    QTest::addColumn<QStringList>("admin"); // a command run on the queue before printing
+    QTest::addColumn<int>("stallLimitMs");
+    QTest::addColumn<QString>("reason"); // expected in the failure line after "✗ 打印失败: 批次_1 - "
+
+    QTest::addRow("no default printer")
+        << QString() << QString() << QStringList() << neverMs << "Exception: There is no default printer";
+    QTest::addRow("queue disabled by an administrator")
+        << "paused"
+        << "keep" << QStringList{"cupsdisable", "-r", "Out of paper"} << neverMs
+        << "The printer paused is stopped: Out of paper; job ";
+    QTest::addRow("queue rejecting jobs")
+        << "closed"
+        << "keep" << QStringList{"cupsreject", "-r", "Closed for maintenance"} << neverMs
+        << "Exception: The printer closed did not accept the job: ";
+    QTest::addRow("backend stops the queue")
+        << "jammed"
+        << "stop" << QStringList() << neverMs << "The printer jammed is stopped: Paper jam in tray 1";
+    QTest::addRow("backend cancels the job") << "refusing"
+                                             << "cancel" << QStringList() << neverMs << "on refusing was ";
+    QTest::addRow("job never moves") << "stuck"
+                                     << "hang" << QStringList() << 1500
+                                     << "on stuck did not move for 1.5 s (job processing, printer processing";
+}
+
+void TestCupsPrintService::failures() {
+    QFETCH(QString, queue);
+    QFETCH(QString, behaviour);
+    QFETCH(QStringList, admin);
+    QFETCH(int, stallLimitMs);
+    QFETCH(QString, reason);
+
+    if (queue.isEmpty()) {
+        QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
+    } else {
+        QVERIFY(CupsTestServer::addQueue(queue, behaviour));
+        QVERIFY(CupsTestServer::admin("lpadmin", {"-d", queue}));
+        if (!admin.isEmpty())
+            QVERIFY(CupsTestServer::admin(admin[0], admin.mid(1) << queue));
+    }
+
+    CupsPrintService::Limits limits;
+    limits.stallLimit = std::chrono::milliseconds(stallLimitMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Printed printed = printBatch(std::make_shared<CupsPrintService>(limits), a4Batch());
+
+    // Ended by its own rule, not by the stall limit that bounds every wait.
+    if (stallLimitMs == neverMs)
+        QVERIFY(elapsed.elapsed() < stallLimitMs);
+    QVERIFY(!printed.reached);
+    QCOMPARE(printed.lines.size(), 2);
+    QCOMPARE(printed.lines[0], QStringLiteral("打印: 批次_1"));
+    const QString prefix = QStringLiteral("✗ 打印失败: 批次_1 - ");
+    QVERIFY2(printed.lines[1].startsWith(prefix) && printed.lines[1].mid(prefix.size()).contains(reason),
+             qPrintable(printed.lines[1]));
+    QVERIFY(CupsTestServer::capturedJobs().isEmpty());
+    // Nothing left behind to print once someone resumes the queue.
+    if (!queue.isEmpty())
+        QCOMPARE(CupsTestServer::activeJobCount(queue), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCupsPrintService)
+#include "tst_cups_print_service.moc"

@@ -1,0 +1,346 @@
+#include "async/BlockingWait.h"
+#include "errors/MessageError.h"
+#include "platform/CupsPrintService.h"
+#include "printing/BatchOutput.h"
+#include "printing/PrintRun.h"
+#include "services/PdfProcessingService.h"
+#include "support/CupsTestServer.h"
+#include "support/TestPdf.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+namespace {
+
+// The desktop's file opener cannot run here: this one says yes and remembers what it was asked to open.
+class FakeLauncher : public UrlLauncher {
+public:
+    QFuture<bool> openUrl(const QUrl& url) override {
+        asked.append(url);
+        return QtFuture::makeReadyFuture(true);
+    }
+    QList<QUrl> asked;
+};
+
+constexpr std::chrono::milliseconds testPause{50};
+
+const QString pauseLine = QStringLiteral("等待 5 秒以保护打印机...");
+
+// "S1.pdf:300x400", "M.pdf:300x400x2" (two pages), "bad.pdf:garbage" (not a PDF).
+void writeInput(const QString& folder, const QString& description) {
+    const qsizetype colon = description.lastIndexOf(QLatin1Char(':'));
+    const QString path = folder + QLatin1Char('/') + description.left(colon);
+    const QString shape = description.mid(colon + 1);
+    if (shape == QLatin1String("garbage")) {
+        writeFile(path, "%PDF-1.4 garbage");
+        return;
+    }
+    const QStringList numbers = shape.split(QLatin1Char('x'));
+    const TestPage page{numbers.at(0).toDouble(), numbers.at(1).toDouble()};
+    writeFile(path, makePdf(QList<TestPage>(numbers.size() > 2 ? numbers.at(2).toInt() : 1, page)));
+}
+
+} // namespace
+
+class TestPrintRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void runs_data();
+    void runs();
+    void previewSwitchedOnDuringThePause();
+    void twoPreviewsInOneRunGetTwoFiles();
+    void fileRemovedDuringThePauseChangesNothing();
+    void errorOutsideTheOutputStep();
+    void pauseIsATimerOfItsFullLength();
+
+private:
+    // Files queued from `descriptions`, written into the test's folder.
+    QList<QueuedFilePtr> queue(const QStringList& descriptions);
+    // The batches the engine makes of `files`, with the fixed file identifier the run's engine uses.
+    QList<QByteArray> expectedBatches(const QList<QueuedFilePtr>& files, qint64 limit);
+    PrintRun::Result runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
+                              const std::function<bool()>& preview,
+                              const std::function<void(const QString&)>& onLine = {},
+                              std::chrono::milliseconds pause = testPause);
+    QList<QByteArray> previewFiles() const;
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<QTemporaryDir> _previewDir;
+    std::shared_ptr<FakeLauncher> _launcher;
+    QStringList _lines;
+};
+
+void TestPrintRun::initTestCase() {
+    const QString problem = CupsTestServer::problem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestPrintRun::init() {
+    QVERIFY(CupsTestServer::reset());
+    _dir = std::make_unique<QTemporaryDir>();
+    _previewDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid() && _previewDir->isValid());
+    _launcher = std::make_shared<FakeLauncher>();
+    _lines.clear();
+}
+
+QList<QueuedFilePtr> TestPrintRun::queue(const QStringList& descriptions) {
+    QList<QueuedFilePtr> files;
+    for (const QString& description : descriptions) {
+        writeInput(_dir->path(), description);
+        files.append(
+            makeQueuedFile(_dir->filePath(description.left(description.lastIndexOf(QLatin1Char(':'))))));
+    }
+    return files;
+}
+
+QList<QByteArray> TestPrintRun::expectedBatches(const QList<QueuedFilePtr>& files, qint64 limit) {
+    const PdfProcessingService engine(PdfSheetWriter::IdMode::Static);
+    return blockingWait(engine.batchProcessFiles(files, limit, {}));
+}
+
+PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
+                                        const std::function<bool()>& preview,
+                                        const std::function<void(const QString&)>& onLine,
+                                        std::chrono::milliseconds pause) {
+    const PdfProcessingService engine(PdfSheetWriter::IdMode::Static);
+    const QString folder = _previewDir->path();
+    const BatchOutput output(
+        std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview);
+    const PrintRun run(pause);
+    const PrintRun::LogCallback log = [this, onLine](const QString& line) {
+        _lines.append(line);
+        if (onLine)
+            onLine(line);
+    };
+    return blockingWait(run.run(files, limit, engine, output, log));
+}
+
+QList<QByteArray> TestPrintRun::previewFiles() const {
+    QList<QByteArray> contents;
+    const QDir dir(_previewDir->path());
+    for (const QString& name : dir.entryList({QStringLiteral("preview_*.pdf")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        contents.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return contents;
+}
+
+void TestPrintRun::runs_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("printer");      // false: the default queue is removed, no printer at all
+    QTest::addColumn<QStringList>("lines"); // %1: the input folder
+    QTest::addColumn<int>("failed");        // -1: the run fails
+
+    QTest::addRow("every file has several pages")
+        << QStringList{"M.pdf:300x400x2"} << 5 << true
+        << QStringList{"开始处理 1 个文件...", "跳过: M.pdf (页数: 2, 非发票文件)", "\n生成了 0 个批次",
+                       "\n✓ 全部完成!"}
+        << 0;
+    QTest::addRow("one batch, no pause") << QStringList{"S1.pdf:300x400", "S2.pdf:300x400"} << 5 << true
+                                         << QStringList{"开始处理 2 个文件...",  "缓冲: S1.pdf (等待配对)",
+                                                        "拼版: S1.pdf + S2.pdf", "\n生成了 1 个批次",
+                                                        "\n打印批次 1/1...",     "打印: 批次_1",
+                                                        "✓ 打印成功: 批次_1",    "\n✓ 全部完成!"}
+                                         << 0;
+    QTest::addRow("three files in two batches")
+        << QStringList{"S1.pdf:300x400", "S2.pdf:300x400", "L.pdf:600x800"} << 1 << true
+        << QStringList{"开始处理 3 个文件...",
+                       "缓冲: S1.pdf (等待配对)",
+                       "拼版: S1.pdf + S2.pdf",
+                       "直通: L.pdf",
+                       "\n生成了 2 个批次",
+                       "\n打印批次 1/2...",
+                       "打印: 批次_1",
+                       "✓ 打印成功: 批次_1",
+                       "等待 5 秒以保护打印机...",
+                       "\n打印批次 2/2...",
+                       "打印: 批次_2",
+                       "✓ 打印成功: 批次_2",
+                       "\n✓ 全部完成!"}
+        << 0;
+    QTest::addRow("no printer: each batch fails, the pause stays")
+        << QStringList{"L1.pdf:600x800", "L2.pdf:600x800"} << 1 << false
+        << QStringList{"开始处理 2 个文件...",
+                       "直通: L1.pdf",
+                       "直通: L2.pdf",
+                       "\n生成了 2 个批次",
+                       "\n打印批次 1/2...",
+                       "打印: 批次_1",
+                       "✗ 打印失败: 批次_1 - Exception: There is no default printer",
+                       "等待 5 秒以保护打印机...",
+                       "\n打印批次 2/2...",
+                       "打印: 批次_2",
+                       "✗ 打印失败: 批次_2 - Exception: There is no default printer",
+                       "\n✓ 全部完成!"}
+        << 2;
+    QTest::addRow("unreadable PDF ends the run before any output")
+        << QStringList{"S1.pdf:300x400", "L.pdf:600x800", "bad.pdf:garbage"} << 1 << true
+        << QStringList{"开始处理 3 个文件...", "缓冲: S1.pdf (等待配对)", "直通: L.pdf",
+                       "✗ 处理失败: PdfException: not a PDF file, or the file is damaged, path = "
+                       "'%1/bad.pdf'"}
+        << -1;
+}
+
+void TestPrintRun::runs() {
+    QFETCH(QStringList, files);
+    QFETCH(int, limit);
+    QFETCH(bool, printer);
+    QFETCH(QStringList, lines);
+    QFETCH(int, failed);
+
+    if (!printer)
+        QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
+    const QList<QueuedFilePtr> queued = queue(files);
+    const QList<QueuedFilePtr> before = queued;
+    const QList<QByteArray> batches = failed < 0 ? QList<QByteArray>() : expectedBatches(queued, limit);
+
+    PrintRun::Result result;
+    QString error;
+    try {
+        result = runPrint(queued, limit, [] { return false; });
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+
+    for (QString& line : lines)
+        line = line.contains(QLatin1String("%1")) ? line.arg(_dir->path()) : line;
+    QCOMPARE(_lines, lines);
+    if (failed < 0) {
+        QVERIFY(error.startsWith(QStringLiteral("PdfException: ")));
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(result.batchCount, batches.size());
+        QCOMPARE(result.failedCount, qsizetype(failed));
+    }
+    // What reached the queue's end: every batch, whole and in order, named "Document".
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs.size(), printer && failed >= 0 ? batches.size() : 0);
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        QVERIFY2(jobs[i].data == batches[i], qPrintable(QStringLiteral("batch %1").arg(i + 1)));
+        QCOMPARE(jobs[i].title, QStringLiteral("Document"));
+    }
+    QVERIFY(_launcher->asked.isEmpty());
+    QCOMPARE(queued, before);
+}
+
+void TestPrintRun::previewSwitchedOnDuringThePause() {
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800"});
+    const QList<QByteArray> batches = expectedBatches(files, 1);
+    bool preview = false;
+    const PrintRun::Result result = runPrint(
+        files, 1, [&preview] { return preview; },
+        [&preview](const QString& line) {
+            if (line == pauseLine)
+                preview = true;
+        });
+
+    QCOMPARE(result.batchCount, 2);
+    QCOMPARE(result.failedCount, 0);
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY(jobs[0].data == batches[0]);
+    QCOMPARE(previewFiles(), QList<QByteArray>{batches[1]});
+    QCOMPARE(_launcher->asked.size(), 1);
+    QVERIFY(_lines.contains(QStringLiteral("✓ 打印成功: 批次_1")));
+    QVERIFY(_lines.contains(QStringLiteral("预览模式: 保存并打开文件...")));
+}
+
+void TestPrintRun::twoPreviewsInOneRunGetTwoFiles() {
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800"});
+    const QList<QByteArray> batches = expectedBatches(files, 1);
+    const PrintRun::Result result = runPrint(files, 1, [] { return true; });
+
+    QCOMPARE(result.failedCount, 0);
+    QCOMPARE(previewFiles(), batches);
+    QCOMPARE(_launcher->asked.size(), 2);
+    QVERIFY(_launcher->asked[0] != _launcher->asked[1]);
+    for (const QUrl& url : _launcher->asked)
+        QVERIFY(_lines.contains(QStringLiteral("✓ 预览文件已打开: ") + url.toLocalFile()));
+    QVERIFY(CupsTestServer::capturedJobs().isEmpty());
+}
+
+void TestPrintRun::fileRemovedDuringThePauseChangesNothing() {
+    QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800", "L3.pdf:600x800"});
+    const QList<QByteArray> batches = expectedBatches(files, 1);
+    const PrintRun::Result result = runPrint(
+        files, 1, [] { return false; },
+        [&files](const QString& line) {
+            if (line == pauseLine && !files.isEmpty())
+                files.removeLast();
+        });
+
+    QCOMPARE(result.batchCount, 3);
+    QCOMPARE(result.failedCount, 0);
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs.size(), 3);
+    for (qsizetype i = 0; i < jobs.size(); ++i)
+        QVERIFY(jobs[i].data == batches[i]);
+    QCOMPARE(_lines.last(), QStringLiteral("\n✓ 全部完成!"));
+}
+
+void TestPrintRun::errorOutsideTheOutputStep() {
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800"});
+    bool thrown = false;
+    const PrintRun::Result result = runPrint(
+        files, 1, [] { return false; },
+        [&thrown](const QString& line) {
+            if (line == QStringLiteral("\n打印批次 1/2...") && !thrown) {
+                thrown = true;
+                throw MessageError(QStringLiteral("log full"));
+            }
+        });
+
+    // The first batch is skipped whole, its pause included; the second goes on.
+    QCOMPARE(_lines.mid(_lines.indexOf(QStringLiteral("\n生成了 2 个批次"))),
+             (QStringList{"\n生成了 2 个批次", "\n打印批次 1/2...", "批次 1 打印失败: Exception: log full",
+                          "\n打印批次 2/2...", "打印: 批次_2", "✓ 打印成功: 批次_2", "\n✓ 全部完成!"}));
+    QCOMPARE(result.batchCount, 2);
+    QCOMPARE(result.failedCount, 1);
+    QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
+}
+
+void TestPrintRun::pauseIsATimerOfItsFullLength() {
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800"});
+    const std::chrono::milliseconds pause{400};
+    QElapsedTimer clock;
+    qint64 pauseStarted = -1;
+    qint64 pauseEnded = -1;
+    int ticksInPause = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (pauseStarted >= 0 && pauseEnded < 0)
+            ++ticksInPause;
+    });
+    ticker.start(10);
+    clock.start();
+    runPrint(
+        files, 1, [] { return false; },
+        [&](const QString& line) {
+            if (line == pauseLine)
+                pauseStarted = clock.elapsed();
+            else if (line == QStringLiteral("\n打印批次 2/2..."))
+                pauseEnded = clock.elapsed();
+        },
+        pause);
+
+    QVERIFY(pauseStarted >= 0 && pauseEnded >= 0);
+    // Never shorter than asked, and the event loop runs meanwhile.
+    QVERIFY2(pauseEnded - pauseStarted >= pause.count(),
+             qPrintable(QString::number(pauseEnded - pauseStarted)));
+    QVERIFY(ticksInPause > 0);
+}
+
+QTEST_GUILESS_MAIN(TestPrintRun)
+#include "tst_print_run.moc"

@@ -1,0 +1,108 @@
+#include "QtPrinterPrintService.h"
+#include "async/BlockingWait.h"
+#include "errors/AppError.h"
+#include "support/BatchReader.h"
+#include "support/CupsTestServer.h"
+#include "support/TestPdf.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTest>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+// QPrinter is the path for systems without CUPS; on Linux, Qt hands its output to CUPS, so the tests'
+// private server shows what it printed.
+class TestQtPrinterPrintService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void printsEveryPageSharpOnA4();
+    void failures_data();
+    void failures();
+};
+
+void TestQtPrinterPrintService::initTestCase() {
+    const QString problem = CupsTestServer::problem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestQtPrinterPrintService::init() {
+    QVERIFY(CupsTestServer::reset());
+}
+
+void TestQtPrinterPrintService::printsEveryPageSharpOnA4() {
+    const QByteArray document =
+        makePdf({{595.275590551181, 841.8897637795275}, {595.275590551181, 841.8897637795275}});
+    QtPrinterPrintService service;
+    const PrintOutcome outcome = blockingWait(service.printPdf(document, PrintRequest()));
+    QVERIFY2(outcome.completed, qPrintable(outcome.reason));
+
+    // QPrinter is done once the spooler has the job; the queue delivers it a little later.
+    QTRY_COMPARE_WITH_TIMEOUT(CupsTestServer::capturedJobs().size(), 1, 60000);
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs[0].title, QStringLiteral("Document"));
+    const ReadBatch printed = readBatch(jobs[0].data);
+    QCOMPARE(printed.pages.size(), 2);
+    for (const ReadPage& page : printed.pages) {
+        QVERIFY(qAbs(page.width - 595.2756) < 1 && qAbs(page.height - 841.8898) < 1);
+        QCOMPARE(page.images.size(), 1);
+        // 300 dpi over the whole sheet: twice the sheets' own 144 dpi images.
+        QVERIFY2(
+            page.images[0].pixelWidth >= 2480 && page.images[0].pixelHeight >= 3507,
+            qPrintable(
+                QStringLiteral("%1 x %2").arg(page.images[0].pixelWidth).arg(page.images[0].pixelHeight)));
+    }
+
+    // Drawn where the document has it: each test page has a red square in its top-left corner (grey here:
+    // the raw test queue announces no colour, so Qt prints in greyscale) on an unpainted page.
+    QBuffer buffer;
+    buffer.setData(jobs[0].data);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument pdf;
+    pdf.load(&buffer);
+    QCOMPARE(pdf.pageCount(), 2);
+    QImage sheet(595, 842, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter(&sheet).drawImage(0, 0, pdf.render(1, sheet.size()));
+    QCOMPARE(qGray(sheet.pixel(20, 20)), qGray(qRgb(255, 0, 0)));
+    QCOMPARE(sheet.pixel(45, 45), qRgb(255, 255, 255));
+    QCOMPARE(sheet.pixel(300, 420), qRgb(255, 255, 255));
+}
+
+void TestQtPrinterPrintService::failures_data() {
+    QTest::addColumn<bool>("printer");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("error");
+
+    QTest::addRow("no default printer")
+        << false << makePdf({{595, 842}}) << "Exception: There is no default printer";
+    QTest::addRow("not a PDF") << true << QByteArray("%PDF-1.4 garbage")
+                               << "Exception: The document to print is not a readable PDF";
+}
+
+void TestQtPrinterPrintService::failures() {
+    QFETCH(bool, printer);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, error);
+
+    if (!printer)
+        QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
+    QtPrinterPrintService service;
+    QString thrown;
+    try {
+        blockingWait(service.printPdf(document, PrintRequest()));
+    } catch (...) {
+        thrown = errorText(std::current_exception());
+    }
+    QCOMPARE(thrown, error);
+    QVERIFY(CupsTestServer::capturedJobs().isEmpty());
+}
+
+QTEST_MAIN(TestQtPrinterPrintService)
+#include "tst_qt_printer_print_service.moc"
