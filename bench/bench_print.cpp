@@ -73,7 +73,10 @@ public:
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const qint64 now = _clock.nsecsElapsed();
             const double gapMs = double(now - _last) / 1e6;
-            _longestMs = std::max(_longestMs, gapMs);
+            if (gapMs > _longestMs) {
+                _longestMs = gapMs;
+                _longestEndedAtMs = double(now) / 1e6;
+            }
             if (gapMs > 100)
                 ++_over100;
             _last = now;
@@ -86,6 +89,8 @@ public:
     }
     void stop() { _timer.stop(); }
     double longestMs() const { return _longestMs; }
+    // Since start(), on the clock the log is timed with when both start together.
+    double longestEndedAtMs() const { return _longestEndedAtMs; }
     int over100() const { return _over100; }
 
 private:
@@ -93,6 +98,7 @@ private:
     QElapsedTimer _clock;
     qint64 _last = 0;
     double _longestMs = 0;
+    double _longestEndedAtMs = 0;
     int _over100 = 0;
 };
 
@@ -180,6 +186,13 @@ void runMode(const QList<QueuedFilePtr>& files, bool preview, std::chrono::milli
         }
     }
     const QString problem = checkLog(log, files.size(), result.batchCount, preview);
+    // What the run was doing when the loop stalled longest: the last line logged before the stall began.
+    QString duringStall = QStringLiteral("(before the first line)");
+    for (const Timed& entry : log) {
+        if (entry.ms > stalls.longestEndedAtMs() - stalls.longestMs())
+            break;
+        duringStall = entry.line.trimmed();
+    }
 
     std::printf("\n== %s mode (pause %lld ms)\n", preview ? "preview" : "print",
                 static_cast<long long>(pause.count()));
@@ -192,8 +205,8 @@ void runMode(const QList<QueuedFilePtr>& files, bool preview, std::chrono::milli
     std::printf("run without its pauses:          %.1f s\n",
                 (totalMs - double(pause.count()) * double(std::max<qsizetype>(result.batchCount - 1, 0))) /
                     1000);
-    std::printf("longest event-loop stall:        %.1f ms (10 ms timer; %d gaps over 100 ms)\n",
-                stalls.longestMs(), stalls.over100());
+    std::printf("longest event-loop stall:        %.1f ms (10 ms timer; %d gaps over 100 ms), after \"%s\"\n",
+                stalls.longestMs(), stalls.over100(), qPrintable(duringStall));
     if (preview)
         std::printf("preview files opened:            %d\n", launcher->opened);
     std::printf("log read from top to bottom:     %s\n", problem.isEmpty() ? "right" : qPrintable(problem));
