@@ -85,7 +85,8 @@ void intake(const QString& root) {
     qint64 stall = 0;
     for (int round = 0; round < 3; ++round) {
         listing = std::min(listing, plainListingMs(root));
-        HomePageState state({std::make_shared<NoChooser>(), [] { return qint64(200); }, {}});
+        HomePageState state(
+            {.chooser = std::make_shared<NoChooser>(), .maxFileCount = [] { return qint64(200); }});
         StallMeter meter;
         QElapsedTimer t;
         t.start();
@@ -106,7 +107,7 @@ struct RebuildCost {
 
 // On a shown 1024 x 720 home screen with the log pane open and a file selected.
 RebuildCost rebuildCost(const QString& root, int files, int lines) {
-    HomePage page({std::make_shared<NoChooser>(), [] { return qint64(200); }, {}});
+    HomePage page({.chooser = std::make_shared<NoChooser>(), .maxFileCount = [] { return qint64(200); }});
     page.resize(1024, 720);
     page.show();
     HomePageState& state = page.state();

@@ -1,10 +1,12 @@
 #include "async/BlockingWait.h"
+#include "errors/MessageError.h"
 #include "pages/FileListModel.h"
 #include "pages/FileListPane.h"
 #include "pages/FileRowDelegate.h"
 #include "pages/HomePage.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
+#include "platform/PrintService.h"
 #include "support/FakeFileChooser.h"
 #include "support/TestPdf.h"
 #include "ui/DropArea.h"
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -35,10 +38,41 @@ using namespace tessavo::testing;
 
 namespace {
 
+// Stands in for the printer: each job waits until the test ends it.
+class HeldPrinter : public PrintService {
+public:
+    QList<std::shared_ptr<QPromise<PrintOutcome>>> jobs;
+
+    QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
+        auto job = std::make_shared<QPromise<PrintOutcome>>();
+        job->start();
+        jobs.append(job);
+        return job->future();
+    }
+    void finishAll() {
+        for (const auto& job : std::as_const(jobs)) {
+            job->addResult(PrintOutcome{true, {}});
+            job->finish();
+        }
+        jobs.clear();
+    }
+};
+
+HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& printer) {
+    HomePageState::Facilities f;
+    f.chooser = std::make_shared<FakeFileChooser>();
+    f.maxFileCount = [] { return qint64(100); };
+    f.printService = printer;
+    f.previewEnabled = [] { return false; };
+    f.batchPageLimit = [] { return qint64(5); };
+    return f;
+}
+
 // A home page in a shown 1024 x 720 window over a folder of real one-page PDFs.
 struct Screen {
     QTemporaryDir dir;
-    HomePage page{{std::make_shared<FakeFileChooser>(), [] { return qint64(100); }, {}}};
+    std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
+    HomePage page{screenFacilities(printer)};
 
     Screen() {
         page.resize(1024, 720);
@@ -100,6 +134,9 @@ private slots:
     void dividersKeepTheirLimits_data();
     void dividersKeepTheirLimits();
     void longNamesAreCut();
+    void startButtonFollowsTheRun();
+    void emptyListDoesNotStartARun();
+    void failedRunEnablesTheButtonAgain();
 };
 
 void TestHomePage::emptyScreen() {
@@ -345,6 +382,77 @@ void TestHomePage::longNamesAreCut() {
     QCOMPARE(header->text(), name);
     QVERIFY(header->shownText().endsWith(QChar(0x2026)));
     QVERIFY(header->fontMetrics().horizontalAdvance(header->shownText()) <= header->width());
+}
+
+namespace {
+QStringList messagesOf(HomePageState& state) {
+    QStringList messages;
+    for (const QString& line : state.logs())
+        messages.append(line.mid(11));
+    return messages;
+}
+} // namespace
+
+void TestHomePage::startButtonFollowsTheRun() {
+    Screen s;
+    s.queue({"a.pdf", "b.pdf"});
+    const QList<QueuedFilePtr> before = s.state().files();
+    s.state().clearLogs();
+    StartButton* start = s.page.startButton();
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    // While the batch is at the printer: disabled, "打印中..." and a turning ring; everything else works.
+    QVERIFY(s.state().isPrinting());
+    QVERIFY(!start->isEnabled());
+    QCOMPARE(start->text(), QStringLiteral("打印中..."));
+    const QImage ringBefore = start->icon().pixmap(start->iconSize()).toImage();
+    QTest::qWait(200);
+    QVERIFY(start->icon().pixmap(start->iconSize()).toImage() != ringBefore);
+    QVERIFY(s.page.fileList()->addFileButton()->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton); // disabled: no second run
+    s.state().toggleLog();
+    QVERIFY(s.page.logPanel()->isVisible());
+
+    s.printer->finishAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+    QVERIFY(start->isEnabled());
+    QCOMPARE(start->text(), QStringLiteral("开始打印"));
+    QCOMPARE(s.state().files(), before);
+    const QStringList messages = messagesOf(s.state());
+    QCOMPARE(messages.first(), QStringLiteral("开始处理 2 个文件..."));
+    QVERIFY(messages.contains(QStringLiteral("\n生成了 1 个批次")));
+    QVERIFY(messages.contains(QStringLiteral("✓ 打印成功: 批次_1")));
+    QCOMPARE(messages.last(), QStringLiteral("\n✓ 全部完成!"));
+    QCOMPARE(messages.count(QStringLiteral("开始处理 2 个文件...")), 1);
+}
+
+void TestHomePage::emptyListDoesNotStartARun() {
+    Screen s;
+    QSignalSpy changed(&s.state(), &HomePageState::changed);
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QCOMPARE(messagesOf(s.state()), QStringList{"错误: 没有文件"});
+    QCOMPARE(changed.size(), 1); // the log line only: the printing flag was never set
+    QCOMPARE(s.page.startButton()->text(), QStringLiteral("开始打印"));
+}
+
+void TestHomePage::failedRunEnablesTheButtonAgain() {
+    Screen s;
+    s.queue({"a.pdf"});
+    writeFile(s.dir.path() + QStringLiteral("/broken.pdf"), QByteArray("%PDF-1.7\nnot really"));
+    const QStringList broken{s.dir.path() + QStringLiteral("/broken.pdf")};
+    blockingWait(s.state()._processIncomingFiles(broken));
+    s.state().clearLogs();
+
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(s.page.startButton()->isEnabled(), 20000);
+    QVERIFY(!s.state().isPrinting());
+    QVERIFY(s.printer->jobs.isEmpty());
+    const QStringList messages = messagesOf(s.state());
+    QCOMPARE(messages.first(), QStringLiteral("开始处理 2 个文件..."));
+    QVERIFY2(messages.last().startsWith(QStringLiteral("✗ 处理失败: PdfException: ")),
+             qPrintable(messages.last()));
+    QVERIFY(!messages.join('|').contains(QStringLiteral("生成了")));
 }
 
 QTEST_MAIN(TestHomePage)

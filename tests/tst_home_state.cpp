@@ -27,7 +27,8 @@ struct Bench {
     QTemporaryDir dir;
     std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
     qint64 max = 100;
-    HomePageState state{{chooser, [this] { return max; }, [] { return fixedNow; }}};
+    HomePageState state{
+        {.chooser = chooser, .maxFileCount = [this] { return max; }, .now = [] { return fixedNow; }}};
 
     QString path(const QString& relative) const {
         return relative.isEmpty() ? dir.path() : dir.path() + QLatin1Char('/') + relative;
@@ -132,8 +133,7 @@ void TestHomeState::logLineFormat() {
     QFETCH(QTime, time);
     QFETCH(QString, message);
     QFETCH(QString, line);
-    HomePageState state(
-        {nullptr, [] { return qint64(100); }, [&] { return QDateTime(QDate(2026, 1, 1), time); }});
+    HomePageState state({.now = [&] { return QDateTime(QDate(2026, 1, 1), time); }});
     QSignalSpy changed(&state, &HomePageState::changed);
     state._addLog(message);
     QCOMPARE(state.logs(), QStringList{line});

@@ -50,7 +50,10 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, PreferencesServic
     app.setApplicationDisplayName(title());
     applyLook(app);
     window.setWindowTitle(title());
-    auto* home = new HomePage;
+    HomePageState::Facilities facilities;
+    // Each batch reads the preference that the settings dialog writes.
+    facilities.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };
+    auto* home = new HomePage(std::move(facilities));
     window.setCentralWidget(home);
     auto* pages = new PageStack(home);
     QObject::connect(home, &HomePage::settingsRequested, home,

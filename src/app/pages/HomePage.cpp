@@ -3,6 +3,7 @@
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
+#include "DefaultPrintService.h"
 #include "platform/NativeFileChooser.h"
 #include "ui/DropArea.h"
 #include "ui/Icons.h"
@@ -21,7 +22,19 @@ namespace {
 HomePageState::Facilities withDefaults(HomePageState::Facilities facilities) {
     if (!facilities.chooser)
         facilities.chooser = std::make_shared<NativeFileChooser>();
+    if (!facilities.printService)
+        facilities.printService = makeDefaultPrintService();
     return facilities;
+}
+
+// The start button does not look at the run's outcome: the run has logged what the user needs to know,
+// and an error that gets here ends with the run.
+QCoro::Task<> startPrinting(HomePageState* state) {
+    try {
+        QCoro::Task<> run = state->_startPrinting();
+        co_await run;
+    } catch (...) {
+    }
 }
 
 QToolButton* appBarButton(Icon icon, const QString& tip, const char* name) {
@@ -128,6 +141,10 @@ QWidget* HomePage::buildAppBar() {
     connect(_settings, &QToolButton::clicked, this, &HomePage::settingsRequested);
     connect(_about, &QToolButton::clicked, this, &HomePage::aboutRequested);
     connect(_logToggle, &QToolButton::clicked, _state.get(), &HomePageState::toggleLog);
+    connect(_start, &QPushButton::clicked, _state.get(), [this] {
+        if (!_state->isPrinting())
+            startPrinting(_state.get());
+    });
     return bar;
 }
 

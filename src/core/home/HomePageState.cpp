@@ -1,10 +1,15 @@
 #include "home/HomePageState.h"
 
 #include "errors/AppError.h"
+#include "errors/MessageError.h"
 #include "intake/PdfFileFinder.h"
 #include "platform/FileChooser.h"
 #include "platform/FileSystem.h"
+#include "platform/PrintService.h"
+#include "platform/UrlLauncher.h"
+#include "printing/SystemTemporaryFolder.h"
 #include "services/ConfigService.h"
+#include "services/PreferencesService.h"
 
 #include <QCoro/QCoroFuture>
 #include <QSet>
@@ -13,13 +18,42 @@
 
 namespace tessavo {
 
+namespace {
+
+// Where the application was given no print service, each batch says so in its failure line.
+class NoPrintService : public PrintService {
+public:
+    QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
+        return QtFuture::makeExceptionalFuture<PrintOutcome>(
+            MessageError(QStringLiteral("No print service")));
+    }
+};
+
+} // namespace
+
+HomePageState::HomePageState()
+    : HomePageState(Facilities{}) {}
+
 HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
     , _facilities(std::move(facilities)) {
-    if (!_facilities.maxFileCount)
-        _facilities.maxFileCount = [] { return ConfigService::_instance().maxFileCount; };
-    if (!_facilities.now)
-        _facilities.now = [] { return QDateTime::currentDateTime(); };
+    Facilities& f = _facilities;
+    if (!f.maxFileCount)
+        f.maxFileCount = [] { return ConfigService::_instance().maxFileCount; };
+    if (!f.batchPageLimit)
+        f.batchPageLimit = [] { return ConfigService::_instance().batchPageLimit; };
+    if (!f.now)
+        f.now = [] { return QDateTime::currentDateTime(); };
+    if (!f.printService)
+        f.printService = std::make_shared<NoPrintService>();
+    if (!f.launcher)
+        f.launcher = std::make_shared<DesktopUrlLauncher>();
+    if (!f.temporaryFolder)
+        f.temporaryFolder = systemTemporaryFolder;
+    if (!f.previewEnabled)
+        f.previewEnabled = [] { return PreferencesService::_instance().enablePreviewMode(); };
+    _output = std::make_unique<BatchOutput>(f.printService, f.launcher, f.temporaryFolder, f.previewEnabled,
+                                            f.clock);
 }
 
 HomePageState::~HomePageState() = default;
@@ -79,6 +113,36 @@ void HomePageState::setDragging(bool dragging) {
         return;
     _isDragging = dragging;
     emit changed();
+}
+
+QCoro::Task<> HomePageState::_startPrinting() {
+    if (_files.isEmpty()) {
+        _addLog(QStringLiteral("错误: 没有文件"));
+        co_return;
+    }
+    _isPrinting = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        const PrintRun run(_facilities.batchPause);
+        const PrintRun::LogCallback log = [this](const QString& message) { _addLog(message); };
+        // The live list: a change of its length while the batches are built ends the run.
+        QCoro::Task<PrintRun::Result> running =
+            run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log);
+        co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _isPrinting = false;
+    emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> HomePageState::_printPdfData(const QByteArray& document, const QString& name) {
+    const BatchOutput::LogCallback log = [this](const QString& message) { _addLog(message); };
+    QCoro::Task<bool> output = _output->output(document, name, log);
+    co_await output;
 }
 
 QCoro::Task<> HomePageState::_pickFiles() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/QueuedFile.h"
+#include "printing/BatchOutput.h"
+#include "printing/PrintRun.h"
 #include "services/PdfProcessingService.h"
 
 #include <QCoro/QCoroTask>
@@ -9,12 +11,15 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace tessavo {
 
 class FileChooser;
+class PrintService;
+class UrlLauncher;
 
 // Everything the home screen shows and every operation on it. Each operation changes the state in one
 // synchronous step and then says changed(); the widgets only read the state and forward input, so the
@@ -24,12 +29,21 @@ class HomePageState : public QObject {
 public:
     // What the state takes from outside. Empty members fall back to the application's own facilities.
     struct Facilities {
-        std::shared_ptr<FileChooser> chooser; // required for _pickFiles and _pickFolder
-        std::function<qint64()> maxFileCount; // default: the configuration's maximum
-        std::function<QDateTime()> now;       // default: the local clock, for log stamps
+        std::shared_ptr<FileChooser> chooser{};               // required for _pickFiles and _pickFolder
+        std::function<qint64()> maxFileCount{};               // default: the configuration's maximum
+        std::function<QDateTime()> now{};                     // default: the local clock, for log stamps
+        std::shared_ptr<PrintService> printService{};         // default: none, every batch fails to print
+        std::shared_ptr<UrlLauncher> launcher{};              // default: the desktop's opener
+        BatchOutput::TemporaryFolderLookup temporaryFolder{}; // default: the system's
+        BatchOutput::PreviewFlagReader previewEnabled{};      // default: the saved preference
+        std::function<qint64()> batchPageLimit{};             // default: the configuration's
+        BatchOutput::Clock clock{};                           // default: the system clock, for preview names
+        // Spares the printer between batches. Only tests shorten it.
+        std::chrono::milliseconds batchPause = PrintRun::defaultPause;
     };
 
-    explicit HomePageState(Facilities facilities = {}, QObject* parent = nullptr);
+    HomePageState();
+    explicit HomePageState(Facilities facilities, QObject* parent = nullptr);
     ~HomePageState() override;
 
     const QList<QueuedFilePtr>& files() const { return _files; }
@@ -70,6 +84,13 @@ public:
     // The folder's PDF files; a listing failure is logged and ends the search with what was found.
     QCoro::Task<QStringList> _findPdfFilesInDirectory(const QString& path);
 
+    // The start button. An empty list only logs "错误: 没有文件". Otherwise the run holds _isPrinting from
+    // its start line to its end, on every path; an engine failure is logged and then passed on.
+    QCoro::Task<> _startPrinting();
+    // One batch to the printer or, in preview mode, to a new file in the temporary folder that is then
+    // opened. Every outcome is logged; nothing is thrown.
+    QCoro::Task<> _printPdfData(const QByteArray& document, const QString& name);
+
 signals:
     void changed();
     // A drop's intake has ended, with or without an error.
@@ -82,6 +103,7 @@ private:
     QList<QueuedFilePtr> _files;
     QStringList _logs;
     PdfProcessingService _pdfService;
+    std::unique_ptr<BatchOutput> _output;
     bool _isPrinting = false;
     bool _isDragging = false;
     bool _showLog = false;
