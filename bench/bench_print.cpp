@@ -12,6 +12,7 @@
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
 #include "services/PdfProcessingService.h"
+#include "support/SampleInvoice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <cstdio>
 
 using namespace tessavo;
+using tessavo::bench::writeInvoice;
 
 namespace {
 
@@ -36,34 +38,6 @@ public:
     }
     int opened = 0;
 };
-
-// A text invoice: header, lines of items, a seal. QPdfWriter embeds the fonts it uses.
-void writeInvoice(const QString& path, QSizeF points, int pages, int seed) {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(18);
-        painter.setFont(font);
-        painter.drawText(QPointF(30, 40), QStringLiteral("电子发票（普通发票） No. %1").arg(20000 + seed));
-        font.setPixelSize(10);
-        painter.setFont(font);
-        for (int row = 0; row < int(points.height() / 40); ++row) {
-            const double y = 80 + row * 20;
-            painter.drawText(QPointF(30, y),
-                             QStringLiteral("%1  服务费 item %2").arg(row + 1).arg(seed * 7 + row));
-            painter.drawLine(QPointF(30, y + 5), QPointF(points.width() - 30, y + 5));
-        }
-        painter.setPen(QPen(Qt::red, 3));
-        painter.drawEllipse(QPointF(points.width() - 90, 70), 50, 35);
-        painter.setPen(Qt::black);
-    }
-}
 
 // The longest gap between two ticks of a 10 ms timer on this thread.
 class StallMeter {

@@ -1,3 +1,4 @@
+#include "support/Headless.h"
 #include "support/TestPdf.h"
 
 #include <QDir>
@@ -64,10 +65,7 @@ void TestCli::runs() {
     QDir(_dir.filePath("out")).removeRecursively();
     QProcess process;
     process.setWorkingDirectory(_dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment env = headlessEnvironment();
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(TESSAVO_IMPOSE), args);
     QVERIFY(process.waitForFinished(120000));

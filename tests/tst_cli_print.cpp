@@ -1,4 +1,5 @@
 #include "support/CupsTestServer.h"
+#include "support/Headless.h"
 #include "support/TestPdf.h"
 
 #include <QProcess>
@@ -76,10 +77,7 @@ void TestCliPrint::runs() {
     }
     QProcess process;
     process.setWorkingDirectory(_dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment env = headlessEnvironment();
     env.insert("TESSAVO_TEST_BATCH_PAUSE_MS", "50");
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(TESSAVO_IMPOSE), args);
