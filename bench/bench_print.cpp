@@ -25,7 +25,6 @@
 #include <cstdio>
 
 using namespace tessavo;
-using tessavo::bench::writeInvoice;
 
 namespace {
 
@@ -204,16 +203,9 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     QTemporaryDir previewDir;
-    // 200 files: 170 small (24 x 14 cm), 24 large (A4), 6 of two or three pages.
     QList<QueuedFilePtr> files;
-    for (int i = 0; i < 200; ++i) {
-        const QString path = dir.filePath(QStringLiteral("invoice_%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
-        const bool multi = i % 33 == 32;
-        const bool large = !multi && i % 8 == 7;
-        writeInvoice(path, large ? QSizeF(595.2756, 841.8898) : QSizeF(680.315, 396.85),
-                     multi ? 2 + i % 2 : 1, i);
+    for (const QString& path : tessavo::bench::writeSamplePile(dir.path()))
         files.append(makeQueuedFile(path));
-    }
     std::printf("files: %lld; CUPS server: %s\n", static_cast<long long>(files.size()),
                 qPrintable(qEnvironmentVariable("CUPS_SERVER", QStringLiteral("(system default)"))));
 

@@ -37,4 +37,17 @@ void writeInvoice(const QString& path, QSizeF points, int pages, int seed) {
     }
 }
 
+QStringList writeSamplePile(const QString& folder) {
+    QStringList paths;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = folder + QStringLiteral("/invoice_%1.pdf").arg(i, 3, 10, QLatin1Char('0'));
+        const bool multi = i % 33 == 32;
+        const bool large = !multi && i % 8 == 7;
+        writeInvoice(path, large ? QSizeF(595.2756, 841.8898) : QSizeF(680.315, 396.85),
+                     multi ? 2 + i % 2 : 1, i);
+        paths.append(path);
+    }
+    return paths;
+}
+
 } // namespace tessavo::bench
