@@ -11,6 +11,7 @@
 #include "support/TestPdf.h"
 #include "ui/DropArea.h"
 #include "ui/ElidedLabel.h"
+#include "ui/IconButton.h"
 #include "ui/StartButton.h"
 #include "ui/WeightedSplitter.h"
 
@@ -22,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
@@ -31,7 +31,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
-#include <QToolTip>
 
 using namespace tessavo;
 using namespace tessavo::testing;

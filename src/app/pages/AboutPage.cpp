@@ -1,5 +1,6 @@
 #include "pages/AboutPage.h"
 
+#include "async/Detached.h"
 #include "errors/MessageError.h"
 #include "platform/UrlLauncher.h"
 #include "ui/AppBar.h"
@@ -48,16 +49,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, const
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
     return l;
-}
-
-// Waits for a launch and swallows its failure: a link that cannot be opened changes nothing on screen and
-// writes nothing anywhere. Takes the task by pointer (see BlockingWait.h on class-type coroutine arguments).
-QCoro::Task<> dropFailure(QCoro::Task<>* launching) {
-    QCoro::Task<> owned = std::move(*launching);
-    try {
-        co_await owned;
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -212,9 +203,9 @@ QCoro::Task<> AboutPage::_launchUrl() {
 }
 
 void AboutPage::_onLinkClicked() {
-    QCoro::Task<> launching = _launchUrl();
-    // Not awaited: the click returns at once and the task finishes on its own.
-    [[maybe_unused]] QCoro::Task<> guarded = dropFailure(&launching);
+    // The click returns at once; a link that cannot be opened changes nothing on screen and writes
+    // nothing anywhere.
+    runDroppingErrors(_launchUrl());
 }
 
 } // namespace tessavo

@@ -24,7 +24,6 @@ void FileListModel::sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr&
             _files = files;
             endInsertRows();
         }
-        _files = files;
     }
     if (selected != _selected) {
         const QueuedFilePtr previous = std::exchange(_selected, selected);

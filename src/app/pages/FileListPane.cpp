@@ -3,6 +3,8 @@
 #include "home/HomePageState.h"
 #include "pages/FileListModel.h"
 #include "pages/FileRowDelegate.h"
+#include "ui/ColorScheme.h"
+#include "ui/IconButton.h"
 #include "ui/Icons.h"
 
 #include <QHBoxLayout>
@@ -10,21 +12,16 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessavo {
 
 namespace {
 
-QToolButton* headerButton(Icon icon, const QString& tip, const char* name) {
-    auto* button = new QToolButton;
+IconButton* headerButton(Icon icon, const QString& tip, const char* name, const QColor& color) {
+    auto* button = new IconButton(icon, tip);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(makeIcon(icon, QColor(0x19, 0x76, 0xD2)));
-    button->setIconSize({22, 22});
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
+    button->setIconShape(icon, color);
     return button;
 }
 
@@ -43,8 +40,10 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     , _state(state)
     , _model(new FileListModel(this))
     , _title(new QLabel)
-    , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton"))
-    , _addFolder(headerButton(Icon::AddFolder, QStringLiteral("添加文件夹"), "addFolderButton"))
+    , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton",
+                            ColorScheme::forPalette(palette()).primary))
+    , _addFolder(headerButton(Icon::AddFolder, QStringLiteral("添加文件夹"), "addFolderButton",
+                              ColorScheme::forPalette(palette()).primary))
     , _area(new QStackedWidget)
     , _hint(new QLabel(QStringLiteral("拖拽 PDF 文件到此处")))
     , _list(new QListView)
@@ -55,7 +54,8 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
                                  "#fileListFooter { border-top: 1px solid #e0e0e0; }"));
 
     auto* folderIcon = new QLabel;
-    folderIcon->setPixmap(makeIcon(Icon::FolderOpen, QColor(0x19, 0x76, 0xD2)).pixmap(22, 22));
+    folderIcon->setPixmap(
+        makeIcon(Icon::FolderOpen, ColorScheme::forPalette(palette()).primary).pixmap(22, 22));
     _title->setObjectName(QStringLiteral("fileListTitle"));
     QFont bold = _title->font();
     bold.setBold(true);
@@ -113,8 +113,8 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
             _state._removeFile(file);
     });
     connect(_clear, &QPushButton::clicked, &_state, &HomePageState::_clearFiles);
-    connect(_addFile, &QToolButton::clicked, &_state, [this] { _state._pickFiles(); });
-    connect(_addFolder, &QToolButton::clicked, &_state, [this] { _state._pickFolder(); });
+    connect(_addFile, &IconButton::clicked, &_state, [this] { _state._pickFiles(); });
+    connect(_addFolder, &IconButton::clicked, &_state, [this] { _state._pickFolder(); });
     sync();
 }
 

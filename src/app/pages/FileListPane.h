@@ -6,11 +6,11 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 
 namespace tessavo {
 
 class FileListModel;
+class IconButton;
 class HomePageState;
 
 // The left pane: "文件列表 (N)" with the add buttons, the rows or the drop hint, and "Clear".
@@ -25,15 +25,15 @@ public:
     QListView* list() const { return _list; }
     QLabel* hint() const { return _hint; }
     QPushButton* clearButton() const { return _clear; }
-    QToolButton* addFileButton() const { return _addFile; }
-    QToolButton* addFolderButton() const { return _addFolder; }
+    IconButton* addFileButton() const { return _addFile; }
+    IconButton* addFolderButton() const { return _addFolder; }
 
 private:
     HomePageState& _state;
     FileListModel* _model;
     QLabel* _title;
-    QToolButton* _addFile;
-    QToolButton* _addFolder;
+    IconButton* _addFile;
+    IconButton* _addFolder;
     QStackedWidget* _area;
     QLabel* _hint;
     QListView* _list;

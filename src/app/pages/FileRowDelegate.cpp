@@ -1,9 +1,11 @@
 #include "pages/FileRowDelegate.h"
 
 #include "pages/FileListModel.h"
+#include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,19 +14,17 @@
 namespace tessavo {
 
 namespace {
-const QColor selectedBackground(0xE3, 0xF2, 0xFD);
-const QColor selectedIcon(0x19, 0x76, 0xD2);
 const QColor plainIcon(0xE5, 0x39, 0x35);
-const QColor binColor(0x75, 0x75, 0x75);
 constexpr int iconSize = 22;
 constexpr int padding = 12;
 } // namespace
 
 FileRowDelegate::FileRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-    , _selectedPdf(makeIcon(Icon::PdfDocument, selectedIcon))
+    , _selectedBackground(ColorScheme::forPalette(QApplication::palette()).primarySurface)
+    , _selectedPdf(makeIcon(Icon::PdfDocument, ColorScheme::forPalette(QApplication::palette()).primary))
     , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
-    , _bin(makeIcon(Icon::Bin, binColor)) {}
+    , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant)) {}
 
 QRect FileRowDelegate::deleteButtonRect(const QRect& row) {
     constexpr int button = 32;
@@ -38,7 +38,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (selected)
-        painter->fillRect(row, selectedBackground);
+        painter->fillRect(row, _selectedBackground);
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(row, option.palette.color(QPalette::AlternateBase));
 

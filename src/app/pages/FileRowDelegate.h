@@ -29,6 +29,7 @@ signals:
 
 private:
     // Made once: every visible row draws them on every paint.
+    QColor _selectedBackground;
     QIcon _selectedPdf;
     QIcon _plainPdf;
     QIcon _bin;

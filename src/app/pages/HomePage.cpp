@@ -1,18 +1,18 @@
 #include "pages/HomePage.h"
 
+#include "DefaultPrintService.h"
+#include "async/Detached.h"
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
-#include "DefaultPrintService.h"
 #include "platform/NativeFileChooser.h"
+#include "ui/AppBar.h"
 #include "ui/DropArea.h"
+#include "ui/IconButton.h"
 #include "ui/Icons.h"
 #include "ui/StartButton.h"
 #include "ui/WeightedSplitter.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessavo {
@@ -25,27 +25,6 @@ HomePageState::Facilities withDefaults(HomePageState::Facilities facilities) {
     if (!facilities.printService)
         facilities.printService = makeDefaultPrintService();
     return facilities;
-}
-
-// The start button does not look at the run's outcome: the run has logged what the user needs to know,
-// and an error that gets here ends with the run.
-QCoro::Task<> startPrinting(HomePageState* state) {
-    try {
-        QCoro::Task<> run = state->_startPrinting();
-        co_await run;
-    } catch (...) {
-    }
-}
-
-QToolButton* appBarButton(Icon icon, const QString& tip, const char* name) {
-    auto* button = new QToolButton;
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(makeIcon(icon));
-    button->setIconSize({22, 22});
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 } // namespace
@@ -107,43 +86,27 @@ QWidget* HomePage::_buildLogPanel() {
 }
 
 QWidget* HomePage::buildAppBar() {
-    auto* bar = new QWidget;
+    auto* bar = new AppBar(QStringLiteral("Tessavo"));
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: #e3f2fd; border-bottom: 1px solid #bbdefb; }"
-                                      "#startButton { background: #1976d2; color: white; border: none;"
-                                      " border-radius: 16px; padding: 6px 16px; font-weight: bold; }"
-                                      "#startButton:hover { background: #1565c0; }"
-                                      "#startButton:disabled { background: #cfd8dc; color: #546e7a; }"));
-    auto* title = new QLabel(QStringLiteral("Tessavo"));
-    title->setObjectName(QStringLiteral("appTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-
     _start = new StartButton;
-    _settings = appBarButton(Icon::Settings, QStringLiteral("设置"), "settingsButton");
-    _logToggle = appBarButton(Icon::Eye, QStringLiteral("显示日志"), "logToggle");
-    _about = appBarButton(Icon::Info, QStringLiteral("关于"), "aboutButton");
+    _settings = new IconButton(Icon::Settings, QStringLiteral("设置"));
+    _settings->setObjectName(QStringLiteral("settingsButton"));
+    _logToggle = new IconButton(Icon::Eye, QStringLiteral("显示日志"));
+    _logToggle->setObjectName(QStringLiteral("logToggle"));
+    _about = new IconButton(Icon::Info, QStringLiteral("关于"));
+    _about->setObjectName(QStringLiteral("aboutButton"));
+    bar->addAction(_start);
+    bar->addAction(_settings);
+    bar->addAction(_logToggle);
+    bar->addAction(_about);
 
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(16, 8, 8, 8);
-    layout->setSpacing(4);
-    layout->addWidget(title);
-    layout->addStretch();
-    layout->addWidget(_start);
-    layout->addSpacing(8);
-    layout->addWidget(_settings);
-    layout->addWidget(_logToggle);
-    layout->addWidget(_about);
-
-    connect(_settings, &QToolButton::clicked, this, &HomePage::settingsRequested);
-    connect(_about, &QToolButton::clicked, this, &HomePage::aboutRequested);
-    connect(_logToggle, &QToolButton::clicked, _state.get(), &HomePageState::toggleLog);
+    connect(_settings, &IconButton::clicked, this, &HomePage::settingsRequested);
+    connect(_about, &IconButton::clicked, this, &HomePage::aboutRequested);
+    connect(_logToggle, &IconButton::clicked, _state.get(), &HomePageState::toggleLog);
     connect(_start, &QPushButton::clicked, _state.get(), [this] {
         if (!_state->isPrinting())
-            startPrinting(_state.get());
+            // The button does not look at the run's outcome: the run has logged what the user needs.
+            runDroppingErrors(_state->_startPrinting());
     });
     return bar;
 }
@@ -155,13 +118,13 @@ void HomePage::rebuild() {
     _fileList->sync();
     _preview->sync();
     _logPanel->sync();
-    if (state.showLog() != _logShown) {
-        _logShown = state.showLog();
-        _logPanel->setVisible(_logShown);
-        if (_logShown)
+    if (state.showLog() == _logPanel->isHidden()) {
+        const bool shown = state.showLog();
+        _logPanel->setVisible(shown);
+        if (shown)
             _vertical->applyWeights();
-        _logToggle->setIcon(makeIcon(_logShown ? Icon::EyeOff : Icon::Eye));
-        _logToggle->setToolTip(_logShown ? QStringLiteral("隐藏日志") : QStringLiteral("显示日志"));
+        _logToggle->setIconShape(shown ? Icon::EyeOff : Icon::Eye);
+        _logToggle->setToolTip(shown ? QStringLiteral("隐藏日志") : QStringLiteral("显示日志"));
     }
 }
 

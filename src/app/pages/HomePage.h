@@ -4,11 +4,10 @@
 
 #include <QWidget>
 
-class QToolButton;
-
 namespace tessavo {
 
 class DropArea;
+class IconButton;
 class FileListPane;
 class LogPanel;
 class PreviewPane;
@@ -27,9 +26,9 @@ public:
     HomePageState& state() { return *_state; }
 
     StartButton* startButton() const { return _start; }
-    QToolButton* settingsButton() const { return _settings; }
-    QToolButton* logToggle() const { return _logToggle; }
-    QToolButton* aboutButton() const { return _about; }
+    IconButton* settingsButton() const { return _settings; }
+    IconButton* logToggle() const { return _logToggle; }
+    IconButton* aboutButton() const { return _about; }
     DropArea* body() const { return _body; }
     WeightedSplitter* verticalSplit() const { return _vertical; }
     WeightedSplitter* horizontalSplit() const { return _horizontal; }
@@ -55,16 +54,15 @@ private:
 
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;
-    QToolButton* _settings = nullptr;
-    QToolButton* _logToggle = nullptr;
-    QToolButton* _about = nullptr;
+    IconButton* _settings = nullptr;
+    IconButton* _logToggle = nullptr;
+    IconButton* _about = nullptr;
     DropArea* _body = nullptr;
     WeightedSplitter* _vertical = nullptr;
     WeightedSplitter* _horizontal = nullptr;
     FileListPane* _fileList = nullptr;
     PreviewPane* _preview = nullptr;
     LogPanel* _logPanel = nullptr;
-    bool _logShown = false;
 };
 
 } // namespace tessavo

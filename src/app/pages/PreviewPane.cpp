@@ -1,6 +1,7 @@
 #include "pages/PreviewPane.h"
 
 #include "home/HomePageState.h"
+#include "ui/ColorScheme.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 
@@ -44,7 +45,7 @@ PreviewPane::PreviewPane(HomePageState& state, QWidget* parent)
     header->setStyleSheet(
         QStringLiteral("#previewHeader { background: #f5f7fa; border-bottom: 1px solid #e0e0e0; }"));
     auto* headerIcon = new QLabel;
-    headerIcon->setPixmap(makeIcon(Icon::Preview, QColor(0x19, 0x76, 0xD2)).pixmap(20, 20));
+    headerIcon->setPixmap(makeIcon(Icon::Preview, ColorScheme::forPalette(palette()).primary).pixmap(20, 20));
     _name->setObjectName(QStringLiteral("previewName"));
     QFont bold = _name->font();
     bold.setBold(true);

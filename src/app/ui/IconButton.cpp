@@ -15,13 +15,17 @@ constexpr int iconSide = 24;
 
 IconButton::IconButton(Icon icon, const QString& toolTip, QWidget* parent)
     : QToolButton(parent) {
-    setIcon(makeIcon(icon, ColorScheme::forPalette(palette()).onSurfaceVariant));
+    setIconShape(icon);
     setIconSize({iconSide, iconSide});
     setToolTip(toolTip);
     setAccessibleName(toolTip);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void IconButton::setIconShape(Icon icon, const QColor& color) {
+    setIcon(makeIcon(icon, color.isValid() ? color : ColorScheme::forPalette(palette()).onSurfaceVariant));
 }
 
 QSize IconButton::sizeHint() const {

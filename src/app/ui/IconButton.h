@@ -12,6 +12,9 @@ class IconButton : public QToolButton {
 public:
     IconButton(Icon icon, const QString& toolTip, QWidget* parent = nullptr);
 
+    // Another shape, in `color` or, without one, in the scheme's colour for icons.
+    void setIconShape(Icon icon, const QColor& color = {});
+
     QSize sizeHint() const override;
 
 protected:

@@ -1,5 +1,6 @@
 #include "ui/StartButton.h"
 
+#include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
 #include <QPainter>
@@ -12,6 +13,14 @@ StartButton::StartButton(QWidget* parent)
     setIcon(makeIcon(Icon::Print, Qt::white));
     setText(QStringLiteral("开始打印"));
     setCursor(Qt::PointingHandCursor);
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+    setStyleSheet(
+        QStringLiteral("#startButton { background: %1; color: %2; border: none; border-radius: 16px;"
+                       " padding: 6px 16px; font-weight: bold; }"
+                       "#startButton:hover { background: %3; }"
+                       "#startButton:disabled { background: %4; color: %5; }")
+            .arg(scheme.primary.name(), scheme.onPrimary.name(), scheme.primary.darker(115).name(),
+                 scheme.outlineVariant.name(), scheme.onSurfaceVariant.name()));
     _spin.setInterval(40);
     connect(&_spin, &QTimer::timeout, this, [this] {
         _angle = (_angle + 30) % 360;

@@ -12,7 +12,6 @@ public:
     explicit StartButton(QWidget* parent = nullptr);
 
     void setPrinting(bool printing);
-    bool isPrinting() const { return _printing; }
 
 private:
     void drawRing();

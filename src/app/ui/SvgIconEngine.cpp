@@ -65,12 +65,11 @@ QImage SvgIconEngine::_render(const QSize& pixelSize, QIcon::Mode mode) const {
     return image;
 }
 
-void SvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) {
+void SvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) {
+    // Through the pixmap cache: list rows and buttons draw the same icons on every repaint.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixelSize = (QSizeF(rect.size()) * ratio).toSize();
-    QImage image = _render(pixelSize, mode);
-    image.setDevicePixelRatio(ratio);
-    painter->drawImage(rect, image);
+    painter->drawPixmap(rect, scaledPixmap(pixelSize, mode, state, ratio));
 }
 
 QSize SvgIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) {
