@@ -14,11 +14,8 @@
 #include "services/PdfProcessingService.h"
 #include "support/SampleInvoice.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTimer>
 

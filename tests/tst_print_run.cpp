@@ -5,6 +5,7 @@
 #include "printing/PrintRun.h"
 #include "services/PdfProcessingService.h"
 #include "support/CupsTestServer.h"
+#include "support/FakeUrlLauncher.h"
 #include "support/TestPdf.h"
 
 #include <QDir>
@@ -18,16 +19,6 @@ using namespace tessavo;
 using namespace tessavo::testing;
 
 namespace {
-
-// The desktop's file opener cannot run here: this one says yes and remembers what it was asked to open.
-class FakeLauncher : public UrlLauncher {
-public:
-    QFuture<bool> openUrl(const QUrl& url) override {
-        asked.append(url);
-        return QtFuture::makeReadyFuture(true);
-    }
-    QList<QUrl> asked;
-};
 
 constexpr std::chrono::milliseconds testPause{50};
 
@@ -76,7 +67,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<QTemporaryDir> _previewDir;
-    std::shared_ptr<FakeLauncher> _launcher;
+    std::shared_ptr<FakeUrlLauncher> _launcher;
     QStringList _lines;
 };
 
@@ -90,7 +81,7 @@ void TestPrintRun::init() {
     _dir = std::make_unique<QTemporaryDir>();
     _previewDir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid() && _previewDir->isValid());
-    _launcher = std::make_shared<FakeLauncher>();
+    _launcher = std::make_shared<FakeUrlLauncher>();
     _lines.clear();
 }
 

@@ -10,10 +10,8 @@
 #include "intake/PdfFileFinder.h"
 #include "models/QueuedFile.h"
 #include "platform/Console.h"
-#include "platform/UrlLauncher.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
-#include "printing/SystemTemporaryFolder.h"
 #include "services/ConfigService.h"
 #include "services/PdfProcessingService.h"
 
@@ -147,9 +145,8 @@ std::chrono::milliseconds batchPause() {
 // logged why).
 int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize) {
     const PdfProcessingService engine;
-    // Print mode only: the launcher and the temporary folder are never asked.
-    const BatchOutput output(makeDefaultPrintService(), std::make_shared<DesktopUrlLauncher>(),
-                             systemTemporaryFolder, [] { return false; });
+    // Print mode only: no launcher and no temporary folder are ever asked for.
+    const BatchOutput output(makeDefaultPrintService(), nullptr, {}, [] { return false; });
     const PrintRun run(batchPause());
     const PrintRun::LogCallback log = logLine;
     try {

@@ -36,6 +36,16 @@ QFuture<FileSystem::Kind> FileSystem::kindOf(const QString& path) {
     });
 }
 
+QFuture<void> FileSystem::writeNewFile(const QString& path, const QByteArray& bytes) {
+    return QtConcurrent::run([path, bytes] {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw FileSystemError(QStringLiteral("Cannot create file"), path, file.errorString());
+        if (file.write(bytes) != bytes.size() || !file.flush())
+            throw FileSystemError(QStringLiteral("Cannot write to file"), path, file.errorString());
+    });
+}
+
 QFuture<bool> FileSystem::exists(const QString& path) {
     return QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
 }

@@ -19,6 +19,10 @@ public:
     static QFuture<QString> readText(const QString& path);
     // Loads a resource packed with the application (":/" + key) as UTF-8 text.
     static QFuture<QString> readResourceText(const QString& key);
+    // Creates `path` and writes `bytes` to it. The file must not exist yet: an existing file or link at
+    // the path is neither overwritten nor followed (O_EXCL, CREATE_NEW), which is what a shared folder
+    // needs.
+    static QFuture<void> writeNewFile(const QString& path, const QByteArray& bytes);
 };
 
 } // namespace tessavo

@@ -1,28 +1,15 @@
 #include "printing/BatchOutput.h"
 
-#include "errors/FileSystemError.h"
+#include "errors/AppError.h"
+#include "platform/FileSystem.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
-#include <QFile>
 #include <QUrl>
-#include <QtConcurrent>
 
 namespace tessavo {
 
 namespace {
-
-// The temporary folder may be shared with other users: the file is created by this call or not at all
-// (O_EXCL, CREATE_NEW), so a file or a link someone put at the path is neither overwritten nor followed.
-QFuture<void> writeNewFile(const QString& path, const QByteArray& bytes) {
-    return QtConcurrent::run([path, bytes] {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw FileSystemError(QStringLiteral("Cannot create file"), path, file.errorString());
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            throw FileSystemError(QStringLiteral("Cannot write to file"), path, file.errorString());
-    });
-}
 
 // Everything one call needs, owned by its coroutine: the caller's arguments may be temporaries, and the
 // BatchOutput may be gone before the task ends.
@@ -40,6 +27,9 @@ struct OutputCall {
         if (log)
             log(line);
     }
+    void fail(const QString& reason) const {
+        write(QStringLiteral("✗ 打印失败: ") + name + QStringLiteral(" - ") + reason);
+    }
 };
 
 QCoro::Task<bool> printBatch(const OutputCall* call) {
@@ -50,7 +40,7 @@ QCoro::Task<bool> printBatch(const OutputCall* call) {
         const QString reason = outcome.reason.isEmpty()
                                    ? QStringLiteral("the print system did not complete the job")
                                    : outcome.reason;
-        call->write(QStringLiteral("✗ 打印失败: ") + call->name + QStringLiteral(" - ") + reason);
+        call->fail(reason);
         co_return false;
     }
     call->write(QStringLiteral("✓ 打印成功: ") + call->name);
@@ -62,7 +52,8 @@ QCoro::Task<bool> previewBatch(const OutputCall* call) {
     const QString folder = call->temporaryFolder();
     const QString path =
         folder + QStringLiteral("/preview_") + QString::number(call->clock()) + QStringLiteral(".pdf");
-    QFuture<void> writing = writeNewFile(path, call->document);
+    // The temporary folder may be shared with other users: never overwrite or follow what is there.
+    QFuture<void> writing = FileSystem::writeNewFile(path, call->document);
     co_await writing;
     QFuture<bool> opening = call->launcher->openUrl(QUrl::fromLocalFile(path));
     const bool opened = co_await opening;
@@ -94,8 +85,7 @@ QCoro::Task<bool> runOutput(OutputCall* raw) {
     }
     if (error) {
         try {
-            call->write(QStringLiteral("✗ 打印失败: ") + call->name + QStringLiteral(" - ") +
-                        errorText(error));
+            call->fail(errorText(error));
         } catch (...) {
             // Only the log itself can fail here, and there is nowhere left to report that.
         }
