@@ -2,7 +2,6 @@
 
 #include "pages/AboutPage.h"
 #include "pages/HomePage.h"
-#include "pages/SettingsDialog.h"
 #include "services/PreferencesService.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
@@ -15,12 +14,6 @@
 namespace tessavo {
 
 namespace {
-
-// Opens the dialog over the home screen; the screen is rebuilt after each change of the flag, so that
-// whatever it shows from the flag is current while the dialog is still open.
-void showSettingsDialog(HomePage* home, PreferencesService* prefs) {
-    SettingsDialog::open(home, *prefs, [home] { home->rebuild(); });
-}
 
 void showAboutPage(PageStack* pages, UrlLauncher* launcher) {
     auto* about = new AboutPage(launcher);
@@ -50,14 +43,9 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, PreferencesServic
     app.setApplicationDisplayName(title());
     applyLook(app);
     window.setWindowTitle(title());
-    HomePageState::Facilities facilities;
-    // Each batch reads the preference that the settings dialog writes.
-    facilities.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };
-    auto* home = new HomePage(std::move(facilities));
+    auto* home = new HomePage({}, &prefs);
     window.setCentralWidget(home);
     auto* pages = new PageStack(home);
-    QObject::connect(home, &HomePage::settingsRequested, home,
-                     [home, &prefs] { showSettingsDialog(home, &prefs); });
     QObject::connect(home, &HomePage::aboutRequested, pages,
                      [pages, launcher] { showAboutPage(pages, launcher); });
     return home;

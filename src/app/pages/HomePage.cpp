@@ -5,7 +5,9 @@
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
+#include "pages/SettingsDialog.h"
 #include "platform/NativeFileChooser.h"
+#include "services/PreferencesService.h"
 #include "ui/AppBar.h"
 #include "ui/DropArea.h"
 #include "ui/IconButton.h"
@@ -19,7 +21,9 @@ namespace tessavo {
 
 namespace {
 
-HomePageState::Facilities withDefaults(HomePageState::Facilities facilities) {
+HomePageState::Facilities withDefaults(HomePageState::Facilities facilities, PreferencesService& prefs) {
+    if (!facilities.previewEnabled)
+        facilities.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };
     if (!facilities.chooser)
         facilities.chooser = std::make_shared<NativeFileChooser>();
     if (!facilities.printService)
@@ -29,9 +33,10 @@ HomePageState::Facilities withDefaults(HomePageState::Facilities facilities) {
 
 } // namespace
 
-HomePage::HomePage(HomePageState::Facilities facilities, QWidget* parent)
+HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService* prefs, QWidget* parent)
     : QWidget(parent)
-    , _state(std::make_unique<HomePageState>(withDefaults(std::move(facilities)))) {
+    , _prefs(prefs ? *prefs : PreferencesService::_instance())
+    , _state(std::make_unique<HomePageState>(withDefaults(std::move(facilities), _prefs))) {
     setObjectName(QStringLiteral("homePage"));
 
     _vertical = new WeightedSplitter(Qt::Vertical, {0.8, 0.2}, {{{0.2, 0.9}, {0.1, 0.8}}});
@@ -100,7 +105,7 @@ QWidget* HomePage::buildAppBar() {
     bar->addAction(_logToggle);
     bar->addAction(_about);
 
-    connect(_settings, &IconButton::clicked, this, &HomePage::settingsRequested);
+    connect(_settings, &IconButton::clicked, this, &HomePage::_showSettingsDialog);
     connect(_about, &IconButton::clicked, this, &HomePage::aboutRequested);
     connect(_logToggle, &IconButton::clicked, _state.get(), &HomePageState::toggleLog);
     connect(_start, &QPushButton::clicked, _state.get(), [this] {
@@ -109,6 +114,12 @@ QWidget* HomePage::buildAppBar() {
             runDroppingErrors(_state->_startPrinting());
     });
     return bar;
+}
+
+void HomePage::_showSettingsDialog() {
+    // Rebuilt after each change of the flag, so that whatever the screen shows from it is current while
+    // the dialog is still open.
+    SettingsDialog::open(this, _prefs, [this] { rebuild(); });
 }
 
 void HomePage::rebuild() {

@@ -7,6 +7,7 @@
 namespace tessavo {
 
 class DropArea;
+class PreferencesService;
 class IconButton;
 class FileListPane;
 class LogPanel;
@@ -19,8 +20,11 @@ class WeightedSplitter;
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    // Facilities left empty are the application's own (the native choosers, the configuration).
-    explicit HomePage(HomePageState::Facilities facilities = {}, QWidget* parent = nullptr);
+    // Facilities left empty are the application's own (the native choosers, the configuration). The
+    // settings dialog shows and writes `prefs` (default: the application's), and every batch reads it
+    // unless the facilities say otherwise. `prefs` must outlive the page.
+    explicit HomePage(HomePageState::Facilities facilities = {}, PreferencesService* prefs = nullptr,
+                      QWidget* parent = nullptr);
     ~HomePage() override;
 
     HomePageState& state() { return *_state; }
@@ -39,10 +43,11 @@ public:
 public slots:
     // Builds the screen again from the state.
     void rebuild();
+    // The settings button: opens the dialog over this screen and returns at once.
+    void _showSettingsDialog();
 
 signals:
-    // The app bar's settings and About buttons; the application opens the dialog and the page.
-    void settingsRequested();
+    // The app bar's About button; the application lays the page over this screen.
     void aboutRequested();
 
 private:
@@ -52,6 +57,7 @@ private:
     QWidget* _buildPdfPreview();
     QWidget* _buildLogPanel();
 
+    PreferencesService& _prefs;
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;
     IconButton* _settings = nullptr;
