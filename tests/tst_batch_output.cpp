@@ -93,11 +93,6 @@ Run outputBatch(const BatchOutput& output, const QByteArray& document) {
     return run;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 } // namespace
 
 class TestBatchOutput : public QObject {

@@ -121,8 +121,7 @@ QList<QByteArray> TestPrintRun::previewFiles() const {
     QList<QByteArray> contents;
     const QDir dir(_previewDir->path());
     for (const QString& name : dir.entryList({QStringLiteral("preview_*.pdf")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        contents.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        contents.append(readFile(dir.filePath(name)));
     }
     return contents;
 }

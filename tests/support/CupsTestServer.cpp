@@ -1,5 +1,7 @@
 #include "CupsTestServer.h"
 
+#include "support/TestPdf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +17,6 @@ namespace {
 
 QString folder() {
     return qEnvironmentVariable("TESSAVO_TEST_CUPS_DIR");
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList queueNames() {
@@ -93,9 +90,9 @@ QList<CapturedJob> CupsTestServer::capturedJobs() {
         const QString base = out.filePath(QFileInfo(file).completeBaseName());
         CapturedJob job;
         job.id = QFileInfo(file).completeBaseName().toInt();
-        job.data = readAll(out.filePath(file));
-        job.title = QString::fromUtf8(readAll(base + QStringLiteral(".title")));
-        job.options = QString::fromUtf8(readAll(base + QStringLiteral(".options")));
+        job.data = readFile(out.filePath(file));
+        job.title = QString::fromUtf8(readFile(base + QStringLiteral(".title")));
+        job.options = QString::fromUtf8(readFile(base + QStringLiteral(".options")));
         jobs.append(job);
     }
     std::sort(jobs.begin(), jobs.end(),

@@ -74,6 +74,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         qFatal("cannot write test file %s", qPrintable(path));
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int openFileCount(const QString& folder) {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     if (!fds.exists())

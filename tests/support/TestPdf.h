@@ -23,6 +23,8 @@ QByteArray makePdf(const QList<TestPage>& pages, Protection protection = Protect
 
 // Writes bytes to a file, failing the test (QFAIL-like abort) if it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
+// A whole file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
 
 // Number of files under `folder` this process holds open; -1 where it cannot be counted.
 int openFileCount(const QString& folder);
