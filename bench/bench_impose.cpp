@@ -2,10 +2,10 @@
 // invoices, and the process's peak memory.
 
 #include "async/BlockingWait.h"
-#include "models/QueuedFile.h"
-#include "pdf/PageImage.h"
-#include "platform/PdfRasterizer.h"
-#include "services/PdfProcessingService.h"
+#include "intake/QueuedFile.h"
+#include "engine/PageImage.h"
+#include "engine/PdfRasterizer.h"
+#include "engine/PdfProcessingService.h"
 #include "support/SampleInvoice.h"
 
 #include <QBuffer>

@@ -8,10 +8,10 @@
 
 #include "DefaultPrintService.h"
 #include "async/BlockingWait.h"
-#include "models/QueuedFile.h"
+#include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
-#include "services/PdfProcessingService.h"
+#include "engine/PdfProcessingService.h"
 #include "support/SampleInvoice.h"
 
 #include <QElapsedTimer>

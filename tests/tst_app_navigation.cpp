@@ -4,7 +4,7 @@
 #include "pages/HomePage.h"
 #include "pages/LogPanel.h"
 #include "pages/SettingsDialog.h"
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 #include "support/FakeUrlLauncher.h"
 #include "ui/DialogOverlay.h"
 #include "ui/IconButton.h"

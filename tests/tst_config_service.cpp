@@ -1,5 +1,5 @@
 #include "errors/AppError.h"
-#include "services/ConfigService.h"
+#include "config/ConfigService.h"
 
 #include "async/BlockingWait.h"
 

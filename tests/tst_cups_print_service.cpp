@@ -1,5 +1,5 @@
 #include "async/BlockingWait.h"
-#include "platform/CupsPrintService.h"
+#include "CupsPrintService.h"
 #include "printing/BatchOutput.h"
 #include "support/CupsTestServer.h"
 #include "support/TestPdf.h"

@@ -1,7 +1,7 @@
-#include "imposition/Box.h"
-#include "imposition/SheetLayout.h"
-#include "models/PdfPageSizeInfo.h"
-#include "models/QueuedFile.h"
+#include "engine/Box.h"
+#include "engine/SheetLayout.h"
+#include "engine/PdfPageSizeInfo.h"
+#include "intake/QueuedFile.h"
 
 #include <QTest>
 

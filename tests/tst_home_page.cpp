@@ -6,7 +6,7 @@
 #include "pages/HomePage.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
-#include "platform/PrintService.h"
+#include "printing/PrintService.h"
 #include "support/FakeFileChooser.h"
 #include "support/TestPdf.h"
 #include "ui/DropArea.h"

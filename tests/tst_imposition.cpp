@@ -2,8 +2,8 @@
 #include "errors/AppError.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
-#include "imposition/SheetLayout.h"
-#include "services/PdfProcessingService.h"
+#include "engine/SheetLayout.h"
+#include "engine/PdfProcessingService.h"
 #include "support/BatchReader.h"
 #include "support/TestPdf.h"
 

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 
 #include <QCoreApplication>
 #include <QDir>

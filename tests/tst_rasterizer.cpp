@@ -1,8 +1,8 @@
 #include "errors/AppError.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
-#include "platform/PdfRasterizer.h"
-#include "services/PdfProcessingService.h"
+#include "engine/PdfRasterizer.h"
+#include "engine/PdfProcessingService.h"
 #include "support/TestPdf.h"
 
 #include "async/BlockingWait.h"

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
 #include "pages/SettingsDialog.h"
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 #include "ui/DialogOverlay.h"
 #include "ui/SwitchRow.h"
 #include "ui/ToggleSwitch.h"

@@ -3,8 +3,8 @@
 #include "Startup.h"
 #include "async/BlockingWait.h"
 #include "pages/HomePage.h"
-#include "services/ConfigService.h"
-#include "services/PreferencesService.h"
+#include "config/ConfigService.h"
+#include "config/PreferencesService.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "pages/AboutPage.h"
 #include "pages/HomePage.h"
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
 #include "ui/PageStack.h"

@@ -5,8 +5,8 @@
 #include "WindowManager.h"
 #include "errors/AppError.h"
 #include "pages/HomePage.h"
-#include "services/ConfigService.h"
-#include "services/PreferencesService.h"
+#include "config/ConfigService.h"
+#include "config/PreferencesService.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #include "PlatformFacilities.h"
 #include "Startup.h"
 #include "platform/Console.h"
-#include "services/ConfigService.h"
-#include "services/PreferencesService.h"
+#include "config/ConfigService.h"
+#include "config/PreferencesService.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -8,12 +8,12 @@
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
 #include "intake/PdfFileFinder.h"
-#include "models/QueuedFile.h"
+#include "intake/QueuedFile.h"
 #include "platform/Console.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
-#include "services/ConfigService.h"
-#include "services/PdfProcessingService.h"
+#include "config/ConfigService.h"
+#include "engine/PdfProcessingService.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "QtPrinterPrintService.h"
 
 #ifdef TESSAVO_HAVE_CUPS
-#include "platform/CupsPrintService.h"
+#include "CupsPrintService.h"
 #endif
 
 namespace tessavo {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PrintService.h"
+#include "printing/PrintService.h"
 
 namespace tessavo {
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the config.yaml reader: whatever the text, it must end in a value or in one
 // of its errors, never in a crash or a hang.
-#include "services/ConfigService.h"
+#include "config/ConfigService.h"
 
 #include <QStringDecoder>
 

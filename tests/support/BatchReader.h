@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imposition/Box.h"
+#include "engine/Box.h"
 
 #include <QByteArray>
 #include <QList>

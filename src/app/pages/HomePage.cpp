@@ -7,7 +7,7 @@
 #include "pages/PreviewPane.h"
 #include "pages/SettingsDialog.h"
 #include "platform/NativeFileChooser.h"
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 #include "ui/AppBar.h"
 #include "ui/DropArea.h"
 #include "ui/IconButton.h"

@@ -1,6 +1,6 @@
 #include "pages/SettingsDialog.h"
 
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 #include "ui/ColorScheme.h"
 #include "ui/DialogOverlay.h"
 #include "ui/Fonts.h"

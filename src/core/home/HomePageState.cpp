@@ -5,11 +5,11 @@
 #include "intake/PdfFileFinder.h"
 #include "platform/FileChooser.h"
 #include "platform/FileSystem.h"
-#include "platform/PrintService.h"
+#include "printing/PrintService.h"
 #include "platform/UrlLauncher.h"
 #include "printing/SystemTemporaryFolder.h"
-#include "services/ConfigService.h"
-#include "services/PreferencesService.h"
+#include "config/ConfigService.h"
+#include "config/PreferencesService.h"
 
 #include <QCoro/QCoroFuture>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/QueuedFile.h"
+#include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
-#include "services/PdfProcessingService.h"
+#include "engine/PdfProcessingService.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "errors/AppError.h"
 #include "printing/BatchOutput.h"
-#include "services/PdfProcessingService.h"
+#include "engine/PdfProcessingService.h"
 
 #include <QCoroTimer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/QueuedFile.h"
+#include "intake/QueuedFile.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imposition/Box.h"
-#include "pdf/PageImage.h"
+#include "engine/Box.h"
+#include "engine/PageImage.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "platform/PdfRasterizer.h"
+#include "engine/PdfRasterizer.h"
 
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"

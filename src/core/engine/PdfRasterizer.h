@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/PdfPageSizeInfo.h"
+#include "engine/PdfPageSizeInfo.h"
 
 #include <QFuture>
 #include <QImage>

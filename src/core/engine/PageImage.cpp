@@ -1,4 +1,4 @@
-#include "pdf/PageImage.h"
+#include "engine/PageImage.h"
 
 #include <zlib.h>
 

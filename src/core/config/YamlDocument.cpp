@@ -1,6 +1,6 @@
-#include "yaml/YamlDocument.h"
+#include "config/YamlDocument.h"
 
-#include "yaml/YamlErrors.h"
+#include "config/YamlErrors.h"
 
 #include <libfyaml.h>
 

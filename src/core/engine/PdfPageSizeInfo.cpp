@@ -1,4 +1,4 @@
-#include "models/PdfPageSizeInfo.h"
+#include "engine/PdfPageSizeInfo.h"
 
 #include <charconv>
 #include <cmath>

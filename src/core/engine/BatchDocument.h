@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imposition/SheetLayout.h"
-#include "pdf/PdfSheetWriter.h"
+#include "engine/SheetLayout.h"
+#include "engine/PdfSheetWriter.h"
 
 #include <QFuture>
 #include <QImage>

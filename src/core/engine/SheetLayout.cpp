@@ -1,4 +1,4 @@
-#include "imposition/SheetLayout.h"
+#include "engine/SheetLayout.h"
 
 namespace tessavo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/Sheet.h"
+#include "engine/Sheet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "pdf/PdfSheetWriter.h"
+#include "engine/PdfSheetWriter.h"
 
 #include "errors/MessageError.h"
-#include "imposition/SheetLayout.h"
+#include "engine/SheetLayout.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

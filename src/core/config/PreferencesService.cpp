@@ -1,4 +1,4 @@
-#include "services/PreferencesService.h"
+#include "config/PreferencesService.h"
 
 #include "errors/AppError.h"
 

@@ -1,8 +1,8 @@
-#include "services/PdfProcessingService.h"
+#include "engine/PdfProcessingService.h"
 
 #include "errors/MessageError.h"
-#include "pdf/BatchDocument.h"
-#include "platform/PdfRasterizer.h"
+#include "engine/BatchDocument.h"
+#include "engine/PdfRasterizer.h"
 
 #include <QCoroFuture>
 

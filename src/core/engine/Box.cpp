@@ -1,4 +1,4 @@
-#include "imposition/Box.h"
+#include "engine/Box.h"
 
 namespace tessavo {
 

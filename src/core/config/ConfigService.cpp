@@ -1,11 +1,11 @@
-#include "services/ConfigService.h"
+#include "config/ConfigService.h"
 
 #include "errors/MessageError.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 
-#include "yaml/YamlDocument.h"
-#include "yaml/YamlErrors.h"
+#include "config/YamlDocument.h"
+#include "config/YamlErrors.h"
 #include <QCoroFuture>
 
 #include <QCoreApplication>

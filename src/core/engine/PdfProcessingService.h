@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/PdfPageSizeInfo.h"
-#include "models/QueuedFile.h"
-#include "pdf/PdfSheetWriter.h"
+#include "engine/PdfPageSizeInfo.h"
+#include "intake/QueuedFile.h"
+#include "engine/PdfSheetWriter.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "models/QueuedFile.h"
+#include "intake/QueuedFile.h"
 
 namespace tessavo {
 

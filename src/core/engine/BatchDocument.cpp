@@ -1,4 +1,4 @@
-#include "pdf/BatchDocument.h"
+#include "engine/BatchDocument.h"
 
 #include <QtConcurrent>
 

@@ -1,4 +1,4 @@
-#include "platform/CupsPrintService.h"
+#include "CupsPrintService.h"
 
 #include "errors/MessageError.h"
 
