@@ -127,7 +127,7 @@ void runMode(const QList<QueuedFilePtr>& files, bool preview, std::chrono::milli
 
     QList<Timed> log;
     QElapsedTimer clock;
-    const PrintRun::LogCallback onLog = [&log, &clock](const QString& line) {
+    const LogCallback onLog = [&log, &clock](const QString& line) {
         log.append({double(clock.nsecsElapsed()) / 1e6, line});
     };
     StallMeter stalls;

@@ -3,6 +3,7 @@
 // and rebuilding the home screen with 200 files and 100,000 log lines against 2 of each.
 
 #include "async/BlockingWait.h"
+#include "config/PreferencesService.h"
 #include "home/HomePageState.h"
 #include "pages/HomePage.h"
 #include "platform/FileChooser.h"
@@ -107,7 +108,9 @@ struct RebuildCost {
 
 // On a shown 1024 x 720 home screen with the log pane open and a file selected.
 RebuildCost rebuildCost(const QString& root, int files, int lines) {
-    HomePage page({.chooser = std::make_shared<NoChooser>(), .maxFileCount = [] { return qint64(200); }});
+    QTemporaryDir prefsDir;
+    PreferencesService prefs(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    HomePage page({.chooser = std::make_shared<NoChooser>(), .maxFileCount = [] { return qint64(200); }}, prefs);
     page.resize(1024, 720);
     page.show();
     HomePageState& state = page.state();

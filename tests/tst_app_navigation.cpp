@@ -1,9 +1,11 @@
+#include "AppServices.h"
 #include "MyApp.h"
 #include "async/BlockingWait.h"
 #include "pages/AboutPage.h"
 #include "pages/HomePage.h"
 #include "pages/LogPanel.h"
 #include "pages/SettingsDialog.h"
+#include "config/ConfigService.h"
 #include "config/PreferencesService.h"
 #include "support/FakeUrlLauncher.h"
 #include "ui/DialogOverlay.h"
@@ -38,7 +40,9 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<PreferencesService> _prefs;
-    FakeUrlLauncher _launcher;
+    std::shared_ptr<FakeUrlLauncher> _launcher = std::make_shared<FakeUrlLauncher>();
+    std::unique_ptr<ConfigService> _config;
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<QMainWindow> _window;
     HomePage* _home = nullptr;
 };
@@ -47,9 +51,13 @@ void TestAppNavigation::init() {
     _dir = std::make_unique<QTemporaryDir>();
     _prefs = std::make_unique<PreferencesService>(_dir->filePath(QStringLiteral("prefs.ini")));
     blockingWait(_prefs->init());
-    _launcher.asked.clear();
+    _launcher->asked.clear();
     _window = std::make_unique<QMainWindow>();
-    _home = MyApp::start(*qApp, *_window, *_prefs, &_launcher);
+    _config = std::make_unique<ConfigService>(ConfigService::Sources{{}, {}, {}, [](const QString&) {}});
+    HomePageState::Facilities home;
+    home.launcher = _launcher;
+    _services = std::make_unique<AppServices>(AppServices{*_config, *_prefs, home});
+    _home = MyApp::start(*qApp, *_window, *_services);
     _window->resize(1024, 720);
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -83,7 +91,7 @@ void TestAppNavigation::aboutPageCoversHomeAndBackShowsItUnchanged() {
     _window->resize(900, 600);
     QTRY_COMPARE(about->size(), QSize(900, 600));
     QTest::mouseClick(about->link(), Qt::LeftButton);
-    QCOMPARE(_launcher.asked.size(), 1); // the launcher given to the application is the page's
+    QCOMPARE(_launcher->asked.size(), 1); // the launcher given to the application is the page's
 
     QTest::mouseClick(about->backButton(), Qt::LeftButton);
     QTRY_VERIFY(!about);

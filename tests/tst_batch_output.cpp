@@ -87,7 +87,7 @@ struct Run {
 
 Run outputBatch(const BatchOutput& output, const QByteArray& document) {
     Run run;
-    const BatchOutput::LogCallback log = [&run](const QString& line) { run.lines.append(line); };
+    const LogCallback log = [&run](const QString& line) { run.lines.append(line); };
     const QString name = QStringLiteral("批次_1");
     run.reached = blockingWait(output.output(document, name, log));
     return run;
@@ -316,8 +316,6 @@ void TestBatchOutput::prints() {
     QCOMPARE(request.printer, QString());
     QCOMPARE(request.jobName, QStringLiteral("Document"));
     QCOMPARE(request.pageSizePoints, QSizeF(595.275590551181, 841.8897637795275));
-    QCOMPARE(request.marginsPoints,
-             QMarginsF(56.69291338582677, 56.69291338582677, 56.69291338582677, 56.69291338582677));
     QVERIFY(launcher->asked.isEmpty());
     QVERIFY(QDir(folder).isEmpty());
 }

@@ -2,10 +2,13 @@
 #include "support/TestPdf.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace tessavo::testing;
 
@@ -16,6 +19,12 @@ private slots:
     void initTestCase();
     void runs_data();
     void runs();
+    void outputFolder_data();
+    void outputFolder();
+    void pathsThatAreNotFilesStopTheRunFirst_data();
+    void pathsThatAreNotFilesStopTheRunFirst();
+    void fullDiskLeavesNothingHalfWritten();
+    void nameThatIsNotUtf8();
 
 private:
     QTemporaryDir _dir;
@@ -96,6 +105,193 @@ void TestCli::runs() {
             count += logFormat.match(line).hasMatch() ? 1 : 0;
         QCOMPARE(count, logLines);
     }
+}
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs tessavo-impose in `folder`; with a shell line, through sh -c with "$@" standing for the tool and
+// its arguments.
+Outcome impose(const QString& folder, const QStringList& args, const QString& shellLine = {}) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(headlessEnvironment());
+    if (shellLine.isEmpty())
+        process.start(QStringLiteral(TESSAVO_IMPOSE), args);
+    else
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{"-c", shellLine, "sh", QStringLiteral(TESSAVO_IMPOSE)} + args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Every entry under `folder`, hidden ones too, as relative paths in sorted order; links shown as
+// "name -> target".
+QStringList entriesOf(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        QString entry = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            entry += QStringLiteral(" -> ") + info.symLinkTarget().section(QLatin1Char('/'), -1);
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+void TestCli::outputFolder_data() {
+    QTest::addColumn<QStringList>("before"); // "name" a regular file, "name -> target" a link
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("after"); // entries of the run's folder
+    QTest::addColumn<QString>("stderrHas");
+
+    // in/ holds a.pdf (small), c.pdf (small) and B.pdf (large): two sheets.
+    QTest::addRow("earlier batches beyond this run's are removed")
+        << QStringList{"out/batch_2.pdf", "out/batch_3.pdf", "out/batch_9.pdf", "out/batch_x.pdf"}
+        << QStringList{"-o", "out", "-n", "1", "in"} << 0
+        << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf", "out/batch_2.pdf",
+                       "out/batch_x.pdf"}
+        << QString();
+    QTest::addRow("a link named like a batch is neither followed nor replaced")
+        << QStringList{"victim.pdf", "out/batch_1.pdf -> victim.pdf"} << QStringList{"-o", "out", "in"} << 1
+        << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf -> victim.pdf",
+                       "victim.pdf"}
+        << "not a regular file";
+    QTest::addRow("a folder named like a batch")
+        << QStringList{"out/batch_2.pdf/keep"} << QStringList{"-o", "out", "in"} << 1
+        << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_2.pdf",
+                       "out/batch_2.pdf/keep"}
+        << "batch_2.pdf";
+    // The second run in the same folder finds the first run's batches and leaves them out.
+    QTest::addRow("the tool's own output is never its input")
+        << QStringList{} << QStringList{"-n", "1", "."} << 0
+        << QStringList{"batch_1.pdf", "batch_2.pdf", "in", "in/B.pdf", "in/a.pdf", "in/c.pdf"} << QString();
+    QTest::addRow("two spellings of one file are one file")
+        << QStringList{} << QStringList{"-o", "out", "-n", "1", "in/a.pdf", "in/./a.pdf", "in/../in/a.pdf"}
+        << 0 << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf"} << "收尾: a.pdf";
+}
+
+void TestCli::outputFolder() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, after);
+    QFETCH(QString, stderrHas);
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in/a.pdf"), makePdf({{300, 400}}));
+    writeFile(dir.filePath("in/c.pdf"), makePdf({{302, 400}}));
+    writeFile(dir.filePath("in/B.pdf"), makePdf({{600, 800}}));
+    for (const QString& entry : before) {
+        if (entry.contains(QLatin1String(" -> "))) {
+            const QStringList parts = entry.split(QLatin1String(" -> "));
+            QDir().mkpath(QFileInfo(dir.filePath(parts[0])).path());
+            QVERIFY(QFile::link(dir.filePath(parts[1]), dir.filePath(parts[0])));
+        } else {
+            writeFile(dir.filePath(entry), "earlier");
+        }
+    }
+    const QByteArray victim = QFile::exists(dir.filePath("victim.pdf")) ? QByteArray("earlier") : QByteArray();
+
+    Outcome run = impose(dir.path(), args);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    QVERIFY2(run.err.contains(stderrHas), qPrintable(run.err));
+    if (args.contains(QStringLiteral("."))) {
+        // Run again: the same batches, not the first run's imposed once more.
+        run = impose(dir.path(), args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+    }
+    QCOMPARE(entriesOf(dir.path()), after);
+    if (!victim.isEmpty()) {
+        QFile file(dir.filePath("victim.pdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), victim);
+    }
+}
+
+void TestCli::pathsThatAreNotFilesStopTheRunFirst_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("named");
+    QTest::addRow("missing") << QStringList{"-o", "out", "in", "typo.pdf"} << QStringList{"'typo.pdf' does not exist"};
+    QTest::addRow("missing, printing") << QStringList{"--print", "typo.pdf"}
+                                       << QStringList{"'typo.pdf' does not exist"};
+    QTest::addRow("a device and a FIFO")
+        << QStringList{"-o", "out", "/dev/null", "fifo.pdf", "in"}
+        << QStringList{"'/dev/null' is not a file or a folder", "'fifo.pdf' is not a file or a folder"};
+    QTest::addRow("a broken link") << QStringList{"-o", "out", "broken.pdf"}
+                                   << QStringList{"'broken.pdf' does not exist"};
+}
+
+void TestCli::pathsThatAreNotFilesStopTheRunFirst() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, named);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in/a.pdf"), makePdf({{300, 400}}));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {dir.filePath("fifo.pdf")}), 0);
+    QVERIFY(QFile::link(dir.filePath("gone.pdf"), dir.filePath("broken.pdf")));
+
+    const Outcome run = impose(dir.path(), args);
+    QVERIFY2(run.exitCode == 1, qPrintable(run.err));
+    for (const QString& text : named)
+        QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    // Nothing was done: no log line, no folder, nothing on standard output.
+    QVERIFY2(!run.err.contains(QLatin1Char('[')), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath("out")));
+}
+
+void TestCli::fullDiskLeavesNothingHalfWritten() {
+    // A file size limit stands in for a full disk: the write fails part-way with the system's reason.
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in/B.pdf"), makePdf({{600, 800}}));
+    writeFile(dir.filePath("out/batch_1.pdf"), "earlier run");
+    const Outcome run = impose(dir.path(), {"-o", "out", "in"}, QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$@\""));
+    QVERIFY2(run.exitCode == 1, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("File too large")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    // The earlier run's batch is untouched and no partial file is left.
+    QCOMPARE(entriesOf(dir.filePath("out")), QStringList{"batch_1.pdf"});
+    QFile earlier(dir.filePath("out/batch_1.pdf"));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier run"));
+}
+
+void TestCli::nameThatIsNotUtf8() {
+    // "caf\xE9.pdf" (Latin-1) is a valid Linux name but not valid UTF-8.
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("in"));
+    const QByteArray name = QFile::encodeName(dir.filePath("in")) + "/caf\xE9.pdf";
+    {
+        const QByteArray pdf = makePdf({{300, 400}});
+        FILE* file = std::fopen(name.constData(), "wb");
+        QVERIFY(file);
+        QCOMPARE(std::fwrite(pdf.constData(), 1, size_t(pdf.size()), file), size_t(pdf.size()));
+        std::fclose(file);
+    }
+    // Found in a folder, and given directly (the shell passes the bytes).
+    for (const QString& shellLine : {QStringLiteral("exec \"$@\" -o out in"),
+                                     QStringLiteral("exec \"$@\" -o out \"$(printf 'in/caf\\351.pdf')\"")}) {
+        QDir(dir.filePath("out")).removeRecursively();
+        const Outcome run = impose(dir.path(), {}, shellLine);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("out/batch_1.pdf\n"));
+        QVERIFY2(run.err.contains(QStringLiteral("收尾: caf")), qPrintable(run.err));
+    }
+    std::remove(name.constData()); // QTemporaryDir could not name it
 }
 
 QTEST_GUILESS_MAIN(TestCli)

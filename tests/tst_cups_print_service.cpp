@@ -21,7 +21,7 @@ struct Printed {
 Printed printBatch(const std::shared_ptr<PrintService>& service, const QByteArray& document) {
     const BatchOutput output(service, nullptr, {}, [] { return false; });
     Printed printed;
-    const BatchOutput::LogCallback log = [&printed](const QString& line) { printed.lines.append(line); };
+    const LogCallback log = [&printed](const QString& line) { printed.lines.append(line); };
     const QString name = QStringLiteral("批次_1");
     printed.reached = blockingWait(output.output(document, name, log));
     return printed;

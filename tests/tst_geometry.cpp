@@ -86,7 +86,7 @@ void TestGeometry::pageSizeInfoText() {
     QFETCH(double, height);
     QFETCH(qint64, pageCount);
     QFETCH(QString, text);
-    QCOMPARE(PdfPageSizeInfo(width, height, 0, pageCount).toString(), text);
+    QCOMPARE(PdfPageSizeInfo(width, height, pageCount).toString(), text);
 }
 
 void TestGeometry::displayName_data() {

@@ -1,4 +1,5 @@
 #include "async/BlockingWait.h"
+#include "config/PreferencesService.h"
 #include "errors/MessageError.h"
 #include "pages/FileListModel.h"
 #include "pages/FileListPane.h"
@@ -15,6 +16,7 @@
 #include "ui/StartButton.h"
 #include "ui/WeightedSplitter.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -71,7 +73,11 @@ HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& 
 struct Screen {
     QTemporaryDir dir;
     std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
-    HomePage page{screenFacilities(printer)};
+    PreferencesService prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+    HomePage page{screenFacilities(printer), prefs};
+    // Checks every change of the file list model against the rules of Qt's item models.
+    QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     Screen() {
         page.resize(1024, 720);

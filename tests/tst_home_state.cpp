@@ -1,6 +1,8 @@
 #include "async/BlockingWait.h"
 #include "home/HomePageState.h"
 #include "intake/PdfFileFinder.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "support/FakeFileChooser.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -106,9 +110,10 @@ private slots:
     void intakeTakesFoundFilesInListingOrder();
     void intakeMakesRoomWhenAFileIsRemovedMeanwhile();
     void unreadableSubfolder();
+    void nameThatIsNotUtf8KeepsItsBytes();
     void choosers_data();
     void choosers();
-    void dropRoad();
+    void dropTakesPathsItNoLongerHolds();
 };
 
 void TestHomeState::logLineFormat_data() {
@@ -297,7 +302,7 @@ void TestHomeState::intakeTakesFoundFilesInListingOrder() {
     QCOMPARE(bench.state.files().size(), 5);
     bench.max = 10;
 
-    const QStringList listing = blockingWait(PdfFileFinder::find(bench.path("in")));
+    const QStringList listing = blockingWait(PdfFileFinder::search(bench.path("in"))).found;
     QCOMPARE(listing.size(), 12);
     bench.intake({"in"});
 
@@ -375,21 +380,19 @@ void TestHomeState::unreadableSubfolder() {
     });
     bench.intake({"d"});
 
+    // The locked folder is skipped with a line of its own that names it; the rest of the tree is taken.
     const QStringList messages = bench.messages();
     QCOMPARE(messages.size(), 2);
-    // The line names the folder as it was passed in; the error names the folder that failed.
-    QVERIFY2(messages[0].startsWith(QStringLiteral("错误: 无法读取目录 ") + bench.path("d") +
+    QVERIFY2(messages[0].startsWith(QStringLiteral("错误: 无法读取目录 ") + bench.path("d/locked") +
                                     QStringLiteral(" - ")),
              qPrintable(messages[0]));
     QVERIFY2(messages[0].contains(QStringLiteral("FileSystemException: Directory listing failed, path = '") +
                                   bench.path("d/locked") + QStringLiteral("' (OS Error: Permission denied")),
              qPrintable(messages[0]));
-    // Whatever the listing delivered before the locked folder was taken; nothing after it.
-    QVERIFY(!bench.queued().contains(QStringLiteral("d/locked/b.pdf")));
-    QCOMPARE(messages[1],
-             bench.queued().isEmpty()
-                 ? QStringLiteral("未找到 PDF 文件")
-                 : QStringLiteral("已添加 %1 个新文件 (总计: %1 个)").arg(bench.queued().size()));
+    QStringList queued = bench.queued();
+    queued.sort();
+    QCOMPARE(queued, (QStringList{"d/a.pdf", "d/z/c.pdf"}));
+    QCOMPARE(messages[1], QStringLiteral("已添加 2 个新文件 (总计: 2 个)"));
 
     // A folder that cannot be opened at all.
     bench.state.clearLogs();
@@ -401,6 +404,24 @@ void TestHomeState::unreadableSubfolder() {
     QCOMPARE(bench.messages().size(), 2);
     QVERIFY(bench.messages()[0].startsWith(QStringLiteral("错误: 无法读取目录 ") + bench.path("d") + " - "));
     QCOMPARE(bench.messages()[1], QStringLiteral("未找到 PDF 文件"));
+}
+
+void TestHomeState::nameThatIsNotUtf8KeepsItsBytes() {
+    // Linux allows any bytes in a name; "caf\xE9.pdf" (Latin-1) is not valid UTF-8.
+    Bench bench;
+    bench.make({"d/"});
+    const QByteArray name = QFile::encodeName(bench.path("d")) + "/caf\xE9.pdf";
+    FILE* file = std::fopen(name.constData(), "wb");
+    QVERIFY(file);
+    std::fclose(file);
+    bench.intake({"d"});
+    QCOMPARE(bench.state.files().size(), 1);
+    const QString path = bench.state.files().first()->path();
+    QVERIFY(bench.state.files().first()->displayName().startsWith(QStringLiteral("caf")));
+    // The queued path still names the file: the same bytes reach the system.
+    QCOMPARE(NativePath::toBytes(path), name);
+    QCOMPARE(FileSystem::kindOfNow(path), FileSystem::Kind::File);
+    std::remove(name.constData()); // QTemporaryDir could not name it
 }
 
 void TestHomeState::choosers_data() {
@@ -438,7 +459,7 @@ void TestHomeState::choosers() {
     QCOMPARE(bench.messages(), messages);
 }
 
-void TestHomeState::dropRoad() {
+void TestHomeState::dropTakesPathsItNoLongerHolds() {
     Bench bench;
     bench.make({"a.pdf", "d/b.pdf"});
     QSignalSpy handled(&bench.state, &HomePageState::dropHandled);

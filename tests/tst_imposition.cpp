@@ -178,7 +178,7 @@ void TestImposition::buildsBatches() {
 
     const QList<QueuedFilePtr> queue = makeFiles(files, flat);
     QStringList lines;
-    const PdfProcessingService::LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
+    const LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
     const QList<QByteArray> result = blockingWait(_service.batchProcessFiles(queue, limit, onLog));
     QCOMPARE(lines, log);
 
@@ -224,7 +224,7 @@ void TestImposition::renderFailureInPairEndsRun() {
     const QList<QueuedFilePtr> queue =
         makeFiles({"L1.pdf:600x800", "S1.pdf:300x400", "S2.pdf:302x400", "S3.pdf:304x400"});
     QStringList lines;
-    const PdfProcessingService::LogCallback onLog = [&](const QString& line) {
+    const LogCallback onLog = [&](const QString& line) {
         lines.append(line);
         if (line.startsWith(QStringLiteral("拼版")))
             QFile::remove(queue[2]->path());
@@ -258,7 +258,7 @@ void TestImposition::listChangingLengthEndsRun() {
 
     QList<QueuedFilePtr> queue = makeFiles({"L1.pdf:600x800", "L2.pdf:602x800", "S1.pdf:300x400"});
     QStringList lines;
-    const PdfProcessingService::LogCallback onLog = [&](const QString& line) {
+    const LogCallback onLog = [&](const QString& line) {
         lines.append(line);
         if (line == changeAt) {
             if (append)

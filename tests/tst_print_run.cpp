@@ -109,7 +109,7 @@ PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint6
     const BatchOutput output(
         std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview);
     const PrintRun run(pause);
-    const PrintRun::LogCallback log = [this, onLine](const QString& line) {
+    const LogCallback log = [this, onLine](const QString& line) {
         _lines.append(line);
         if (onLine)
             onLine(line);

@@ -62,7 +62,6 @@ void TestRasterizer::measuresFirstPage() {
     const PdfPageSizeInfo info = blockingWait(_service.analyzePdf(QueuedFile(path)));
     QVERIFY(qAbs(info.width() - width) < 1e-3);
     QVERIFY(qAbs(info.height() - height) < 1e-3);
-    QCOMPARE(info.rotation(), 0);
     QCOMPARE(info.pageCount(), pageCount);
 }
 

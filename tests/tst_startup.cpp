@@ -5,6 +5,7 @@
 #include "pages/HomePage.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
+#include "AppServices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,8 +75,9 @@ void TestStartup::errorScreenReplacesTheApplication() {
     if (storeBroken)
         QDir().mkpath(storePath);
     PreferencesService prefs(storePath);
+    const AppServices services = systemServices(configService, prefs);
     QMainWindow window;
-    Startup startup(*qApp, window, configService, prefs, [](int) {});
+    Startup startup(*qApp, window, services, [](int) {});
     blockingWait(startup.run());
 
     auto* screen = qobject_cast<ConfigErrorScreen*>(window.centralWidget());
@@ -112,8 +114,9 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
     QFETCH(Qt::WindowState, initialState);
 
     QTemporaryDir dir;
-    ConfigService configService(sourcesIn(dir, "max_file_count: 100\nbatch_page_limit: 5\n"));
+    ConfigService configService(sourcesIn(dir, "max_file_count: 42\nbatch_page_limit: 5\n"));
     PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    const AppServices services = systemServices(configService, prefs);
     QMainWindow window;
     window.setWindowFlag(Qt::Tool); // no taskbar button until start-up gives it one
     window.setWindowState(initialState);
@@ -121,11 +124,13 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
     // A window that starts in a state has had it confirmed by the platform; the confirmation arrives
     // as an event, which must not land after start-up has reshaped the window.
     QTest::qWait(50);
-    Startup startup(*qApp, window, configService, prefs, [](int) {});
+    Startup startup(*qApp, window, services, [](int) {});
     blockingWait(startup.run());
 
-    // The home screen exists before the window is shown.
+    // The home screen exists before the window is shown, and works with the configuration start-up
+    // loaded, not with another instance.
     QVERIFY(startup.homePage());
+    QCOMPARE(startup.homePage()->state()._maxFileLimit(), 42);
     QCOMPARE(window.centralWidget(), startup.homePage());
     QVERIFY(!window.isVisible());
 

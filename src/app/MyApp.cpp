@@ -1,8 +1,8 @@
 #include "MyApp.h"
 
+#include "AppServices.h"
 #include "pages/AboutPage.h"
 #include "pages/HomePage.h"
-#include "config/PreferencesService.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
 #include "ui/PageStack.h"
@@ -34,16 +34,12 @@ void MyApp::applyLook(QApplication& app) {
     app.setFont(uiFont(app.font()));
 }
 
-HomePage* MyApp::start(QApplication& app, QMainWindow& window) {
-    return start(app, window, PreferencesService::_instance(), nullptr);
-}
-
-HomePage* MyApp::start(QApplication& app, QMainWindow& window, PreferencesService& prefs,
-                       UrlLauncher* launcher) {
+HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices& services) {
     app.setApplicationDisplayName(title());
     applyLook(app);
     window.setWindowTitle(title());
-    auto* home = new HomePage({}, &prefs);
+    auto* home = new HomePage(services.home, services.prefs);
+    UrlLauncher* launcher = services.home.launcher.get();
     window.setCentralWidget(home);
     auto* pages = new PageStack(home);
     QObject::connect(home, &HomePage::aboutRequested, pages,

@@ -10,8 +10,7 @@ class QMainWindow;
 namespace tessavo {
 
 class HomePage;
-class PreferencesService;
-class UrlLauncher;
+struct AppServices;
 
 // The root application object: the application's title, its look and its home screen, with the settings
 // dialog and the About page that open over it.
@@ -26,13 +25,9 @@ public:
     // Style, palette and font for the whole application.
     static void applyLook(QApplication& app);
 
-    // Applies the look to the application and puts a new home screen into `window`. The settings dialog
-    // works on the process-wide preferences; the About page opens links with the desktop's opener.
-    static HomePage* start(QApplication& app, QMainWindow& window);
-    // The same with the preferences and the URL launcher given; a null launcher is the desktop's. Both
-    // must outlive the window.
-    static HomePage* start(QApplication& app, QMainWindow& window, PreferencesService& prefs,
-                           UrlLauncher* launcher);
+    // Applies the look to the application and puts a new home screen into `window`, working with
+    // `services`, which must outlive the window.
+    static HomePage* start(QApplication& app, QMainWindow& window, const AppServices& services);
 };
 
 } // namespace tessavo

@@ -1,8 +1,10 @@
 #include "Startup.h"
 
+#include "AppServices.h"
 #include "ConfigErrorScreen.h"
 #include "MyApp.h"
 #include "WindowManager.h"
+#include "async/Tasks.h"
 #include "errors/AppError.h"
 #include "pages/HomePage.h"
 #include "config/ConfigService.h"
@@ -23,19 +25,18 @@ QCoro::Task<> runWindowReadySequence(QMainWindow* window) {
 
 } // namespace
 
-Startup::Startup(QApplication& app, QMainWindow& window, ConfigService& config, PreferencesService& prefs,
+Startup::Startup(QApplication& app, QMainWindow& window, const AppServices& services,
                  std::function<void(int)> exitProcess)
     : _app(app)
     , _window(window)
-    , _config(config)
-    , _prefs(prefs)
+    , _services(services)
     , _exitProcess(std::move(exitProcess)) {}
 
 QCoro::Task<> Startup::run() {
     std::exception_ptr failure;
     try {
-        co_await _config.init();
-        co_await _prefs.init();
+        co_await _services.config.init();
+        co_await _services.prefs.init();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -45,8 +46,8 @@ QCoro::Task<> Startup::run() {
     }
     // The home screen is built while the ready sequence waits for the event loop; the window is
     // shown only once it is complete.
-    [[maybe_unused]] QCoro::Task<> ready = runWindowReadySequence(&_window);
-    _home = MyApp::start(_app, _window, _prefs, nullptr);
+    startDetached(runWindowReadySequence(&_window));
+    _home = MyApp::start(_app, _window, _services);
 }
 
 void Startup::_showConfigError(const QString& text) {

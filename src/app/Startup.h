@@ -12,14 +12,14 @@ class QMainWindow;
 
 namespace tessavo {
 
-class ConfigService;
-class PreferencesService;
+struct AppServices;
 
 // Loads the configuration and the preferences, then starts either the configuration-error screen or
 // the application in the host window.
 class Startup {
 public:
-    Startup(QApplication& app, QMainWindow& window, ConfigService& config, PreferencesService& prefs,
+    // `services` must outlive the application.
+    Startup(QApplication& app, QMainWindow& window, const AppServices& services,
             std::function<void(int)> exitProcess = {});
 
     // Completes once the error screen or the application has been started. The window-ready sequence
@@ -33,8 +33,7 @@ private:
 
     QApplication& _app;
     QMainWindow& _window;
-    ConfigService& _config;
-    PreferencesService& _prefs;
+    const AppServices& _services;
     std::function<void(int)> _exitProcess;
     QPointer<HomePage> _home;
 };

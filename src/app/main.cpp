@@ -1,8 +1,12 @@
+// The composition root: the one place that makes the application's services and hands them down.
+
+#include "AppServices.h"
 #include "PlatformFacilities.h"
 #include "Startup.h"
-#include "platform/Console.h"
+#include "async/Tasks.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
+#include "platform/Console.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -10,13 +14,14 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    using namespace tessavo;
     QApplication app(argc, argv);
-    tessavo::registerPlatformFacilities(tessavo::defaultPlatformFacilities(),
-                                        [](const QString& line) { tessavo::writeConsoleLine(stdout, line); });
+    registerPlatformFacilities(defaultPlatformFacilities(),
+                               [](const QString& line) { writeConsoleLine(stdout, line); });
 
+    AppServices services = systemServices(ConfigService::_instance(), PreferencesService::_instance());
     QMainWindow window;
-    tessavo::Startup startup(app, window, tessavo::ConfigService::_instance(),
-                             tessavo::PreferencesService::_instance());
-    QCoro::Task<> started = startup.run();
+    Startup startup(app, window, services);
+    startDetached(startup.run());
     return app.exec();
 }

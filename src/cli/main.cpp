@@ -6,22 +6,21 @@
 
 #include "DefaultPrintService.h"
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
-#include "intake/PdfFileFinder.h"
-#include "intake/QueuedFile.h"
-#include "platform/Console.h"
-#include "printing/BatchOutput.h"
-#include "printing/PrintRun.h"
 #include "config/ConfigService.h"
 #include "engine/PdfProcessingService.h"
+#include "errors/AppError.h"
+#include "intake/FileIntake.h"
+#include "log/LogLine.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+#include "printing/BatchFolder.h"
+#include "printing/BatchOutput.h"
+#include "printing/PrintRun.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QGuiApplication>
-#include <QSet>
-#include <QTime>
 
 #include <cstdio>
 #include <cstring>
@@ -45,12 +44,44 @@ const char usageText[] =
     "  --help   show this text\n"
     "\n"
     "Prints each written path on standard output and the log on standard error.\n"
+    "The batches take their names only once all of them are built: a run that fails leaves the folder\n"
+    "as it was. A run that succeeds removes the batch_N.pdf files of earlier runs numbered beyond its\n"
+    "own last. batch_N.pdf files in the output folder are never taken as input, and a batch name taken\n"
+    "by a link or a folder stops the run before it starts.\n"
     "Exit status: 0 done, 1 the files could not be imposed or written, 2 usage error,\n"
     "3 (--print) the run completed but some batch did not print; its failure line says which.\n";
 
 void logLine(const QString& message) {
-    writeConsoleLine(stderr, QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                                 QStringLiteral("] ") + message);
+    writeConsoleLine(stderr, formatLogLine(QDateTime::currentDateTime(), message));
+}
+
+// The arguments as the system gave them: on Linux a file name may be any bytes, which Qt's own
+// decoding would turn into U+FFFD.
+QStringList commandLineArguments(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments();
+#else
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(NativePath::fromBytes(QByteArray(argv[i])));
+    return args;
+#endif
+}
+
+// Every path must name a file or a folder; each that does not is named on standard error.
+bool checkPaths(const QStringList& paths) {
+    bool ok = true;
+    for (const QString& path : paths) {
+        const FileSystem::Kind kind = FileSystem::kindOfNow(path);
+        if (kind == FileSystem::Kind::Missing)
+            writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' does not exist").arg(path));
+        else if (kind == FileSystem::Kind::Other)
+            writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' is not a file or a folder").arg(path));
+        ok = ok && (kind == FileSystem::Kind::File || kind == FileSystem::Kind::Folder);
+    }
+    return ok;
 }
 
 int usageError(const QString& problem) {
@@ -106,32 +137,17 @@ QString parseArguments(const QStringList& args, Options& options) {
     return {};
 }
 
-// Files and folders as the app's intake takes them: folders at any depth, names ending in .pdf in any
-// case, each exact path once, in the order given.
-QList<QueuedFilePtr> collectFiles(const QStringList& paths) {
+// Files and folders through the window's intake, without its limit and its summary: folders at any
+// depth, names ending in .pdf in any case, each file once however its path is spelled, in the order
+// given.
+QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* output) {
     QList<QueuedFilePtr> files;
-    QSet<QString> known;
-    const auto take = [&](const QString& path) {
-        if (!known.contains(path)) {
-            known.insert(path);
-            files.append(makeQueuedFile(path));
-        }
-    };
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            if (PdfFileFinder::hasPdfName(path))
-                take(path);
-        } else if (info.isDir()) {
-            try {
-                for (const QString& found : blockingWait(PdfFileFinder::find(path)))
-                    take(found);
-            } catch (...) {
-                logLine(QStringLiteral("错误: 无法读取目录 ") + path + QStringLiteral(" - ") +
-                        errorText(std::current_exception()));
-            }
-        }
-    }
+    FileIntake::Rules rules;
+    rules.sameFileOnce = true;
+    if (output)
+        rules.excluded = [output](const QString& path) { return output->isOwnOutput(path); };
+    FileIntake intake(files, std::move(rules), logLine);
+    blockingWait(intake.take(paths));
     return files;
 }
 
@@ -148,7 +164,7 @@ int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize) {
     // Print mode only: no launcher and no temporary folder are ever asked for.
     const BatchOutput output(makeDefaultPrintService(), nullptr, {}, [] { return false; });
     const PrintRun run(batchPause());
-    const PrintRun::LogCallback log = logLine;
+    const LogCallback log = logLine;
     try {
         const PrintRun::Result result = blockingWait(run.run(files, batchSize, engine, output, log));
         return result.failedCount == 0 ? 0 : 3;
@@ -177,13 +193,16 @@ int main(int argc, char** argv) {
                                                       : std::make_unique<QCoreApplication>(argc, argv);
 
     Options options;
-    const QString problem = parseArguments(QCoreApplication::arguments(), options);
+    const QString problem = parseArguments(commandLineArguments(argc, argv), options);
     if (options.help) {
         std::fputs(usageText, stdout);
         return 0;
     }
     if (!problem.isEmpty())
         return usageError(problem);
+
+    if (!checkPaths(options.paths))
+        return 1;
 
     try {
         qint64 batchSize = 0;
@@ -198,31 +217,20 @@ int main(int argc, char** argv) {
             batchSize = config.batchPageLimit;
         }
 
-        const QList<QueuedFilePtr> files = collectFiles(options.paths);
         if (options.print)
-            return printBatches(files, batchSize);
-        const PdfProcessingService service;
-        const PdfProcessingService::LogCallback onLog = logLine;
-        const QList<QByteArray> batches = blockingWait(service.batchProcessFiles(files, batchSize, onLog));
+            return printBatches(collectFiles(options.paths, nullptr), batchSize);
 
-        const QDir dir(options.outputDir);
-        if (!dir.exists() && !QDir().mkpath(options.outputDir)) {
-            writeConsoleLine(stderr,
-                             QStringLiteral("Cannot create the output folder '%1'").arg(options.outputDir));
-            return 1;
-        }
-        for (qsizetype i = 0; i < batches.size(); ++i) {
-            const QString path = dir.filePath(QStringLiteral("batch_%1.pdf").arg(i + 1));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(batches[i]) != batches[i].size() ||
-                !file.flush()) {
-                writeConsoleLine(stderr,
-                                 QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
-                return 1;
-            }
-            file.close();
+        BatchFolder output(options.outputDir);
+        output.prepare();
+        const QList<QueuedFilePtr> files = collectFiles(options.paths, &output);
+        const PdfProcessingService service;
+        const LogCallback onLog = logLine;
+        const PdfProcessingService::BatchCallback onBatch = [&output](const QByteArray& batch, qsizetype) {
+            output.add(batch);
+        };
+        blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch));
+        for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
-        }
     } catch (...) {
         writeConsoleLine(stderr, errorText(std::current_exception()));
         return 1;

@@ -1,6 +1,6 @@
 #include "pages/AboutPage.h"
 
-#include "async/Detached.h"
+#include "async/Tasks.h"
 #include "errors/MessageError.h"
 #include "platform/UrlLauncher.h"
 #include "ui/AppBar.h"
@@ -196,8 +196,7 @@ QCoro::Task<> AboutPage::_launchUrl() {
     // Only locals are used after the wait: the page may be closed while the launcher answers.
     const QString address = makerAddress();
     const QUrl url(address);
-    QFuture<bool> opening = _launcher->openUrl(url);
-    const bool opened = co_await opening;
+    const bool opened = co_await _launcher->openUrl(url);
     if (!opened)
         throw MessageError(QStringLiteral("Could not launch ") + address);
 }
@@ -205,7 +204,7 @@ QCoro::Task<> AboutPage::_launchUrl() {
 void AboutPage::_onLinkClicked() {
     // The click returns at once; a link that cannot be opened changes nothing on screen and writes
     // nothing anywhere.
-    runDroppingErrors(_launchUrl());
+    startDetached(_launchUrl());
 }
 
 } // namespace tessavo

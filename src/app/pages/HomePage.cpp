@@ -1,12 +1,10 @@
 #include "pages/HomePage.h"
 
-#include "DefaultPrintService.h"
-#include "async/Detached.h"
+#include "async/Tasks.h"
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
 #include "pages/SettingsDialog.h"
-#include "platform/NativeFileChooser.h"
 #include "config/PreferencesService.h"
 #include "ui/AppBar.h"
 #include "ui/DropArea.h"
@@ -19,24 +17,10 @@
 
 namespace tessavo {
 
-namespace {
-
-HomePageState::Facilities withDefaults(HomePageState::Facilities facilities, PreferencesService& prefs) {
-    if (!facilities.previewEnabled)
-        facilities.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };
-    if (!facilities.chooser)
-        facilities.chooser = std::make_shared<NativeFileChooser>();
-    if (!facilities.printService)
-        facilities.printService = makeDefaultPrintService();
-    return facilities;
-}
-
-} // namespace
-
-HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService* prefs, QWidget* parent)
+HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent)
     : QWidget(parent)
-    , _prefs(prefs ? *prefs : PreferencesService::_instance())
-    , _state(std::make_unique<HomePageState>(withDefaults(std::move(facilities), _prefs))) {
+    , _prefs(prefs)
+    , _state(std::make_unique<HomePageState>(std::move(facilities))) {
     setObjectName(QStringLiteral("homePage"));
 
     _vertical = new WeightedSplitter(Qt::Vertical, {0.8, 0.2}, {{{0.2, 0.9}, {0.1, 0.8}}});
@@ -100,10 +84,10 @@ QWidget* HomePage::buildAppBar() {
     _logToggle->setObjectName(QStringLiteral("logToggle"));
     _about = new IconButton(Icon::Info, QStringLiteral("关于"));
     _about->setObjectName(QStringLiteral("aboutButton"));
-    bar->addAction(_start);
-    bar->addAction(_settings);
-    bar->addAction(_logToggle);
-    bar->addAction(_about);
+    bar->addControl(_start);
+    bar->addControl(_settings);
+    bar->addControl(_logToggle);
+    bar->addControl(_about);
 
     connect(_settings, &IconButton::clicked, this, &HomePage::_showSettingsDialog);
     connect(_about, &IconButton::clicked, this, &HomePage::aboutRequested);
@@ -111,7 +95,7 @@ QWidget* HomePage::buildAppBar() {
     connect(_start, &QPushButton::clicked, _state.get(), [this] {
         if (!_state->isPrinting())
             // The button does not look at the run's outcome: the run has logged what the user needs.
-            runDroppingErrors(_state->_startPrinting());
+            startDetached(_state->_startPrinting());
     });
     return bar;
 }

@@ -20,11 +20,8 @@ class WeightedSplitter;
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    // Facilities left empty are the application's own (the native choosers, the configuration). The
-    // settings dialog shows and writes `prefs` (default: the application's), and every batch reads it
-    // unless the facilities say otherwise. `prefs` must outlive the page.
-    explicit HomePage(HomePageState::Facilities facilities = {}, PreferencesService* prefs = nullptr,
-                      QWidget* parent = nullptr);
+    // The settings dialog shows and writes `prefs`, which must outlive the page.
+    HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent = nullptr);
     ~HomePage() override;
 
     HomePageState& state() { return *_state; }

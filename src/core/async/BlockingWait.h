@@ -11,7 +11,7 @@ namespace tessavo {
 
 namespace detail {
 
-// Raw pointer parameters only: GCC 12 destroys some class-type coroutine arguments twice.
+// Raw pointer parameters only (async/Tasks.h, rule 2).
 template <typename T>
 QCoro::Task<> captureResult(QCoro::Task<T>* task, std::optional<T>* result, std::exception_ptr* error,
                             bool* done, QEventLoop* loop) {

@@ -45,12 +45,12 @@ QCoro::Task<QString> ConfigService::_loadText() {
 
     // A copy that exists but cannot be read ends init here: silently falling back to another copy
     // would run with settings the user did not write.
-    if (co_await FileSystem::exists(exeCopy)) {
+    if (co_await FileSystem::isFile(exeCopy)) {
         QString text = co_await FileSystem::readText(exeCopy);
         _print(QStringLiteral("Loading config from executable directory: ") + exeCopy);
         co_return text;
     }
-    if (co_await FileSystem::exists(_sources.workingCopy)) {
+    if (co_await FileSystem::isFile(_sources.workingCopy)) {
         QString text = co_await FileSystem::readText(_sources.workingCopy);
         _print(QStringLiteral("Loading config from CWD: ") + _sources.workingCopy);
         co_return text;

@@ -25,9 +25,8 @@ QString shortestDecimal(double value) {
 }
 
 QString PdfPageSizeInfo::toString() const {
-    return QStringLiteral("PdfPageSizeInfo(width: %1, height: %2, rotation: %3, pageCount: %4)")
-        .arg(shortestDecimal(_width), shortestDecimal(_height), QString::number(_rotation),
-             QString::number(_pageCount));
+    return QStringLiteral("PdfPageSizeInfo(width: %1, height: %2, rotation: 0, pageCount: %3)")
+        .arg(shortestDecimal(_width), shortestDecimal(_height), QString::number(_pageCount));
 }
 
 } // namespace tessavo

@@ -9,20 +9,18 @@ namespace tessavo {
 // them. Immutable.
 class PdfPageSizeInfo {
 public:
-    PdfPageSizeInfo(double width, double height, qint64 rotation, qint64 pageCount)
+    PdfPageSizeInfo(double width, double height, qint64 pageCount)
         : _width(width)
         , _height(height)
-        , _rotation(rotation)
         , _pageCount(pageCount) {}
 
     double width() const { return _width; }
     double height() const { return _height; }
-    // Always 0: a page's own rotation setting is not read.
-    qint64 rotation() const { return _rotation; }
     qint64 pageCount() const { return _pageCount; }
 
     // "PdfPageSizeInfo(width: 595.0, height: 841.8897637795275, rotation: 0, pageCount: 1)": sizes in
-    // the shortest decimal that reads back to the same double; whole numbers keep ".0".
+    // the shortest decimal that reads back to the same double; whole numbers keep ".0". The rotation is
+    // always 0: the engine measures pages as the rasteriser reports them and records no rotation.
     QString toString() const;
 
     bool operator==(const PdfPageSizeInfo&) const = default;
@@ -30,7 +28,6 @@ public:
 private:
     double _width;
     double _height;
-    qint64 _rotation;
     qint64 _pageCount;
 };
 

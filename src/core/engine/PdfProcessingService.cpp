@@ -24,17 +24,18 @@ bool isSmallInvoice(const PdfPageSizeInfo& info) {
 class BatchRun {
 public:
     BatchRun(const PdfProcessingService& service, const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
-             PdfProcessingService::LogCallback onLog, PdfSheetWriter::IdMode idMode)
+             LogCallback onLog, PdfProcessingService::BatchCallback onBatch, PdfSheetWriter::IdMode idMode)
         : _service(service)
         , _files(files)
         , _batchPageLimit(batchPageLimit)
         , _onLog(std::move(onLog))
+        , _onBatch(std::move(onBatch))
         , _current(idMode)
         , _idMode(idMode) {}
 
-    // Takes ownership of `run`. A raw pointer parameter: GCC 12 destroys class-type coroutine
-    // arguments twice in some cases.
+    // Each takes ownership of `run` (see async/Tasks.h on owned coroutine arguments).
     static QCoro::Task<QList<QByteArray>> execute(BatchRun* run);
+    static QCoro::Task<qsizetype> stream(BatchRun* run);
 
 private:
     QCoro::Task<> _process();
@@ -56,9 +57,11 @@ private:
     const PdfProcessingService& _service;
     const QList<QueuedFilePtr>& _files;
     const qint64 _batchPageLimit;
-    const PdfProcessingService::LogCallback _onLog;
+    const LogCallback _onLog;
+    const PdfProcessingService::BatchCallback _onBatch; // empty: batches are kept in _results
     qsizetype _notedLength = 0;
     QList<QByteArray> _results;
+    qsizetype _batchCount = 0;
     BatchDocument _current;
     PdfSheetWriter::IdMode _idMode;
     QueuedFilePtr _waiting; // the pairing buffer: a small invoice waiting for its partner
@@ -66,9 +69,14 @@ private:
 
 QCoro::Task<QList<QByteArray>> BatchRun::execute(BatchRun* run) {
     const std::unique_ptr<BatchRun> self(run);
-    QCoro::Task<> processing = self->_process();
-    co_await processing;
+    co_await self->_process();
     co_return std::move(self->_results);
+}
+
+QCoro::Task<qsizetype> BatchRun::stream(BatchRun* run) {
+    const std::unique_ptr<BatchRun> self(run);
+    co_await self->_process();
+    co_return self->_batchCount;
 }
 
 QCoro::Task<> BatchRun::_process() {
@@ -81,8 +89,7 @@ QCoro::Task<> BatchRun::_process() {
         const QueuedFilePtr file = _files.at(index);
         const QString name = file->displayName();
 
-        QFuture<PdfPageSizeInfo> measuring = _service.analyzePdf(*file);
-        const PdfPageSizeInfo info = co_await measuring;
+        const PdfPageSizeInfo info = co_await _service.analyzePdf(*file);
 
         if (info.pageCount() != 1) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
@@ -93,23 +100,18 @@ QCoro::Task<> BatchRun::_process() {
         if (!isSmallInvoice(info)) {
             // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
             _log(QStringLiteral("直通: ") + name);
-            QFuture<QImage> rendering = _service._rasterizePage(*file);
-            const QImage image = co_await rendering;
+            const QImage image = co_await _service._rasterizePage(*file);
             _current.addSheet(SheetLayout::Full, {image});
-            QCoro::Task<> checking = _batchCheck();
-            co_await checking;
+            co_await _batchCheck();
         } else if (!_waiting) {
             _log(QStringLiteral("缓冲: ") + name + QStringLiteral(" (等待配对)"));
             _waiting = file;
         } else {
             _log(QStringLiteral("拼版: ") + _waiting->displayName() + QStringLiteral(" + ") + name);
-            QFuture<QImage> renderingTop = _service._rasterizePage(*_waiting);
-            const QImage top = co_await renderingTop;
-            QFuture<QImage> renderingBottom = _service._rasterizePage(*file);
-            const QImage bottom = co_await renderingBottom;
+            const QImage top = co_await _service._rasterizePage(*_waiting);
+            const QImage bottom = co_await _service._rasterizePage(*file);
             _current.addSheet(SheetLayout::Pair, {top, bottom});
-            QCoro::Task<> checking = _batchCheck();
-            co_await checking;
+            co_await _batchCheck();
             _waiting.reset();
         }
     }
@@ -117,29 +119,31 @@ QCoro::Task<> BatchRun::_process() {
     if (_waiting) {
         // No batch check after the lone sheet: the final flush closes its batch.
         _log(QStringLiteral("收尾: ") + _waiting->displayName() + QStringLiteral(" (单独成页)"));
-        QFuture<QImage> rendering = _service._rasterizePage(*_waiting);
-        const QImage image = co_await rendering;
+        const QImage image = co_await _service._rasterizePage(*_waiting);
         _current.addSheet(SheetLayout::Lone, {image});
         _waiting.reset();
     }
-    QCoro::Task<> flushing = flushBatch();
-    co_await flushing;
+    co_await flushBatch();
 }
 
 QCoro::Task<> BatchRun::_batchCheck() {
     if (_current.pageCount() >= _batchPageLimit) {
-        QCoro::Task<> flushing = flushBatch();
-        co_await flushing;
+        co_await flushBatch();
     }
 }
 
 QCoro::Task<> BatchRun::flushBatch() {
     if (_current.pageCount() == 0)
         co_return;
+    const qsizetype sheets = _current.pageCount();
     QFuture<QByteArray> saving = _current.save();
     _current = BatchDocument(_idMode);
     const QByteArray bytes = co_await saving;
-    _results.append(bytes);
+    ++_batchCount;
+    if (_onBatch)
+        _onBatch(bytes, sheets);
+    else
+        _results.append(bytes);
 }
 
 } // namespace
@@ -155,7 +159,13 @@ QFuture<QImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) con
 QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
                                                                        qint64 batchPageLimit,
                                                                        const LogCallback& onLog) const {
-    return BatchRun::execute(new BatchRun(*this, files, batchPageLimit, onLog, _idMode));
+    return BatchRun::execute(new BatchRun(*this, files, batchPageLimit, onLog, {}, _idMode));
+}
+
+QCoro::Task<qsizetype> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
+                                                               qint64 batchPageLimit, const LogCallback& onLog,
+                                                               const BatchCallback& onBatch) const {
+    return BatchRun::stream(new BatchRun(*this, files, batchPageLimit, onLog, onBatch, _idMode));
 }
 
 } // namespace tessavo

@@ -3,6 +3,7 @@
 #include "engine/PdfPageSizeInfo.h"
 #include "intake/QueuedFile.h"
 #include "engine/PdfSheetWriter.h"
+#include "log/LogLine.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -19,7 +20,6 @@ namespace tessavo {
 // in batch documents. Holds no state between calls; all steps resume on the calling (UI) thread.
 class PdfProcessingService {
 public:
-    using LogCallback = std::function<void(const QString&)>;
 
     explicit PdfProcessingService(PdfSheetWriter::IdMode idMode = PdfSheetWriter::IdMode::Random)
         : _idMode(idMode) {}
@@ -41,6 +41,13 @@ public:
     // returned then, and nothing is logged about it. onLog is copied.
     QCoro::Task<QList<QByteArray>> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                                      const LogCallback& onLog) const;
+
+    using BatchCallback = std::function<void(const QByteArray& batch, qsizetype sheetCount)>;
+    // The same run, handing each batch to onBatch as soon as it is saved instead of keeping it, so that
+    // memory stays bounded by one batch however long the list. An error thrown by onBatch ends the run.
+    // Completes with the number of batches.
+    QCoro::Task<qsizetype> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
+                                             const LogCallback& onLog, const BatchCallback& onBatch) const;
 
 private:
     PdfSheetWriter::IdMode _idMode;

@@ -2,6 +2,10 @@
 
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
+#include <QFile>
 
 #include <QPdfDocument>
 #include <QtConcurrent>
@@ -37,7 +41,7 @@ class OpenDocument {
 public:
     OpenDocument(const QString& path)
         : _path(path) {
-        const QPdfDocument::Error error = _document.load(path);
+        const QPdfDocument::Error error = load();
         if (error != QPdfDocument::Error::None) {
             _document.close();
             throw PdfError(loadErrorCause(error), path);
@@ -80,7 +84,18 @@ public:
     }
 
 private:
+    QPdfDocument::Error load() {
+        // A name whose bytes are not UTF-8 only reaches the file through its bytes (NativePath).
+        if (NativePath::toBytes(_path) == _path.toUtf8())
+            return _document.load(_path);
+        if (!FileSystem::openForReading(_file, _path))
+            return QPdfDocument::Error::FileNotFound;
+        _document.load(&_file);
+        return _document.error();
+    }
+
     QString _path;
+    QFile _file; // the document reads from it when the path could not be given by name
     QPdfDocument _document;
 };
 
@@ -101,7 +116,7 @@ QFuture<PdfPageSizeInfo> PdfRasterizer::measureFirstPage(const QString& path) {
         OpenDocument document(path);
         const int pageCount = document.pageCount();
         const QSizeF size = document.firstPageSize();
-        return PdfPageSizeInfo(size.width(), size.height(), 0, pageCount);
+        return PdfPageSizeInfo(size.width(), size.height(), pageCount);
     });
 }
 

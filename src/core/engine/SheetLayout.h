@@ -1,17 +1,11 @@
 #pragma once
 
+#include "engine/A4.h"
 #include "engine/Box.h"
 
 #include <QList>
 
 namespace tessavo {
-
-// A4 portrait in PDF points (1/72 inch).
-namespace a4 {
-inline constexpr double width = 595.275590551181;
-inline constexpr double height = 841.8897637795275;
-inline constexpr double halfHeight = 420.94488188976374;
-} // namespace a4
 
 // The three ways one A4 sheet carries invoice images.
 enum class SheetLayout {

@@ -27,22 +27,23 @@ class UrlLauncher;
 class HomePageState : public QObject {
     Q_OBJECT
 public:
-    // What the state takes from outside. Empty members fall back to the application's own facilities.
+    // What the state works with, all of it set by the application's composition root (main). A test
+    // sets what its steps use: the chooser for _pickFiles and _pickFolder, maxFileCount for the intake,
+    // and the rest of the members for a print run.
     struct Facilities {
-        std::shared_ptr<FileChooser> chooser{};               // required for _pickFiles and _pickFolder
-        std::function<qint64()> maxFileCount{};               // default: the configuration's maximum
-        std::function<QDateTime()> now{};                     // default: the local clock, for log stamps
-        std::shared_ptr<PrintService> printService{};         // default: none, every batch fails to print
-        std::shared_ptr<UrlLauncher> launcher{};              // default: the desktop's opener
-        BatchOutput::TemporaryFolderLookup temporaryFolder{}; // default: the system's
-        BatchOutput::PreviewFlagReader previewEnabled{};      // default: the saved preference
-        std::function<qint64()> batchPageLimit{};             // default: the configuration's
-        BatchOutput::Clock clock{};                           // default: the system clock, for preview names
+        std::shared_ptr<FileChooser> chooser{};
+        std::function<qint64()> maxFileCount{};
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); }; // for log stamps
+        std::shared_ptr<PrintService> printService{};
+        std::shared_ptr<UrlLauncher> launcher{};
+        BatchOutput::TemporaryFolderLookup temporaryFolder{};
+        BatchOutput::PreviewFlagReader previewEnabled{};
+        std::function<qint64()> batchPageLimit{};
+        BatchOutput::Clock clock{}; // empty: the system clock, for preview file names
         // Spares the printer between batches. Only tests shorten it.
         std::chrono::milliseconds batchPause = PrintRun::defaultPause;
     };
 
-    HomePageState();
     explicit HomePageState(Facilities facilities, QObject* parent = nullptr);
     ~HomePageState() override;
 
@@ -57,8 +58,6 @@ public:
     // again from one that only grew.
     quint64 logGeneration() const { return _logGeneration; }
 
-    // "[HH:MM:SS] " in local time, seconds truncated, then the message exactly as given.
-    static QString _formatLogLine(const QDateTime& localTime, const QString& message);
     void _addLog(const QString& message);
     void clearLogs();
 
@@ -73,23 +72,18 @@ public:
     // own included, is logged behind "选择文件出错: " / "选择文件夹出错: ".
     QCoro::Task<> _pickFiles();
     QCoro::Task<> _pickFolder();
-    // A drop: starts the intake and returns. Nothing guards this road: an error ends the intake without
+    // A drop: starts the intake and returns. Nothing guards this path: an error ends the intake without
     // a summary or a log line, and it stops here instead of reaching the event loop.
     void dropPaths(const QStringList& paths);
 
-    // Sorts the paths into PDF files, folders (searched at any depth) and the rest, appends new PDF files
-    // up to the maximum and logs the summary. Errors of the file system reach the caller. `paths` is read
-    // while the intake runs: it must outlive the task.
+    // Takes the paths through the intake (FileIntake): new PDF files are appended up to the maximum and
+    // the summary is logged. Errors of the file system reach the caller. `paths` is read while the intake
+    // runs: it must outlive the task.
     QCoro::Task<> _processIncomingFiles(const QStringList& paths);
-    // The folder's PDF files; a listing failure is logged and ends the search with what was found.
-    QCoro::Task<QStringList> _findPdfFilesInDirectory(const QString& path);
 
     // The start button. An empty list only logs "错误: 没有文件". Otherwise the run holds _isPrinting from
     // its start line to its end, on every path; an engine failure is logged and then passed on.
     QCoro::Task<> _startPrinting();
-    // One batch to the printer or, in preview mode, to a new file in the temporary folder that is then
-    // opened. Every outcome is logged; nothing is thrown.
-    QCoro::Task<> _printPdfData(const QByteArray& document, const QString& name);
 
 signals:
     void changed();

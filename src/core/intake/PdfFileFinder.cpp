@@ -1,9 +1,7 @@
 #include "intake/PdfFileFinder.h"
 
-#include "errors/FileSystemError.h"
+#include "platform/NativePath.h"
 
-#include <QDir>
-#include <QFile>
 #include <QtConcurrent>
 
 #include <filesystem>
@@ -16,27 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path toNativePath(const QString& path) {
-#ifdef _WIN32
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromNativePath(const fs::path& path) {
-#ifdef _WIN32
-    // Qt hands paths out with "/" everywhere; listings should look the same as chooser paths.
-    return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
-
-FileSystemError listingError(const fs::path& folder, const std::error_code& ec) {
-    return FileSystemError(
-        QStringLiteral("Directory listing failed"), fromNativePath(folder),
-        QStringLiteral("%1, errno = %2").arg(QString::fromStdString(ec.message())).arg(ec.value()));
+PdfFileFinder::Failure listingFailure(const fs::path& folder, const std::error_code& ec) {
+    const QString path = NativePath::toQString(folder);
+    return {path, FileSystemError(QStringLiteral("Directory listing failed"), path,
+                                  QStringLiteral("%1, errno = %2")
+                                      .arg(QString::fromLocal8Bit(ec.message()))
+                                      .arg(ec.value()))};
 }
 
 template <typename Char>
@@ -54,10 +37,12 @@ PdfFileFinder::Result searchNow(const QString& folder) {
     // and a failure is known to belong to the folder whose iterator reported it.
     std::vector<std::pair<fs::directory_iterator, fs::path>> open;
     std::error_code ec;
-    const fs::path root = toNativePath(folder);
+    const fs::path root = NativePath::fromQString(folder);
     open.emplace_back(fs::directory_iterator(root, ec), root);
     if (ec) {
-        result.error = listingError(root, ec);
+        // Named as it was given: that is the folder the user knows.
+        result.failures.append(listingFailure(root, ec));
+        result.failures.back().folder = folder;
         return result;
     }
     while (!open.empty()) {
@@ -69,8 +54,10 @@ PdfFileFinder::Result searchNow(const QString& folder) {
         const fs::directory_entry entry = *it;
         it.increment(ec);
         if (ec) {
-            result.error = listingError(dir, ec);
-            return result;
+            // The rest of this folder is out of reach; its parent's listing goes on.
+            result.failures.append(listingFailure(dir, ec));
+            open.pop_back();
+            continue;
         }
         // A link is a link, whatever it points to. The listing tells each entry's type, so for all but
         // links these questions cost no system call; a link is never asked past is_symlink.
@@ -80,14 +67,13 @@ PdfFileFinder::Result searchNow(const QString& folder) {
             // Most entries of a large tree are not PDF files: look at the name's ending before building
             // a QString of the whole path.
             if (hasPdfEnding(entry.path().native()))
-                result.found.append(fromNativePath(entry.path()));
+                result.found.append(NativePath::toQString(entry.path()));
         } else if (entry.is_directory(ec)) {
             fs::directory_iterator sub(entry.path(), ec);
-            if (ec) {
-                result.error = listingError(entry.path(), ec);
-                return result;
-            }
-            open.emplace_back(std::move(sub), entry.path());
+            if (ec)
+                result.failures.append(listingFailure(entry.path(), ec));
+            else
+                open.emplace_back(std::move(sub), entry.path());
         }
     }
     return result;
@@ -101,15 +87,6 @@ bool PdfFileFinder::hasPdfName(const QString& path) {
 
 QFuture<PdfFileFinder::Result> PdfFileFinder::search(const QString& folder) {
     return QtConcurrent::run([folder] { return searchNow(folder); });
-}
-
-QFuture<QStringList> PdfFileFinder::find(const QString& folder) {
-    return QtConcurrent::run([folder] {
-        Result result = searchNow(folder);
-        if (result.error)
-            result.error->raise();
-        return result.found;
-    });
 }
 
 } // namespace tessavo

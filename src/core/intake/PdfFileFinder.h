@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <QList>
 
 namespace tessavo {
 
@@ -16,19 +16,21 @@ public:
     // True when the path ends with ".pdf" in any case (a.PDF and a.Pdf yes; a.pdf.txt and a.pdfa no).
     static bool hasPdfName(const QString& path);
 
+    struct Failure {
+        QString folder; // the folder that could not be opened or read
+        FileSystemError error;
+    };
     struct Result {
-        QStringList found;                    // in listing order, paths as the listing forms them
-        std::optional<FileSystemError> error; // the listing failure that ended the search
+        QStringList found;       // in listing order, paths as the listing forms them
+        QList<Failure> failures; // in the order they were met
     };
 
     // The PDF files in `folder` and its subfolders at any depth, in the order the platform lists them
     // (unsorted, each folder's contents right after its own entry). Symbolic links are neither taken
-    // nor followed; only regular files count. The first folder that cannot be opened or read ends the
-    // search: what was found before it is kept and the error says which folder failed. Runs on a worker.
+    // nor followed; only regular files count. A folder that cannot be opened or read is skipped with a
+    // failure that names it, and the search goes on with the rest. Names that are not valid UTF-8 keep
+    // their bytes (NativePath). Runs on a worker.
     static QFuture<Result> search(const QString& folder);
-
-    // As search, but any listing failure fails the future with a FileSystemError.
-    static QFuture<QStringList> find(const QString& folder);
 };
 
 } // namespace tessavo

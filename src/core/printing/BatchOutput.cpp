@@ -21,7 +21,7 @@ struct OutputCall {
     BatchOutput::Clock clock;
     QByteArray document;
     QString name;
-    BatchOutput::LogCallback log;
+    LogCallback log;
 
     void write(const QString& line) const {
         if (log)
@@ -34,8 +34,7 @@ struct OutputCall {
 
 QCoro::Task<bool> printBatch(const OutputCall* call) {
     const PrintRequest request;
-    QFuture<PrintOutcome> printing = call->printService->printPdf(call->document, request);
-    const PrintOutcome outcome = co_await printing;
+    const PrintOutcome outcome = co_await call->printService->printPdf(call->document, request);
     if (!outcome.completed) {
         const QString reason = outcome.reason.isEmpty()
                                    ? QStringLiteral("the print system did not complete the job")
@@ -53,10 +52,8 @@ QCoro::Task<bool> previewBatch(const OutputCall* call) {
     const QString path =
         folder + QStringLiteral("/preview_") + QString::number(call->clock()) + QStringLiteral(".pdf");
     // The temporary folder may be shared with other users: never overwrite or follow what is there.
-    QFuture<void> writing = FileSystem::writeNewFile(path, call->document);
-    co_await writing;
-    QFuture<bool> opening = call->launcher->openUrl(QUrl::fromLocalFile(path));
-    const bool opened = co_await opening;
+    co_await FileSystem::writeNewFile(path, call->document);
+    const bool opened = co_await call->launcher->openUrl(QUrl::fromLocalFile(path));
     if (!opened) {
         call->write(QStringLiteral("错误: 无法打开文件 ") + path);
         co_return false;
@@ -65,8 +62,7 @@ QCoro::Task<bool> previewBatch(const OutputCall* call) {
     co_return true;
 }
 
-// Takes ownership of `raw`. A raw pointer parameter: GCC 12 destroys some class-type coroutine arguments
-// twice.
+// Takes ownership of `raw` (async/Tasks.h, rule 2).
 QCoro::Task<bool> runOutput(OutputCall* raw) {
     const std::unique_ptr<OutputCall> call(raw);
     std::exception_ptr error;
@@ -74,11 +70,9 @@ QCoro::Task<bool> runOutput(OutputCall* raw) {
     try {
         call->write(QStringLiteral("打印: ") + call->name);
         if (call->previewEnabled()) {
-            QCoro::Task<bool> previewing = previewBatch(call.get());
-            reached = co_await previewing;
+            reached = co_await previewBatch(call.get());
         } else {
-            QCoro::Task<bool> printing = printBatch(call.get());
-            reached = co_await printing;
+            reached = co_await printBatch(call.get());
         }
     } catch (...) {
         error = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include "printing/PrintService.h"
 #include "platform/UrlLauncher.h"
+#include "log/LogLine.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -17,7 +18,6 @@ namespace tessavo {
 // thrown. Used by the home screen (its _printPdfData) and by tessavo-impose --print.
 class BatchOutput {
 public:
-    using LogCallback = std::function<void(const QString&)>;
     // The temporary folder without a trailing separator; throws an AppError when there is none.
     using TemporaryFolderLookup = std::function<QString()>;
     using PreviewFlagReader = std::function<bool()>;

@@ -20,7 +20,7 @@ struct RunCall {
     qint64 batchPageLimit;
     const PdfProcessingService& engine;
     const BatchOutput& output;
-    PrintRun::LogCallback log;
+    LogCallback log;
     std::chrono::milliseconds pause;
 
     void write(const QString& line) const {
@@ -30,7 +30,7 @@ struct RunCall {
 };
 
 // QCoro::sleepFor's coarse timer may fire up to 5 % early; the pause is the printer's minimum. A plain
-// integer parameter: GCC 12 destroys some class-type coroutine arguments twice.
+// integer parameter (async/Tasks.h, rule 2).
 QCoro::Task<> pauseFor(qint64 ms) {
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -45,17 +45,15 @@ QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch, qsiz
     call->write(QStringLiteral("\n打印批次 ") + QString::number(number) + QLatin1Char('/') +
                 QString::number(count) + QStringLiteral("..."));
     const QString name = QStringLiteral("批次_") + QString::number(number);
-    QCoro::Task<bool> outputting = call->output.output(*batch, name, call->log);
-    const bool reached = co_await outputting;
+    const bool reached = co_await call->output.output(*batch, name, call->log);
     if (number < count) {
         call->write(QStringLiteral("等待 5 秒以保护打印机..."));
-        QCoro::Task<> pausing = pauseFor(call->pause.count());
-        co_await pausing;
+        co_await pauseFor(call->pause.count());
     }
     co_return reached;
 }
 
-// Takes ownership of `raw`; a raw pointer parameter for GCC 12's sake (see BatchOutput.cpp).
+// Takes ownership of `raw` (async/Tasks.h, rule 2).
 QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
     const std::unique_ptr<RunCall> call(raw);
     call->write(QStringLiteral("开始处理 ") + QString::number(call->files.size()) +
@@ -64,9 +62,7 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
     QList<QByteArray> batches;
     std::exception_ptr engineError;
     try {
-        QCoro::Task<QList<QByteArray>> building =
-            call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log);
-        batches = co_await building;
+        batches = co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log);
     } catch (...) {
         engineError = std::current_exception();
     }
@@ -84,8 +80,7 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
         std::exception_ptr error;
         bool reached = false;
         try {
-            QCoro::Task<bool> outputting = outputBatch(call.get(), &batches.at(i), number, batches.size());
-            reached = co_await outputting;
+            reached = co_await outputBatch(call.get(), &batches.at(i), number, batches.size());
         } catch (...) {
             error = std::current_exception();
         }

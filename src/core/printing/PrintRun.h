@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intake/QueuedFile.h"
+#include "log/LogLine.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -19,7 +20,6 @@ class PdfProcessingService;
 // before and after (an empty list, the printing flag). Used by the home screen and tessavo-impose --print.
 class PrintRun {
 public:
-    using LogCallback = std::function<void(const QString&)>;
 
     struct Result {
         qsizetype batchCount = 0;

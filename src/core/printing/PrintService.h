@@ -1,8 +1,9 @@
 #pragma once
 
+#include "engine/A4.h"
+
 #include <QByteArray>
 #include <QFuture>
-#include <QMarginsF>
 #include <QSizeF>
 #include <QString>
 
@@ -12,8 +13,7 @@ namespace tessavo {
 struct PrintRequest {
     QString printer; // empty: the system's default printer
     QString jobName = QStringLiteral("Document");
-    QSizeF pageSizePoints{595.275590551181, 841.8897637795275}; // A4
-    QMarginsF marginsPoints{56.69291338582677, 56.69291338582677, 56.69291338582677, 56.69291338582677};
+    QSizeF pageSizePoints{a4::width, a4::height};
 };
 
 // How a print job ended. `completed` is false for a job the system cancelled or aborted, or one that

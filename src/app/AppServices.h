@@ -1,0 +1,24 @@
+#pragma once
+
+#include "home/HomePageState.h"
+
+namespace tessavo {
+
+class ConfigService;
+class PreferencesService;
+
+// The services of the application, made once by main (the composition root) and handed down; nothing
+// below main reaches for a process-wide instance. The configuration and the preferences are loaded by
+// start-up before the first screen uses them.
+struct AppServices {
+    ConfigService& config;
+    PreferencesService& prefs;
+    HomePageState::Facilities home; // choosers, printer, launcher, clock, temporary folder, limits, flag
+};
+
+// The system's own: the native choosers, the default print service, the desktop's launcher, the system's
+// temporary folder and clock; the limits read from `config` and the preview flag from `prefs` when
+// asked. Both must outlive the services.
+AppServices systemServices(ConfigService& config, PreferencesService& prefs);
+
+} // namespace tessavo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "intake/QueuedFile.h"
+#include "log/LogLine.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+namespace tessavo {
+
+// The one intake behind the window's choosers and drops and tessavo-impose's arguments: sorts paths
+// into PDF files, folders (searched at any depth) and the rest, and appends each new PDF file to the
+// caller's list while it has room.
+class FileIntake {
+public:
+
+    struct Rules {
+        // Read before each file is added, against the live list: a removal meanwhile makes room.
+        std::function<qint64()> maxFileCount = [] { return std::numeric_limits<qint64>::max(); };
+        // Two spellings of one file ("d/s.pdf", "d/./s.pdf", a link to it) count as one. Otherwise, as
+        // the window does, paths are compared as texts.
+        bool sameFileOnce = false;
+        // Files never taken, however they are reached (tessavo-impose's own output).
+        std::function<bool(const QString& path)> excluded{};
+    };
+
+    struct Counts {
+        qint64 added = 0;
+        qint64 duplicates = 0;
+        qint64 ignored = 0; // over the limit
+    };
+
+    // `files` is the caller's live list: it must outlive the intake. Each folder that cannot be read
+    // is logged with its own "错误: 无法读取目录 " line; the search goes on with the rest.
+    FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log);
+
+    // Errors of the file system other than listing failures reach the caller. `paths` is read while
+    // the intake runs: it must outlive the task.
+    QCoro::Task<Counts> take(const QStringList& paths);
+
+    // The folder's PDF files; each listing failure is logged and skipped.
+    QCoro::Task<QStringList> _findPdfFilesInDirectory(const QString& path);
+
+    // The summary lines for the counts, in order; "未找到 PDF 文件" when nothing was found at all.
+    static QStringList summary(const Counts& counts, qsizetype total, qint64 maxFileCount);
+
+private:
+    QString keyOf(const QString& path) const;
+    void offer(const QString& path, Counts& counts);
+
+    QList<QueuedFilePtr>& _files;
+    Rules _rules;
+    LogCallback _log;
+    QSet<QString> _known;
+};
+
+} // namespace tessavo
