@@ -18,7 +18,6 @@ std::vector<PlatformFacility> defaultPlatformFacilities() {
              if (!QGuiApplication::primaryScreen())
                  throw std::runtime_error("no screen is available");
          }},
-        {QStringLiteral("file and folder chooser"), [] {}},
         {QStringLiteral("standard folders"),
          [] {
              if (QStandardPaths::writableLocation(QStandardPaths::TempLocation).isEmpty())
@@ -29,7 +28,6 @@ std::vector<PlatformFacility> defaultPlatformFacilities() {
              QCoreApplication::setOrganizationName(QStringLiteral("Tessavo"));
              QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
          }},
-        {QStringLiteral("URL launcher"), [] {}},
     };
 }
 

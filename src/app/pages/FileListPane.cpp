@@ -49,9 +49,11 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     , _list(new QListView)
     , _clear(new QPushButton(QStringLiteral("Clear"))) {
     setObjectName(QStringLiteral("fileListPane"));
-    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter { background: #f5f7fa; }"
-                                 "#fileListHeader { border-bottom: 1px solid #e0e0e0; }"
-                                 "#fileListFooter { border-top: 1px solid #e0e0e0; }"));
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter { background: %1; }"
+                                 "#fileListHeader { border-bottom: 1px solid %2; }"
+                                 "#fileListFooter { border-top: 1px solid %2; }")
+                      .arg(scheme.paneHeader.name(), scheme.divider.name()));
 
     auto* folderIcon = new QLabel;
     folderIcon->setPixmap(
@@ -71,7 +73,7 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     _hint->setObjectName(QStringLiteral("dropHint"));
     _hint->setAlignment(Qt::AlignCenter);
     QPalette grey = _hint->palette();
-    grey.setColor(QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
+    grey.setColor(QPalette::WindowText, scheme.dividerPressed);
     _hint->setPalette(grey);
 
     _list->setObjectName(QStringLiteral("fileList"));
@@ -104,11 +106,11 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     layout->addWidget(_area, 1);
     layout->addWidget(_footer);
 
-    connect(delegate, &FileRowDelegate::rowTapped, this, [this](int row) {
+    connect(delegate, &FileRowDelegate::rowClicked, this, [this](int row) {
         if (const QueuedFilePtr file = _model->fileAt(row))
             _state.selectFile(file);
     });
-    connect(delegate, &FileRowDelegate::deleteTapped, this, [this](int row) {
+    connect(delegate, &FileRowDelegate::deleteClicked, this, [this](int row) {
         if (const QueuedFilePtr file = _model->fileAt(row))
             _state._removeFile(file);
     });

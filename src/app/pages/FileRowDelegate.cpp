@@ -72,9 +72,9 @@ bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
     if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
         return false;
     if (deleteButtonRect(option.rect).contains(mouse->position().toPoint()))
-        emit deleteTapped(index.row());
+        emit deleteClicked(index.row());
     else
-        emit rowTapped(index.row());
+        emit rowClicked(index.row());
     return true;
 }
 

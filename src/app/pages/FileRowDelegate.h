@@ -24,8 +24,8 @@ public:
                    const QModelIndex& index) override;
 
 signals:
-    void rowTapped(int row);
-    void deleteTapped(int row);
+    void rowClicked(int row);
+    void deleteClicked(int row);
 
 private:
     // Made once: every visible row draws them on every paint.

@@ -1,6 +1,7 @@
 #include "pages/LogPanel.h"
 
 #include "home/HomePageState.h"
+#include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
 #include <QHBoxLayout>
@@ -31,15 +32,16 @@ LogPanel::LogPanel(HomePageState& state, QWidget* parent)
     header->setAttribute(Qt::WA_StyledBackground);
     // A style sheet, not a palette: the splitters above style their whole subtree with sheets, and a
     // sheet-styled subtree takes its colours from sheets.
-    header->setStyleSheet(
-        QStringLiteral("#logHeader { background: #2d2d2d; } #logHeader QLabel { color: white; }"));
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+    header->setStyleSheet(QStringLiteral("#logHeader { background: %1; } #logHeader QLabel { color: %2; }")
+                              .arg(scheme.console.name(), scheme.onConsole.name()));
     auto* title = new QLabel(QStringLiteral("控制台日志"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(12);
     title->setFont(titleFont);
     _clear->setObjectName(QStringLiteral("clearLogButton"));
-    _clear->setIcon(makeIcon(Icon::Close, Qt::white));
+    _clear->setIcon(makeIcon(Icon::Close, scheme.onConsole));
     _clear->setToolTip(QStringLiteral("清空日志"));
     _clear->setAutoRaise(true);
     _clear->setIconSize({16, 16});

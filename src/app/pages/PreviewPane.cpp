@@ -42,8 +42,9 @@ PreviewPane::PreviewPane(HomePageState& state, QWidget* parent)
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("previewHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#previewHeader { background: #f5f7fa; border-bottom: 1px solid #e0e0e0; }"));
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+    header->setStyleSheet(QStringLiteral("#previewHeader { background: %1; border-bottom: 1px solid %2; }")
+                              .arg(scheme.paneHeader.name(), scheme.divider.name()));
     auto* headerIcon = new QLabel;
     headerIcon->setPixmap(makeIcon(Icon::Preview, ColorScheme::forPalette(palette()).primary).pixmap(20, 20));
     _name->setObjectName(QStringLiteral("previewName"));

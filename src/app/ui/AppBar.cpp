@@ -40,7 +40,7 @@ void AppBar::setLeading(QWidget* control) {
     _row->setSpacing(12);
 }
 
-void AppBar::addAction(QWidget* control) {
+void AppBar::addControl(QWidget* control) {
     _row->addWidget(control, 0, Qt::AlignVCenter);
 }
 

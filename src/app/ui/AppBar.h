@@ -16,7 +16,7 @@ public:
 
     QLabel* titleLabel() const { return _title; }
     void setLeading(QWidget* control);
-    void addAction(QWidget* control);
+    void addControl(QWidget* control);
 
     QSize sizeHint() const override;
 

@@ -30,6 +30,12 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed) {
     s.outline = tone(seed, 150, 25);
     s.outlineVariant = tone(seed, 212, 30);
     s.scrim = QColor(0, 0, 0, 82); // 32 % black
+    s.paneHeader = QColor(0xF5, 0xF7, 0xFA);
+    s.divider = QColor(0xE0, 0xE0, 0xE0);
+    s.dividerHover = QColor(0xD0, 0xD0, 0xD0);
+    s.dividerPressed = QColor(0x9E, 0x9E, 0x9E);
+    s.console = QColor(0x2D, 0x2D, 0x2D);
+    s.onConsole = Qt::white;
     return s;
 }
 

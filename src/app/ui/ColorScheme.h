@@ -24,6 +24,13 @@ struct ColorScheme {
     QColor outline;              // borders that must be seen
     QColor outlineVariant;       // dividers
     QColor scrim;                // the dimming laid over a window behind a modal dialog
+    // Neutral greys, the same whatever the seed.
+    QColor paneHeader;     // the bars over the file list and the preview
+    QColor divider;        // split-pane dividers and the lines under pane headers
+    QColor dividerHover;   // a divider under the pointer
+    QColor dividerPressed; // a divider being dragged; also hint text
+    QColor console;        // the activity log's dark background
+    QColor onConsole;      // text on `console`
 
     static ColorScheme fromSeed(const QColor& seed);
     // The scheme whose primary colour is the palette's highlight: widgets use this to follow the

@@ -1,5 +1,7 @@
 #include "ui/WeightedSplitter.h"
 
+#include "ui/ColorScheme.h"
+
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -19,9 +21,11 @@ WeightedSplitter::WeightedSplitter(Qt::Orientation orientation, std::array<doubl
     , _limits(limits) {
     setHandleWidth(dividerThickness);
     setChildrenCollapsible(false);
-    setStyleSheet(QStringLiteral("QSplitter::handle { background: #e0e0e0; }"
-                                 "QSplitter::handle:hover { background: #d0d0d0; }"
-                                 "QSplitter::handle:pressed { background: #9e9e9e; }"));
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+    setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }"
+                                 "QSplitter::handle:hover { background: %2; }"
+                                 "QSplitter::handle:pressed { background: %3; }")
+                      .arg(scheme.divider.name(), scheme.dividerHover.name(), scheme.dividerPressed.name()));
     connect(this, &QSplitter::splitterMoved, this, [this] { keepWithinLimits(); });
 }
 
