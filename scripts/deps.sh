@@ -7,6 +7,7 @@ app_packages=(
     qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev qt6-qpa-plugins libgl-dev
     qcoro-qt6-dev libfyaml-dev libqpdf-dev libcups2-dev
     fonts-noto-cjk
+    qt6-translations-l10n # Qt's own dialogs and buttons in Chinese
 )
 test_packages=(
     xvfb xauth xdotool

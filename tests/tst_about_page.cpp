@@ -86,7 +86,7 @@ void TestAboutPage::cleanup() {
 
 AboutPage* TestAboutPage::_show(QSize size, FakeUrlLauncher::Answer answer) {
     _launcher = std::make_unique<FakeUrlLauncher>(answer);
-    _page = std::make_unique<AboutPage>(_launcher.get());
+    _page = std::make_unique<AboutPage>(*_launcher, 120);
     _page->resize(size);
     _page->show();
     if (!QTest::qWaitForWindowExposed(_page.get()))
@@ -161,7 +161,7 @@ void TestAboutPage::featureRowsInOrder_data() {
     QTest::addRow("drag handle") << 3 << Icon::DragHandle << QStringLiteral("拖拽支持")
                                  << QStringLiteral("支持拖拽文件和文件夹，快速添加文件");
     QTest::addRow("open folder") << 4 << Icon::FolderOpen << QStringLiteral("文件管理")
-                                 << QStringLiteral("最多支持 500 个文件，可单独删除");
+                                 << QStringLiteral("最多支持 120 个文件，可单独删除"); // the configured maximum
     QTest::addRow("history") << 5 << Icon::History << QStringLiteral("历史记录")
                              << QStringLiteral("自动保存打印历史，便于追踪");
 }

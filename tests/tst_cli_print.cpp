@@ -51,11 +51,12 @@ void TestCliPrint::runs_data() {
     QTest::addRow("no printer: the run completes, the batches fail")
         << QStringList{"--print", "-n", "1", "in"} << "" << 3 << 0
         << QStringList{"✗ 打印失败: 批次_1 - Exception: There is no default printer",
-                       "✗ 打印失败: 批次_2 - Exception: There is no default printer", "✓ 全部完成!"};
+                       "✗ 打印失败: 批次_2 - Exception: There is no default printer",
+                       "✗ 已完成，2/2 个批次失败: 批次_1, 批次_2"};
     QTest::addRow("the second batch refused")
         << QStringList{"--print", "-n", "1", "in"} << "once" << 3 << 1
         << QStringList{"✓ 打印成功: 批次_1", "✗ 打印失败: 批次_2 - Job ",
-                       " was cancelled: The printer refused the document", "✓ 全部完成!"};
+                       " was cancelled: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"};
     QTest::addRow("engine failure") << QStringList{"--print", "-n", "1", "bad"} << "keep" << 1 << 0
                                     << QStringList{"✗ 处理失败: PdfException"};
     QTest::addRow("-o with --print") << QStringList{"--print", "-o", "out", "in"} << "keep" << 2 << 0
@@ -87,6 +88,8 @@ void TestCliPrint::runs() {
     QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
     for (const QString& expected : stderrHas)
         QVERIFY2(err.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + err));
+    // A run with a failed batch never claims to be complete.
+    QCOMPARE(err.contains(QStringLiteral("全部完成")), exitCode == 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
 
     const QList<CapturedJob> captured = CupsTestServer::capturedJobs();

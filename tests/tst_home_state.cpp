@@ -1,5 +1,6 @@
 #include "async/BlockingWait.h"
 #include "home/HomePageState.h"
+#include "intake/NaturalOrder.h"
 #include "intake/PdfFileFinder.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -111,6 +112,9 @@ private slots:
     void intakeMakesRoomWhenAFileIsRemovedMeanwhile();
     void unreadableSubfolder();
     void nameThatIsNotUtf8KeepsItsBytes();
+    void naturalOrder_data();
+    void naturalOrder();
+    void folderIsTakenInExplorerOrder();
     void choosers_data();
     void choosers();
     void dropTakesPathsItNoLongerHolds();
@@ -422,6 +426,35 @@ void TestHomeState::nameThatIsNotUtf8KeepsItsBytes() {
     QCOMPARE(NativePath::toBytes(path), name);
     QCOMPARE(FileSystem::kindOfNow(path), FileSystem::Kind::File);
     std::remove(name.constData()); // QTemporaryDir could not name it
+}
+
+void TestHomeState::naturalOrder_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addRow("numbers by value") << "inv_2.pdf" << "inv_10.pdf";
+    QTest::addRow("case does not count") << "a2.pdf" << "B1.pdf";
+    QTest::addRow("several runs") << "2024-3-9.pdf" << "2024-12-1.pdf";
+    QTest::addRow("leading zeros: more first") << "x007.pdf" << "x7.pdf";
+    QTest::addRow("prefix first") << "inv.pdf" << "inv_1.pdf";
+    QTest::addRow("numbers beyond 64 bits") << "n99999999999999999999.pdf" << "n100000000000000000000.pdf";
+    QTest::addRow("Chinese names") << "发票2.pdf" << "发票10.pdf";
+    QTest::addRow("equal but for case: a total order") << "A.pdf" << "a.pdf";
+}
+
+void TestHomeState::naturalOrder() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(naturalLess(first, second));
+    QVERIFY(!naturalLess(second, first));
+    QVERIFY(!naturalLess(first, first));
+}
+
+void TestHomeState::folderIsTakenInExplorerOrder() {
+    Bench bench;
+    bench.make({"d/inv_10.pdf", "d/inv_2.pdf", "d/Inv_1.pdf", "d/z/b.pdf", "d/a/10.pdf", "d/a/9.pdf"});
+    bench.intake({"d"});
+    QCOMPARE(bench.queued(), (QStringList{"d/a/9.pdf", "d/a/10.pdf", "d/z/b.pdf", "d/Inv_1.pdf", "d/inv_2.pdf",
+                                          "d/inv_10.pdf"}));
 }
 
 void TestHomeState::choosers_data() {

@@ -3,6 +3,7 @@
 #include "CupsPrintService.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
+#include "printing/RunProgress.h"
 #include "engine/PdfProcessingService.h"
 #include "support/CupsTestServer.h"
 #include "support/FakeUrlLauncher.h"
@@ -53,6 +54,8 @@ private slots:
     void fileRemovedDuringThePauseChangesNothing();
     void errorOutsideTheOutputStep();
     void pauseIsATimerOfItsFullLength();
+    void stop_data();
+    void stop();
 
 private:
     // Files queued from `descriptions`, written into the test's folder.
@@ -62,7 +65,7 @@ private:
     PrintRun::Result runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
                               const std::function<bool()>& preview,
                               const std::function<void(const QString&)>& onLine = {},
-                              std::chrono::milliseconds pause = testPause);
+                              std::chrono::milliseconds pause = testPause, RunProgress* progress = nullptr);
     QList<QByteArray> previewFiles() const;
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -103,7 +106,7 @@ QList<QByteArray> TestPrintRun::expectedBatches(const QList<QueuedFilePtr>& file
 PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
                                         const std::function<bool()>& preview,
                                         const std::function<void(const QString&)>& onLine,
-                                        std::chrono::milliseconds pause) {
+                                        std::chrono::milliseconds pause, RunProgress* progress) {
     const PdfProcessingService engine(PdfSheetWriter::IdMode::Static);
     const QString folder = _previewDir->path();
     const BatchOutput output(
@@ -114,7 +117,7 @@ PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint6
         if (onLine)
             onLine(line);
     };
-    return blockingWait(run.run(files, limit, engine, output, log));
+    return blockingWait(run.run(files, limit, engine, output, log, progress));
 }
 
 QList<QByteArray> TestPrintRun::previewFiles() const {
@@ -173,7 +176,7 @@ void TestPrintRun::runs_data() {
                        "\n打印批次 2/2...",
                        "打印: 批次_2",
                        "✗ 打印失败: 批次_2 - Exception: There is no default printer",
-                       "\n✓ 全部完成!"}
+                       "\n✗ 已完成，2/2 个批次失败: 批次_1, 批次_2"}
         << 2;
     QTest::addRow("unreadable PDF ends the run before any output")
         << QStringList{"S1.pdf:300x400", "L.pdf:600x800", "bad.pdf:garbage"} << 1 << true
@@ -295,7 +298,8 @@ void TestPrintRun::errorOutsideTheOutputStep() {
     // The first batch is skipped whole, its pause included; the second goes on.
     QCOMPARE(_lines.mid(_lines.indexOf(QStringLiteral("\n生成了 2 个批次"))),
              (QStringList{"\n生成了 2 个批次", "\n打印批次 1/2...", "批次 1 打印失败: Exception: log full",
-                          "\n打印批次 2/2...", "打印: 批次_2", "✓ 打印成功: 批次_2", "\n✓ 全部完成!"}));
+                          "\n打印批次 2/2...", "打印: 批次_2", "✓ 打印成功: 批次_2",
+                          "\n✗ 已完成，1/2 个批次失败: 批次_1"}));
     QCOMPARE(result.batchCount, 2);
     QCOMPARE(result.failedCount, 1);
     QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
@@ -330,6 +334,47 @@ void TestPrintRun::pauseIsATimerOfItsFullLength() {
     QVERIFY2(pauseEnded - pauseStarted >= pause.count(),
              qPrintable(QString::number(pauseEnded - pauseStarted)));
     QVERIFY(ticksInPause > 0);
+}
+
+void TestPrintRun::stop_data() {
+    QTest::addColumn<QString>("at"); // the log line on which the stop is asked for
+    QTest::addColumn<int>("sent");
+    QTest::addRow("during a job") << "打印: 批次_1" << 1;
+    // The pause is an hour long: only a stop that cuts it short lets the test end.
+    QTest::addRow("during the pause") << QString(pauseLine) << 1;
+    QTest::addRow("while the batches are built") << "直通: L3.pdf" << 0;
+}
+
+void TestPrintRun::stop() {
+    QFETCH(QString, at);
+    QFETCH(int, sent);
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x800", "L3.pdf:600x800"});
+    const QList<QByteArray> batches = expectedBatches(files, 1);
+    RunProgress progress;
+    progress.start();
+    const PrintRun::Result result = runPrint(
+        files, 1, [] { return false; },
+        [&progress, at](const QString& line) {
+            if (line == at)
+                progress.requestStop();
+        },
+        std::chrono::hours(1), &progress);
+
+    QStringList notSent;
+    for (int i = sent + 1; i <= 3; ++i)
+        notSent.append(QStringLiteral("批次_%1").arg(i));
+    QCOMPARE(result.notSent, notSent);
+    QCOMPARE(result.failedCount, 0);
+    QCOMPARE(_lines.last(), QStringLiteral("\n■ 已停止，%1 个批次未打印: ").arg(3 - sent) +
+                                notSent.join(QStringLiteral(", ")));
+    QVERIFY(!_lines.contains(QStringLiteral("\n打印批次 %1/3...").arg(sent + 1)));
+    // The batch that was with the printer when the stop came is printed whole.
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs.size(), sent);
+    if (sent > 0)
+        QVERIFY(jobs[0].data == batches[0]);
+    QCOMPARE(progress.sheetsDone(), sent);
+    QCOMPARE(progress.sheetCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPrintRun)

@@ -1,6 +1,8 @@
 #include "MyApp.h"
 
 #include "AppServices.h"
+#include "CloseGuard.h"
+#include "config/ConfigService.h"
 #include "pages/AboutPage.h"
 #include "pages/HomePage.h"
 #include "ui/ColorScheme.h"
@@ -8,15 +10,18 @@
 #include "ui/PageStack.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace tessavo {
 
 namespace {
 
-void showAboutPage(PageStack* pages, UrlLauncher* launcher) {
-    auto* about = new AboutPage(launcher);
+void showAboutPage(PageStack* pages, UrlLauncher* launcher, qint64 maxFileCount) {
+    auto* about = new AboutPage(*launcher, maxFileCount);
     QObject::connect(about, &AboutPage::backRequested, pages, &PageStack::pop);
     pages->push(about);
 }
@@ -25,6 +30,16 @@ void showAboutPage(PageStack* pages, UrlLauncher* launcher) {
 
 QPalette MyApp::lightPalette(const QColor& seed) {
     return ColorScheme::fromSeed(seed).palette();
+}
+
+void MyApp::installQtTranslations(QApplication& app) {
+    // The interface is Chinese whatever the system's language: Qt's own dialogs and buttons too.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
 }
 
 void MyApp::applyLook(QApplication& app) {
@@ -36,14 +51,19 @@ void MyApp::applyLook(QApplication& app) {
 
 HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices& services) {
     app.setApplicationDisplayName(title());
+    installQtTranslations(app);
     applyLook(app);
     window.setWindowTitle(title());
     auto* home = new HomePage(services.home, services.prefs);
+    new CloseGuard(
+        &window, [home] { return home->state().isPrinting(); }, [&window] { return CloseGuard::askUser(&window); });
     UrlLauncher* launcher = services.home.launcher.get();
     window.setCentralWidget(home);
     auto* pages = new PageStack(home);
     QObject::connect(home, &HomePage::aboutRequested, pages,
-                     [pages, launcher] { showAboutPage(pages, launcher); });
+                     [pages, launcher, &config = services.config] {
+                         showAboutPage(pages, launcher, config.maxFileCount);
+                     });
     return home;
 }
 

@@ -22,6 +22,9 @@ public:
     // A light scheme whose accents are tones of the seed colour.
     static QPalette lightPalette(const QColor& seed);
 
+    // Qt's own Chinese texts (file choosers, standard buttons), where the system has them.
+    static void installQtTranslations(QApplication& app);
+
     // Style, palette and font for the whole application.
     static void applyLook(QApplication& app);
 

@@ -37,7 +37,7 @@ const Feature features[] = {
     {Icon::Sparkles, "智能识别", "自动检测发票尺寸，智能选择打印方式"},
     {Icon::CompactView, "自动拼版", "小尺寸发票自动合并到 A4 纸张，节省纸张"},
     {Icon::DragHandle, "拖拽支持", "支持拖拽文件和文件夹，快速添加文件"},
-    {Icon::FolderOpen, "文件管理", "最多支持 500 个文件，可单独删除"},
+    {Icon::FolderOpen, "文件管理", "最多支持 %1 个文件，可单独删除"}, // the configured maximum
     {Icon::History, "历史记录", "自动保存打印历史，便于追踪"},
 };
 
@@ -53,10 +53,10 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, const
 
 } // namespace
 
-AboutPage::AboutPage(UrlLauncher* launcher, QWidget* parent)
+AboutPage::AboutPage(UrlLauncher& launcher, qint64 maxFileCount, QWidget* parent)
     : QWidget(parent)
-    , _ownLauncher(launcher ? nullptr : std::make_unique<DesktopUrlLauncher>())
-    , _launcher(launcher ? launcher : _ownLauncher.get()) {
+    , _launcher(&launcher)
+    , _maxFileCount(maxFileCount) {
     setObjectName(QStringLiteral("aboutPage"));
     setAutoFillBackground(true);
 
@@ -131,9 +131,12 @@ QWidget* AboutPage::_buildFeaturePanel() {
     rows->addWidget(label(QStringLiteral("功能介绍"), scaledFont(font(), 20.0 / 14, QFont::Bold),
                           scheme.onSurface, "featureHeading"));
     rows->addSpacing(4);
-    for (const Feature& feature : features)
-        rows->addWidget(_buildFeatureItem(feature.icon, QString::fromUtf8(feature.title),
-                                          QString::fromUtf8(feature.description)));
+    for (const Feature& feature : features) {
+        QString description = QString::fromUtf8(feature.description);
+        if (description.contains(QLatin1String("%1")))
+            description = description.arg(_maxFileCount);
+        rows->addWidget(_buildFeatureItem(feature.icon, QString::fromUtf8(feature.title), description));
+    }
     rows->addStretch(1);
 
     _featureScroll = new QScrollArea;

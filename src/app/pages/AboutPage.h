@@ -27,9 +27,9 @@ public:
     static QString rightsNotice() { return QStringLiteral("© 2026 Tessavo"); }
     static QString version() { return QStringLiteral("v1.0.1"); }
 
-    // Without a launcher the page opens the address with the desktop's own. A given launcher is not owned
-    // and must outlive every launch started from the page.
-    explicit AboutPage(UrlLauncher* launcher = nullptr, QWidget* parent = nullptr);
+    // The launcher is not owned and must outlive every launch started from the page. The file
+    // management row states `maxFileCount`, the configured maximum.
+    AboutPage(UrlLauncher& launcher, qint64 maxFileCount, QWidget* parent = nullptr);
     ~AboutPage() override;
 
     AppBar* appBar() const { return _appBar; }
@@ -58,8 +58,8 @@ private:
     // The link's action: a launch whose failure is dropped here, so the screen stays as it was.
     void _onLinkClicked();
 
-    std::unique_ptr<UrlLauncher> _ownLauncher;
     UrlLauncher* _launcher;
+    qint64 _maxFileCount;
     AppBar* _appBar = nullptr;
     IconButton* _back = nullptr;
     LinkLabel* _link = nullptr;

@@ -4,6 +4,8 @@
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
+#include "pages/RunProgressView.h"
+#include "pages/StatusLine.h"
 #include "pages/SettingsDialog.h"
 #include "config/PreferencesService.h"
 #include "ui/AppBar.h"
@@ -20,7 +22,7 @@ namespace tessavo {
 HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent)
     : QWidget(parent)
     , _prefs(prefs)
-    , _state(std::make_unique<HomePageState>(std::move(facilities))) {
+    , _state(std::make_unique<HomePageState>(facilities)) {
     setObjectName(QStringLiteral("homePage"));
 
     _vertical = new WeightedSplitter(Qt::Vertical, {0.8, 0.2}, {{{0.2, 0.9}, {0.1, 0.8}}});
@@ -33,11 +35,15 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     _body->setObjectName(QStringLiteral("dropArea"));
     _body->setContent(_vertical);
 
+    const auto previewFolder = facilities.temporaryFolder;
+    _statusLine = new StatusLine(*_state, [previewFolder] { return previewFolder ? previewFolder() : QString(); });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildAppBar());
     layout->addWidget(_body, 1);
+    layout->addWidget(_statusLine);
 
     connect(_body, &DropArea::dragEntered, _state.get(), [this] { _state->setDragging(true); });
     connect(_body, &DropArea::dragLeft, _state.get(), [this] { _state->setDragging(false); });
@@ -49,6 +55,8 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
 HomePage::~HomePage() {
     // The panes refer to the state: they go first.
     delete _body;
+    delete _runProgress;
+    delete _statusLine;
 }
 
 QWidget* HomePage::_buildMainContent() {
@@ -78,12 +86,14 @@ QWidget* HomePage::buildAppBar() {
     auto* bar = new AppBar(QStringLiteral("Tessavo"));
     bar->setObjectName(QStringLiteral("appBar"));
     _start = new StartButton;
+    _runProgress = new RunProgressView(_state->progress(), [this] { _state->stopPrinting(); });
     _settings = new IconButton(Icon::Settings, QStringLiteral("设置"));
     _settings->setObjectName(QStringLiteral("settingsButton"));
     _logToggle = new IconButton(Icon::Eye, QStringLiteral("显示日志"));
     _logToggle->setObjectName(QStringLiteral("logToggle"));
     _about = new IconButton(Icon::Info, QStringLiteral("关于"));
     _about->setObjectName(QStringLiteral("aboutButton"));
+    bar->addControl(_runProgress);
     bar->addControl(_start);
     bar->addControl(_settings);
     bar->addControl(_logToggle);
@@ -109,6 +119,9 @@ void HomePage::_showSettingsDialog() {
 void HomePage::rebuild() {
     const HomePageState& state = *_state;
     _start->setPrinting(state.isPrinting());
+    _start->setPreview(state.previewEnabled());
+    _runProgress->sync();
+    _statusLine->sync();
     _body->setHighlighted(state.isDragging());
     _fileList->sync();
     _preview->sync();

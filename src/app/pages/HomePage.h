@@ -12,7 +12,9 @@ class IconButton;
 class FileListPane;
 class LogPanel;
 class PreviewPane;
+class RunProgressView;
 class StartButton;
+class StatusLine;
 class WeightedSplitter;
 
 // The home screen: app bar, file list, preview and activity log. It owns the state and redraws from it
@@ -36,6 +38,8 @@ public:
     FileListPane* fileList() const { return _fileList; }
     PreviewPane* preview() const { return _preview; }
     LogPanel* logPanel() const { return _logPanel; }
+    RunProgressView* runProgress() const { return _runProgress; }
+    StatusLine* statusLine() const { return _statusLine; }
 
 public slots:
     // Builds the screen again from the state.
@@ -66,6 +70,8 @@ private:
     FileListPane* _fileList = nullptr;
     PreviewPane* _preview = nullptr;
     LogPanel* _logPanel = nullptr;
+    RunProgressView* _runProgress = nullptr;
+    StatusLine* _statusLine = nullptr;
 };
 
 } // namespace tessavo

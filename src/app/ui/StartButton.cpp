@@ -40,9 +40,21 @@ void StartButton::setPrinting(bool printing) {
         _spin.start();
     } else {
         _spin.stop();
-        setText(QStringLiteral("开始打印"));
+        setText(idleText());
         setIcon(makeIcon(Icon::Print, Qt::white));
     }
+}
+
+void StartButton::setPreview(bool preview) {
+    if (preview == _preview)
+        return;
+    _preview = preview;
+    if (!_printing)
+        setText(idleText());
+}
+
+QString StartButton::idleText() const {
+    return _preview ? QStringLiteral("生成预览") : QStringLiteral("开始打印");
 }
 
 void StartButton::drawRing() {

@@ -16,7 +16,9 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     , _facilities(std::move(facilities))
     , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
                                             _facilities.temporaryFolder, _facilities.previewEnabled,
-                                            _facilities.clock)) {}
+                                            _facilities.clock)) {
+    connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
+}
 
 HomePageState::~HomePageState() = default;
 
@@ -77,20 +79,50 @@ QCoro::Task<> HomePageState::_startPrinting() {
         co_return;
     }
     _isPrinting = true;
+    _progress.start();
     emit changed();
     std::exception_ptr failure;
+    PrintRun::Result result;
     try {
         const PrintRun run(_facilities.batchPause);
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
-        co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log);
+        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress);
     } catch (...) {
         failure = std::current_exception();
     }
     _isPrinting = false;
+    _progress.finish();
+    _lastRun = outcomeOf(result, failure);
+    // A run that did not end well shows its log without being asked.
+    if (_lastRun.kind == RunOutcome::Kind::Failed)
+        _showLog = true;
     emit changed();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void HomePageState::stopPrinting() {
+    _progress.requestStop();
+}
+
+RunOutcome HomePageState::outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure) {
+    if (failure) {
+        const QString text = errorText(failure);
+        return {RunOutcome::Kind::Failed, QStringLiteral("未能生成批次: ") + text.section(QLatin1Char('\n'), 0, 0)};
+    }
+    if (!result.failed.isEmpty())
+        return {RunOutcome::Kind::Failed, QStringLiteral("%1/%2 个批次失败: %3")
+                                              .arg(result.failedCount)
+                                              .arg(result.batchCount)
+                                              .arg(result.failed.join(QStringLiteral(", ")))};
+    if (!result.notSent.isEmpty())
+        return {RunOutcome::Kind::Stopped, QStringLiteral("已停止，%1 个批次未打印: %2")
+                                               .arg(result.notSent.size())
+                                               .arg(result.notSent.join(QStringLiteral(", ")))};
+    if (result.batchCount == 0)
+        return {RunOutcome::Kind::Succeeded, QStringLiteral("已完成，没有可打印的发票")};
+    return {RunOutcome::Kind::Succeeded, QStringLiteral("已完成，%1 个批次全部成功").arg(result.batchCount)};
 }
 
 QCoro::Task<> HomePageState::_pickFiles() {

@@ -3,6 +3,7 @@
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
+#include "printing/RunProgress.h"
 #include "engine/PdfProcessingService.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,13 @@
 #include <memory>
 
 namespace tessavo {
+
+// How the last print run ended, in one sentence for the status line.
+struct RunOutcome {
+    enum class Kind { None, Succeeded, Failed, Stopped };
+    Kind kind = Kind::None;
+    QString sentence;
+};
 
 class FileChooser;
 class PrintService;
@@ -51,6 +59,11 @@ public:
     const QStringList& logs() const { return _logs; }
     const QueuedFilePtr& selectedFile() const { return _selectedFile; }
     bool isPrinting() const { return _isPrinting; }
+    // Where the run stands; idle between runs.
+    const RunProgress& progress() const { return _progress; }
+    const RunOutcome& lastRun() const { return _lastRun; }
+    // Whether batches go to preview files instead of the printer, as the next batch will read it.
+    bool previewEnabled() const { return _facilities.previewEnabled && _facilities.previewEnabled(); }
     bool isDragging() const { return _isDragging; }
     bool showLog() const { return _showLog; }
     qint64 _maxFileLimit() const;
@@ -83,7 +96,10 @@ public:
 
     // The start button. An empty list only logs "错误: 没有文件". Otherwise the run holds _isPrinting from
     // its start line to its end, on every path; an engine failure is logged and then passed on.
+    // A run that fails (a batch not printed, or no batches built) opens the log pane.
     QCoro::Task<> _startPrinting();
+    // Ends the run after the batch being sent; the pause is cut short and no further batch is sent.
+    void stopPrinting();
 
 signals:
     void changed();
@@ -92,12 +108,15 @@ signals:
 
 private:
     QCoro::Task<> _dropIntake(QStringList* paths);
+    static RunOutcome outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure);
 
     Facilities _facilities;
     QList<QueuedFilePtr> _files;
     QStringList _logs;
     PdfProcessingService _pdfService;
     std::unique_ptr<BatchOutput> _output;
+    RunProgress _progress;
+    RunOutcome _lastRun;
     bool _isPrinting = false;
     bool _isDragging = false;
     bool _showLog = false;

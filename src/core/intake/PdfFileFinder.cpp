@@ -1,9 +1,11 @@
 #include "intake/PdfFileFinder.h"
 
+#include "intake/NaturalOrder.h"
 #include "platform/NativePath.h"
 
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -31,50 +33,76 @@ bool hasPdfEnding(const std::basic_string<Char>& name) {
     return end[0] == '.' && lower(end[1]) == 'p' && lower(end[2]) == 'd' && lower(end[3]) == 'f';
 }
 
+struct Named {
+    QString name; // the file name, for the order
+    fs::path path;
+};
+
+void sortNaturally(std::vector<Named>& entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Named& a, const Named& b) { return naturalLess(a.name, b.name); });
+}
+
 PdfFileFinder::Result searchNow(const QString& folder) {
     PdfFileFinder::Result result;
-    // One open iterator per folder level instead of recursion: a deep tree cannot exhaust the stack,
-    // and a failure is known to belong to the folder whose iterator reported it.
-    std::vector<std::pair<fs::directory_iterator, fs::path>> open;
-    std::error_code ec;
-    const fs::path root = NativePath::fromQString(folder);
-    open.emplace_back(fs::directory_iterator(root, ec), root);
-    if (ec) {
-        // Named as it was given: that is the folder the user knows.
-        result.failures.append(listingFailure(root, ec));
-        result.failures.back().folder = folder;
-        return result;
-    }
-    while (!open.empty()) {
-        auto& [it, dir] = open.back();
-        if (it == fs::directory_iterator()) {
-            open.pop_back();
+    // A stack of work instead of recursion, so that a deep tree cannot exhaust the stack: a folder to
+    // list, or the files of a listed folder, taken once its subfolders are done.
+    struct Work {
+        fs::path folder;              // to list, when `files` is empty
+        std::vector<Named> files = {}; // found, to take in this order
+    };
+    std::vector<Work> stack;
+    stack.push_back({NativePath::fromQString(folder)});
+    bool root = true;
+    while (!stack.empty()) {
+        Work work = std::move(stack.back());
+        stack.pop_back();
+        if (!work.files.empty()) {
+            for (const Named& file : work.files)
+                result.found.append(NativePath::toQString(file.path));
             continue;
         }
-        const fs::directory_entry entry = *it;
-        it.increment(ec);
+        std::error_code ec;
+        fs::directory_iterator it(work.folder, ec);
         if (ec) {
-            // The rest of this folder is out of reach; its parent's listing goes on.
-            result.failures.append(listingFailure(dir, ec));
-            open.pop_back();
+            result.failures.append(listingFailure(work.folder, ec));
+            if (root) // named as it was given: that is the folder the user knows
+                result.failures.back().folder = folder;
+            root = false;
             continue;
         }
+        root = false;
+        std::vector<Named> files;
+        std::vector<Named> folders;
         // A link is a link, whatever it points to. The listing tells each entry's type, so for all but
-        // links these questions cost no system call; a link is never asked past is_symlink.
-        if (entry.is_symlink(ec) || ec)
-            continue; // a link, or an entry that vanished between listing and looking
-        if (entry.is_regular_file(ec)) {
-            // Most entries of a large tree are not PDF files: look at the name's ending before building
-            // a QString of the whole path.
-            if (hasPdfEnding(entry.path().native()))
-                result.found.append(NativePath::toQString(entry.path()));
-        } else if (entry.is_directory(ec)) {
-            fs::directory_iterator sub(entry.path(), ec);
-            if (ec)
-                result.failures.append(listingFailure(entry.path(), ec));
-            else
-                open.emplace_back(std::move(sub), entry.path());
+        // links these questions cost no system call; a link is never asked past is_symlink. An entry
+        // that vanished between listing and looking is passed over.
+        const auto consider = [&files, &folders](const fs::directory_entry& entry) {
+            std::error_code typeError;
+            if (entry.is_symlink(typeError) || typeError)
+                return;
+            if (entry.is_regular_file(typeError)) {
+                // Most entries of a large tree are not PDF files: look at the name's ending before
+                // building a QString of it.
+                if (hasPdfEnding(entry.path().native()))
+                    files.push_back({NativePath::toQString(entry.path().filename()), entry.path()});
+            } else if (entry.is_directory(typeError)) {
+                folders.push_back({NativePath::toQString(entry.path().filename()), entry.path()});
+            }
+        };
+        while (!ec && it != fs::directory_iterator()) {
+            consider(*it);
+            it.increment(ec);
         }
+        if (ec) // the rest of this folder is out of reach; what was listed is kept
+            result.failures.append(listingFailure(work.folder, ec));
+        // As Explorer lists a folder: its subfolders, then its files, each in natural order.
+        sortNaturally(files);
+        sortNaturally(folders);
+        if (!files.empty())
+            stack.push_back({{}, std::move(files)});
+        for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+            stack.push_back({std::move(f->path)});
     }
     return result;
 }

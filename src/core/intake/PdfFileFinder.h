@@ -25,8 +25,9 @@ public:
         QList<Failure> failures; // in the order they were met
     };
 
-    // The PDF files in `folder` and its subfolders at any depth, in the order the platform lists them
-    // (unsorted, each folder's contents right after its own entry). Symbolic links are neither taken
+    // The PDF files in `folder` and its subfolders at any depth, in the order Windows' Explorer shows
+    // them on every system: in each folder its subfolders (each searched when met), then its files, both
+    // in natural name order (inv_2 before inv_10). Symbolic links are neither taken
     // nor followed; only regular files count. A folder that cannot be opened or read is skipped with a
     // failure that names it, and the search goes on with the rest. Names that are not valid UTF-8 keep
     // their bytes (NativePath). Runs on a worker.

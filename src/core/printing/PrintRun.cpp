@@ -2,12 +2,14 @@
 
 #include "errors/AppError.h"
 #include "printing/BatchOutput.h"
+#include "printing/RunProgress.h"
 #include "engine/PdfProcessingService.h"
 
 #include <QCoroTimer>
 #include <QTimer>
 
 #include <memory>
+#include <numeric>
 
 namespace tessavo {
 
@@ -22,6 +24,7 @@ struct RunCall {
     const BatchOutput& output;
     LogCallback log;
     std::chrono::milliseconds pause;
+    RunProgress* progress;
 
     void write(const QString& line) const {
         if (log)
@@ -31,11 +34,21 @@ struct RunCall {
 
 // QCoro::sleepFor's coarse timer may fire up to 5 % early; the pause is the printer's minimum. A plain
 // integer parameter (async/Tasks.h, rule 2).
-QCoro::Task<> pauseFor(qint64 ms) {
+QString batchName(qsizetype number) {
+    return QStringLiteral("批次_") + QString::number(number);
+}
+
+// A stop on `progress` cuts the pause short.
+QCoro::Task<> pauseFor(qint64 ms, RunProgress* progress) {
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     timer.start(int(ms));
+    if (progress) {
+        QObject::connect(progress, &RunProgress::stopRequested, &timer, [&timer] { timer.start(0); });
+        if (progress->isStopRequested()) // asked for while the pause was being announced
+            timer.start(0);
+    }
     co_await timer;
 }
 
@@ -44,11 +57,13 @@ QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch, qsiz
                               qsizetype count) {
     call->write(QStringLiteral("\n打印批次 ") + QString::number(number) + QLatin1Char('/') +
                 QString::number(count) + QStringLiteral("..."));
-    const QString name = QStringLiteral("批次_") + QString::number(number);
+    const QString name = batchName(number);
     const bool reached = co_await call->output.output(*batch, name, call->log);
-    if (number < count) {
+    if (number < count && !(call->progress && call->progress->isStopRequested())) {
         call->write(QStringLiteral("等待 5 秒以保护打印机..."));
-        co_await pauseFor(call->pause.count());
+        if (call->progress)
+            call->progress->pausing();
+        co_await pauseFor(call->pause.count(), call->progress);
     }
     co_return reached;
 }
@@ -60,9 +75,14 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
                 QStringLiteral(" 个文件..."));
 
     QList<QByteArray> batches;
+    QList<qsizetype> sheets;
     std::exception_ptr engineError;
     try {
-        batches = co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log);
+        const auto keep = [&batches, &sheets](const QByteArray& batch, qsizetype sheetCount) {
+            batches.append(batch);
+            sheets.append(sheetCount);
+        };
+        co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep);
     } catch (...) {
         engineError = std::current_exception();
     }
@@ -74,9 +94,17 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 
     PrintRun::Result result;
     result.batchCount = batches.size();
+    if (call->progress)
+        call->progress->built(batches.size(), std::accumulate(sheets.cbegin(), sheets.cend(), qsizetype(0)));
     call->write(QStringLiteral("\n生成了 ") + QString::number(batches.size()) + QStringLiteral(" 个批次"));
     for (qsizetype i = 0; i < batches.size(); ++i) {
         const qsizetype number = i + 1;
+        if (call->progress && call->progress->isStopRequested()) {
+            result.notSent.append(batchName(number));
+            continue;
+        }
+        if (call->progress)
+            call->progress->sending(number);
         std::exception_ptr error;
         bool reached = false;
         try {
@@ -87,10 +115,22 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
         if (error)
             call->write(QStringLiteral("批次 ") + QString::number(number) + QStringLiteral(" 打印失败: ") +
                         errorText(error));
-        if (!reached)
+        if (!reached) {
             ++result.failedCount;
+            result.failed.append(batchName(number));
+        }
+        if (call->progress)
+            call->progress->sent(sheets.at(i));
     }
-    call->write(QStringLiteral("\n✓ 全部完成!"));
+    if (!result.failed.isEmpty())
+        call->write(QStringLiteral("\n✗ 已完成，") + QString::number(result.failedCount) + QLatin1Char('/') +
+                    QString::number(result.batchCount) + QStringLiteral(" 个批次失败: ") +
+                    result.failed.join(QStringLiteral(", ")));
+    if (!result.notSent.isEmpty())
+        call->write(QStringLiteral("\n■ 已停止，") + QString::number(result.notSent.size()) +
+                    QStringLiteral(" 个批次未打印: ") + result.notSent.join(QStringLiteral(", ")));
+    if (result.failed.isEmpty() && result.notSent.isEmpty())
+        call->write(QStringLiteral("\n✓ 全部完成!"));
     co_return result;
 }
 
@@ -98,8 +138,8 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                             const PdfProcessingService& engine, const BatchOutput& output,
-                                            const LogCallback& log) const {
-    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause});
+                                            const LogCallback& log, RunProgress* progress) const {
+    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress});
 }
 
 } // namespace tessavo

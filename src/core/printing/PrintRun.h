@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@ namespace tessavo {
 
 class BatchOutput;
 class PdfProcessingService;
+class RunProgress;
 
 // A print run from the start line to the end line: builds the batches with the engine, then hands them
 // to the output step one after another with a pause between two batches. The caller handles what comes
@@ -23,7 +25,9 @@ public:
 
     struct Result {
         qsizetype batchCount = 0;
-        qsizetype failedCount = 0; // batches not printed or previewed, for whatever reason
+        qsizetype failedCount = 0; // batches sent but not printed or previewed, for whatever reason
+        QStringList failed;        // their names
+        QStringList notSent;       // the batches a stop left out, by name
     };
 
     static constexpr std::chrono::milliseconds defaultPause{5000};
@@ -37,13 +41,17 @@ public:
     // step with the name "批次_" + i, and after every batch but the last "等待 5 秒以保护打印机..." and a
     // pause on a timer (the event loop runs meanwhile), also after a batch that failed to print. An error
     // outside the output step logs "批次 " + i + " 打印失败: " + its text and goes on with the next batch,
-    // without the pause. Ends with "\n✓ 全部完成!".
+    // without the pause. Ends with "\n✓ 全部完成!" when every batch was printed or previewed, and with
+    // "\n✗ 已完成，" + M + "/" + B + " 个批次失败: " + their names joined by ", " otherwise: a run whose
+    // batches failed never reads as complete.
     // When the engine fails, logs "✗ 处理失败: " + the error's text and rethrows it; nothing is output.
-    // `files` is read live by the engine while the batches are built; it, `engine` and `output` must
-    // outlive the task. `log` is copied.
+    // A stop asked for on `progress` ends the run after the batch being sent, with "\n■ 已停止，" + K +
+    // " 个批次未打印: " + their names (the end line, unless some batch sent had failed).
+    // `files` is read live by the engine while the batches are built; it, `engine`, `output` and
+    // `progress` must outlive the task. `log` is copied.
     QCoro::Task<Result> run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                             const PdfProcessingService& engine, const BatchOutput& output,
-                            const LogCallback& log) const;
+                            const LogCallback& log, RunProgress* progress = nullptr) const;
 
 private:
     std::chrono::milliseconds _pause;

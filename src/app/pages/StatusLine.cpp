@@ -1,0 +1,74 @@
+#include "pages/StatusLine.h"
+
+#include "home/HomePageState.h"
+#include "ui/ColorScheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tessavo {
+
+namespace {
+
+const QColor succeededColour(0x2E, 0x7D, 0x32);
+const QColor stoppedColour(0xE6, 0x51, 0x00);
+const QColor failedColour(0xC6, 0x28, 0x28);
+
+} // namespace
+
+StatusLine::StatusLine(HomePageState& state, std::function<QString()> previewFolder, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+    , _previewFolder(std::move(previewFolder))
+    , _outcome(new QLabel)
+    , _mode(new QLabel) {
+    setObjectName(QStringLiteral("statusLine"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+    setStyleSheet(QStringLiteral("#statusLine { background: %1; border-top: 1px solid %2; }")
+                      .arg(scheme.paneHeader.name(), scheme.divider.name()));
+    _outcome->setObjectName(QStringLiteral("statusOutcome"));
+    _outcome->setTextFormat(Qt::RichText);
+    _outcome->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    _mode->setObjectName(QStringLiteral("statusMode"));
+    _mode->setTextFormat(Qt::PlainText);
+    QPalette secondary = _mode->palette();
+    secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
+    _mode->setPalette(secondary);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->addWidget(_outcome, 1);
+    row->addWidget(_mode);
+    connect(_outcome, &QLabel::linkActivated, this, [this] {
+        if (!_state.showLog())
+            _state.toggleLog();
+    });
+    sync();
+}
+
+void StatusLine::sync() {
+    const RunOutcome& last = _state.lastRun();
+    QString html;
+    if (_state.isPrinting()) {
+        html = QStringLiteral("正在运行...");
+    } else if (last.kind == RunOutcome::Kind::None) {
+        html = QStringLiteral("就绪");
+    } else {
+        const bool good = last.kind == RunOutcome::Kind::Succeeded;
+        const bool stopped = last.kind == RunOutcome::Kind::Stopped;
+        const QColor colour = good ? succeededColour : stopped ? stoppedColour : failedColour;
+        const QString mark = good ? QStringLiteral("✓") : stopped ? QStringLiteral("■") : QStringLiteral("✗");
+        html = QStringLiteral("<span style=\"color:%1\">%2 上次运行: %3</span>")
+                   .arg(colour.name(), mark, last.sentence.toHtmlEscaped());
+        html += QStringLiteral(" &nbsp;<a href=\"log\">查看日志</a>");
+    }
+    if (_outcome->text() != html)
+        _outcome->setText(html);
+    const QString mode = _state.previewEnabled()
+                             ? QStringLiteral("预览模式: 批次保存到 %1 并打开，不发送给打印机").arg(_previewFolder())
+                             : QString();
+    _mode->setText(mode);
+    _mode->setVisible(!mode.isEmpty());
+}
+
+} // namespace tessavo
