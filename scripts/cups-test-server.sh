@@ -9,6 +9,7 @@
 #   DIR/out/<job id>.data     the document as the queue delivered it
 #   DIR/out/<job id>.title    the job's name
 #   DIR/out/<job id>.options  the job's options as the backend saw them
+#   DIR/out/<job id>.queue    the queue that delivered it
 # Other queues use the same backend with another behaviour, chosen by the device URI:
 #   tessavo-capture://keep    keep the job (the default queue)
 #   tessavo-capture://hang    accept the job and never finish it
@@ -107,6 +108,7 @@ else
 fi
 printf '%s' "\$3" >"\$out/\$1.title"
 printf '%s' "\$5" >"\$out/\$1.options"
+printf '%s' "\$PRINTER" >"\$out/\$1.queue"
 mv "\$out/\$1.part" "\$out/\$1.data"
 EOF
     # Not executable by others: cupsd then runs it as the user it runs as itself (root in CI), so it can

@@ -7,6 +7,16 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+namespace tessavo {
+
+// For QCOMPARE's messages.
+char* toString(const SystemPrinter& printer) {
+    return QTest::toString(QStringLiteral("%1 (%2)%3")
+                               .arg(printer.name, printer.description, printer.isDefault ? " default" : ""));
+}
+
+} // namespace tessavo
+
 using namespace tessavo;
 using namespace tessavo::testing;
 
@@ -43,6 +53,10 @@ private slots:
     void initTestCase();
     void init();
     void printsTheBytesAsTheyAre();
+    void printsToTheChosenQueue();
+    void listsThePrinters();
+    void printerProblems_data();
+    void printerProblems();
     void failures_data();
     void failures();
 };
@@ -69,6 +83,86 @@ void TestCupsPrintService::printsTheBytesAsTheyAre() {
     QCOMPARE(jobs[0].title, QStringLiteral("Document"));
     QVERIFY2(jobs[0].options.split(QLatin1Char(' ')).contains(QStringLiteral("media=iso_a4_210x297mm")),
              qPrintable(jobs[0].options));
+}
+
+void TestCupsPrintService::printsToTheChosenQueue() {
+    QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
+    CupsPrintService service;
+    const QByteArray chosen = a4Batch();
+    const QByteArray unnamed = makePdf({{300, 400}});
+    PrintRequest request;
+    request.printer = QStringLiteral("second-floor");
+    const PrintOutcome outcome = blockingWait(service.printPdf(chosen, request));
+    QVERIFY2(outcome.completed, qPrintable(outcome.reason));
+    // No name: the default printer, as before.
+    QVERIFY(blockingWait(service.printPdf(unnamed, PrintRequest())).completed);
+
+    const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
+    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(jobs[0].queue, QStringLiteral("second-floor"));
+    QVERIFY(jobs[0].data == chosen);
+    QCOMPARE(jobs[1].queue, QString::fromLatin1(CupsTestServer::defaultQueue));
+    QVERIFY(jobs[1].data == unnamed);
+}
+
+void TestCupsPrintService::listsThePrinters() {
+    CupsPrintService service;
+    const SystemPrinter capture{CupsTestServer::defaultQueue, CupsTestServer::defaultQueue, true};
+    QCOMPARE(blockingWait(service.printers()), QList<SystemPrinter>{capture});
+
+    QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-p", "second-floor", "-D", "二楼 A3 打印机"}));
+    QCOMPARE(blockingWait(service.printers()),
+             (QList<SystemPrinter>{{"second-floor", "二楼 A3 打印机", false}, capture}));
+
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-d", "second-floor"}));
+    QCOMPARE(blockingWait(service.printers()),
+             (QList<SystemPrinter>{{"second-floor", "二楼 A3 打印机", true},
+                                   {CupsTestServer::defaultQueue, CupsTestServer::defaultQueue, false}}));
+
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-x", "second-floor"}));
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
+    QCOMPARE(blockingWait(service.printers()), QList<SystemPrinter>());
+}
+
+void TestCupsPrintService::printerProblems_data() {
+    QTest::addColumn<QString>("queue");     // added with a "keep" backend; empty: none
+    QTest::addColumn<QStringList>("admin"); // commands run before asking; the queue is appended to each
+    QTest::addColumn<QString>("asked");     // the printer asked about; empty: the default
+    QTest::addColumn<QString>("problem");
+
+    QTest::addRow("default printer usable") << QString() << QStringList() << QString() << QString();
+    QTest::addRow("named printer usable") << "second-floor" << QStringList() << "second-floor" << QString();
+    QTest::addRow("missing printer") << QString() << QStringList() << "nowhere"
+                                     << "The printer nowhere does not exist";
+    QTest::addRow("no default printer")
+        << QString() << QStringList{"lpadmin -x"} << QString() << "There is no default printer";
+    QTest::addRow("stopped by an administrator")
+        << "paused" << QStringList{"cupsdisable -r Out-of-paper"} << "paused"
+        << "The printer paused is stopped: Out-of-paper";
+    QTest::addRow("stopped default printer")
+        << "paused" << QStringList{"cupsdisable -r Out-of-paper", "lpadmin -d"} << QString()
+        << "The printer paused is stopped: Out-of-paper";
+    QTest::addRow("not accepting jobs")
+        << "closed" << QStringList{"cupsreject -r Closed-for-maintenance"} << "closed"
+        << "The printer closed does not accept jobs: Closed-for-maintenance";
+}
+
+void TestCupsPrintService::printerProblems() {
+    QFETCH(QString, queue);
+    QFETCH(QStringList, admin);
+    QFETCH(QString, asked);
+    QFETCH(QString, problem);
+
+    if (!queue.isEmpty())
+        QVERIFY(CupsTestServer::addQueue(queue, "keep"));
+    for (const QString& command : admin) {
+        QStringList words = command.split(QLatin1Char(' '));
+        words.append(queue.isEmpty() ? QString::fromLatin1(CupsTestServer::defaultQueue) : queue);
+        QVERIFY(CupsTestServer::admin(words[0], words.mid(1)));
+    }
+    CupsPrintService service;
+    QCOMPARE(blockingWait(service.printerProblem(asked)), problem);
 }
 
 void TestCupsPrintService::failures_data() {

@@ -23,6 +23,10 @@ private slots:
     void initTestCase();
     void init();
     void printsEveryPageSharpOnA4();
+    void printsToTheChosenQueue();
+    void listsThePrinters();
+    void printerProblems_data();
+    void printerProblems();
     void failures_data();
     void failures();
 };
@@ -73,6 +77,63 @@ void TestQtPrinterPrintService::printsEveryPageSharpOnA4() {
     QCOMPARE(qGray(sheet.pixel(20, 20)), qGray(qRgb(255, 0, 0)));
     QCOMPARE(sheet.pixel(45, 45), qRgb(255, 255, 255));
     QCOMPARE(sheet.pixel(300, 420), qRgb(255, 255, 255));
+}
+
+void TestQtPrinterPrintService::printsToTheChosenQueue() {
+    QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
+    QtPrinterPrintService service;
+    PrintRequest request;
+    request.printer = QStringLiteral("second-floor");
+    const PrintOutcome outcome = blockingWait(service.printPdf(makePdf({{595, 842}, {595, 842}}), request));
+    QVERIFY2(outcome.completed, qPrintable(outcome.reason));
+
+    QTRY_COMPARE_WITH_TIMEOUT(CupsTestServer::capturedJobs().size(), 1, 60000);
+    const CapturedJob job = CupsTestServer::capturedJobs().first();
+    QCOMPARE(job.queue, QStringLiteral("second-floor"));
+    QCOMPARE(readBatch(job.data).pages.size(), 2);
+}
+
+void TestQtPrinterPrintService::listsThePrinters() {
+    QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-p", "second-floor", "-D", "二楼 A3 打印机"}));
+    QtPrinterPrintService service;
+    QCOMPARE(blockingWait(service.printers()),
+             (QList<SystemPrinter>{{"second-floor", "二楼 A3 打印机", false},
+                                   {CupsTestServer::defaultQueue, CupsTestServer::defaultQueue, true}}));
+}
+
+void TestQtPrinterPrintService::printerProblems_data() {
+    QTest::addColumn<QString>("queue");     // added with a "keep" backend; empty: none
+    QTest::addColumn<QStringList>("admin"); // commands run before asking; the queue is appended to each
+    QTest::addColumn<QString>("asked");     // the printer asked about; empty: the default
+    QTest::addColumn<QString>("problem");
+
+    QTest::addRow("default printer usable") << QString() << QStringList() << QString() << QString();
+    QTest::addRow("named printer usable") << "second-floor" << QStringList() << "second-floor" << QString();
+    QTest::addRow("missing printer") << QString() << QStringList() << "nowhere"
+                                     << "The printer nowhere does not exist";
+    QTest::addRow("no default printer")
+        << QString() << QStringList{"lpadmin -x"} << QString() << "There is no default printer";
+    QTest::addRow("stopped by an administrator")
+        << "paused" << QStringList{"cupsdisable -r Out-of-paper"} << "paused"
+        << "The printer paused is stopped or reports an error";
+}
+
+void TestQtPrinterPrintService::printerProblems() {
+    QFETCH(QString, queue);
+    QFETCH(QStringList, admin);
+    QFETCH(QString, asked);
+    QFETCH(QString, problem);
+
+    if (!queue.isEmpty())
+        QVERIFY(CupsTestServer::addQueue(queue, "keep"));
+    for (const QString& command : admin) {
+        QStringList words = command.split(QLatin1Char(' '));
+        words.append(queue.isEmpty() ? QString::fromLatin1(CupsTestServer::defaultQueue) : queue);
+        QVERIFY(CupsTestServer::admin(words[0], words.mid(1)));
+    }
+    QtPrinterPrintService service;
+    QCOMPARE(blockingWait(service.printerProblem(asked)), problem);
 }
 
 void TestQtPrinterPrintService::failures_data() {

@@ -9,6 +9,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace tessavo {
@@ -69,10 +70,21 @@ public:
         ipp_attribute_t* attribute = ippFindAttribute(_response, name, IPP_TAG_ZERO);
         return attribute ? ippGetInteger(attribute, 0) : fallback;
     }
+    bool boolean(const char* name, bool fallback) const {
+        ipp_attribute_t* attribute = ippFindAttribute(_response, name, IPP_TAG_BOOLEAN);
+        return attribute ? ippGetBoolean(attribute, 0) != 0 : fallback;
+    }
 
 private:
     ipp_t* _response;
 };
+
+QByteArray printerUri(const QByteArray& printerName) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printerName.constData());
+    return uri;
+}
 
 QString findDestination(http_t* http, const QString& wanted) {
     const QByteArray wantedName = wanted.toUtf8();
@@ -158,13 +170,9 @@ public:
         , _printer(std::move(printer))
         , _printerName(_printer.toUtf8())
         , _jobId(jobId)
+        , _printerUri(printerUri(_printerName))
         , _limits(limits)
-        , _stopping(stopping) {
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                         "/printers/%s", _printerName.constData());
-        _printerUri = uri;
-    }
+        , _stopping(stopping) {}
 
     PrintOutcome follow() {
         QElapsedTimer sinceMovement;
@@ -319,10 +327,63 @@ private:
     const QString _printer;
     const QByteArray _printerName;
     const int _jobId;
-    QByteArray _printerUri;
+    const QByteArray _printerUri;
     const CupsPrintService::Limits _limits;
     const std::atomic<bool>& _stopping;
 };
+
+QList<SystemPrinter> listPrinters() {
+    const Connection connection;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(connection.get(), &dests);
+    // A server without printers answers "not found".
+    if (count == 0 && requestFailed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        throw MessageError(QStringLiteral("Cannot list the printers of the print server %1: %2")
+                               .arg(QString::fromUtf8(cupsServer()), lastCupsError()));
+    QList<SystemPrinter> printers;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t& dest = dests[i];
+        // Instances are one user's saved option sets for a queue, not printers of their own.
+        if (dest.instance)
+            continue;
+        printers.append({QString::fromUtf8(dest.name),
+                         QString::fromUtf8(cupsGetOption("printer-info", dest.num_options, dest.options)),
+                         dest.is_default != 0});
+    }
+    cupsFreeDests(count, dests);
+    std::sort(printers.begin(), printers.end(),
+              [](const SystemPrinter& a, const SystemPrinter& b) { return a.name < b.name; });
+    return printers;
+}
+
+QString checkPrinter(const QString& wanted) {
+    try {
+        const Connection connection;
+        const QString printer = findDestination(connection.get(), wanted);
+        const QByteArray uri = printerUri(printer.toUtf8());
+        static const char* const attributes[] = {"printer-state", "printer-state-message",
+                                                 "printer-state-reasons", "printer-is-accepting-jobs"};
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(attributes)), nullptr, attributes);
+        const Response response(cupsDoRequest(connection.get(), request, "/"));
+        if (requestFailed())
+            return QStringLiteral("Cannot ask the print server about the printer %1: %2")
+                .arg(printer, lastCupsError());
+        QString why = response.text("printer-state-message");
+        if (why.isEmpty())
+            why = response.keywords("printer-state-reasons").join(QStringLiteral(", "));
+        if (response.integer("printer-state") == IPP_PSTATE_STOPPED)
+            return QStringLiteral("The printer %1 is stopped: %2").arg(printer, why);
+        if (!response.boolean("printer-is-accepting-jobs", true))
+            return QStringLiteral("The printer %1 does not accept jobs: %2").arg(printer, why);
+        return {};
+    } catch (const MessageError& error) {
+        return error.message();
+    }
+}
 
 } // namespace
 
@@ -348,6 +409,14 @@ QFuture<PrintOutcome> CupsPrintService::printPdf(const QByteArray& document, con
         JobFollower follower(connection.get(), printer, jobId, limits, *stopping);
         return follower.follow();
     });
+}
+
+QFuture<QList<SystemPrinter>> CupsPrintService::printers() {
+    return QtConcurrent::run(&_pool, listPrinters);
+}
+
+QFuture<QString> CupsPrintService::printerProblem(const QString& printer) {
+    return QtConcurrent::run(&_pool, checkPrinter, printer);
 }
 
 } // namespace tessavo

@@ -36,6 +36,11 @@ namespace tessavo {
 //   authentication); the reason says it waits for someone to release it.
 // A failure to query the job's state on the way is not a verdict about the job: the wait keeps polling,
 // and the stall rule bounds it.
+//
+// Printers: the server's destinations (cupsGetDests2), the default marked as `lp` finds it; a user's
+// saved instances (queue/instance) are not listed. Printer problems: missing, stopped (printer-state), or
+// not accepting jobs (printer-is-accepting-jobs), with the printer's state message or else its state
+// reasons as the cause.
 class CupsPrintService : public PrintService {
 public:
     struct Limits {
@@ -51,6 +56,8 @@ public:
     CupsPrintService& operator=(const CupsPrintService&) = delete;
 
     QFuture<PrintOutcome> printPdf(const QByteArray& document, const PrintRequest& request) override;
+    QFuture<QList<SystemPrinter>> printers() override;
+    QFuture<QString> printerProblem(const QString& printer) override;
 
 private:
     Limits _limits;

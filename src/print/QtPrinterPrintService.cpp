@@ -12,6 +12,8 @@
 #include <QPrinterInfo>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace tessavo {
 
 namespace {
@@ -80,7 +82,35 @@ PrintOutcome printDocument(const QByteArray& document, const PrintRequest& reque
     return {true, {}};
 }
 
+QList<SystemPrinter> listPrinters() {
+    QList<SystemPrinter> printers;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+        printers.append({info.printerName(), info.description(), info.isDefault()});
+    std::sort(printers.begin(), printers.end(),
+              [](const SystemPrinter& a, const SystemPrinter& b) { return a.name < b.name; });
+    return printers;
+}
+
+QString checkPrinter(const QString& name) {
+    try {
+        const QPrinterInfo info = findPrinter(name);
+        if (info.state() == QPrinter::Error || info.state() == QPrinter::Aborted)
+            return QStringLiteral("The printer %1 is stopped or reports an error").arg(info.printerName());
+        return {};
+    } catch (const MessageError& error) {
+        return error.message();
+    }
+}
+
 } // namespace
+
+QFuture<QList<SystemPrinter>> QtPrinterPrintService::printers() {
+    return QtConcurrent::run(listPrinters);
+}
+
+QFuture<QString> QtPrinterPrintService::printerProblem(const QString& printer) {
+    return QtConcurrent::run(checkPrinter, printer);
+}
 
 QFuture<PrintOutcome> QtPrinterPrintService::printPdf(const QByteArray& document,
                                                       const PrintRequest& request) {

@@ -14,12 +14,17 @@ namespace tessavo {
 // Works on a worker thread. The outcome is completed when QPainter ends the job without error: QPrinter
 // knows nothing of the job after it hands it to the system's spooler. Fails with MessageError when there is
 // no such printer, the document is not a readable PDF, or the job cannot be started.
+// Printers: those QPrinterInfo knows, the default marked. Printer problems: missing, or stopped or in error
+// (QPrinterInfo::state); whether a printer accepts jobs is not known on this road.
+//
 // Needs a QGuiApplication.
 class QtPrinterPrintService : public PrintService {
 public:
     static constexpr int maxRenderDpi = 300;
 
     QFuture<PrintOutcome> printPdf(const QByteArray& document, const PrintRequest& request) override;
+    QFuture<QList<SystemPrinter>> printers() override;
+    QFuture<QString> printerProblem(const QString& printer) override;
 };
 
 } // namespace tessavo

@@ -91,6 +91,7 @@ QList<CapturedJob> CupsTestServer::capturedJobs() {
         CapturedJob job;
         job.id = QFileInfo(file).completeBaseName().toInt();
         job.data = readFile(out.filePath(file));
+        job.queue = QString::fromUtf8(readFile(base + QStringLiteral(".queue")));
         job.title = QString::fromUtf8(readFile(base + QStringLiteral(".title")));
         job.options = QString::fromUtf8(readFile(base + QStringLiteral(".options")));
         jobs.append(job);

@@ -10,6 +10,7 @@ namespace tessavo::testing {
 // A job as the private print server's queue delivered it (scripts/cups-test-server.sh).
 struct CapturedJob {
     int id = 0;
+    QString queue;
     QString title;
     QString options;
     QByteArray data;

@@ -76,4 +76,9 @@ T blockingWait(QFuture<T> future) {
     return future.result();
 }
 
+// The same for a future without a value.
+inline void blockingWait(QFuture<void> future) {
+    future.waitForFinished();
+}
+
 } // namespace tessavo

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -23,12 +24,31 @@ struct PrintOutcome {
     QString reason;
 };
 
+// A printer the system offers.
+struct SystemPrinter {
+    QString name;        // what PrintRequest::printer takes
+    QString description; // the system's text for people, as the administrator set it; may be empty
+    bool isDefault = false;
+
+    bool operator==(const SystemPrinter&) const = default;
+};
+
 // Prints PDF bytes without a dialog. The future completes when the print system has finished with the
 // job; it fails with an AppError when the job cannot be submitted (no printer, the queue refuses it).
 class PrintService {
 public:
     virtual ~PrintService() = default;
     virtual QFuture<PrintOutcome> printPdf(const QByteArray& document, const PrintRequest& request) = 0;
+
+    // The system's printers, by name. Fails with an AppError when the print system cannot be asked. A
+    // service that knows of no printers (one that prints nowhere) lists none.
+    virtual QFuture<QList<SystemPrinter>> printers();
+
+    // What keeps `printer` (empty: the default printer) from taking a run's jobs, in the print system's
+    // words: it does not exist, it is stopped, it does not accept jobs, or the print system cannot be
+    // reached. Empty when the printer is usable; never fails. A service that knows of no printers finds
+    // each one missing.
+    virtual QFuture<QString> printerProblem(const QString& printer);
 };
 
 } // namespace tessavo

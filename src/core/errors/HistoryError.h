@@ -1,0 +1,31 @@
+#pragma once
+
+#include "errors/AppError.h"
+
+namespace tessavo {
+
+// The print history could not be opened, read or written: a damaged or foreign file, a file written by a
+// newer version, a lock held too long by another window, a folder without write access, a full disk.
+// The text says what failed, names the database file and gives the database's own message.
+class HistoryError : public AppErrorBase<HistoryError> {
+public:
+    HistoryError(QString description, QString path, QString cause = {})
+        : _description(std::move(description))
+        , _path(std::move(path))
+        , _cause(std::move(cause)) {}
+
+    const QString& path() const { return _path; }
+    QString text() const override {
+        QString t = QStringLiteral("HistoryException: %1, path = '%2'").arg(_description, _path);
+        if (!_cause.isEmpty())
+            t += QStringLiteral(" (%1)").arg(_cause);
+        return t;
+    }
+
+private:
+    QString _description;
+    QString _path;
+    QString _cause;
+};
+
+} // namespace tessavo

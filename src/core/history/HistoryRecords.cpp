@@ -1,0 +1,38 @@
+#include "history/HistoryRecords.h"
+
+namespace tessavo {
+
+QString keyword(RunMode mode) {
+    return mode == RunMode::Print ? QStringLiteral("print") : QStringLiteral("preview");
+}
+
+QString keyword(InvoiceOutcome outcome) {
+    switch (outcome) {
+    case InvoiceOutcome::Printed:
+        return QStringLiteral("printed");
+    case InvoiceOutcome::Failed:
+        return QStringLiteral("failed");
+    case InvoiceOutcome::Preview:
+        break;
+    }
+    return QStringLiteral("preview");
+}
+
+std::optional<RunMode> runModeFromKeyword(const QString& word) {
+    for (const RunMode mode : {RunMode::Print, RunMode::Preview}) {
+        if (keyword(mode) == word)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+std::optional<InvoiceOutcome> invoiceOutcomeFromKeyword(const QString& word) {
+    for (const InvoiceOutcome outcome :
+         {InvoiceOutcome::Printed, InvoiceOutcome::Failed, InvoiceOutcome::Preview}) {
+        if (keyword(outcome) == word)
+            return outcome;
+    }
+    return std::nullopt;
+}
+
+} // namespace tessavo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace tessavo {
+
+// What a run did with its batches.
+enum class RunMode { Print, Preview };
+
+// How one invoice's batch ended: sent to the printer and completed, not printed, or opened as a preview.
+enum class InvoiceOutcome { Printed, Failed, Preview };
+
+// The words stored in the database, written to the CSV export and printed by tessavo-impose --history:
+// "print", "preview"; "printed", "failed", "preview".
+QString keyword(RunMode mode);
+QString keyword(InvoiceOutcome outcome);
+std::optional<RunMode> runModeFromKeyword(const QString& word);
+std::optional<InvoiceOutcome> invoiceOutcomeFromKeyword(const QString& word);
+
+// The start of a print run. Times are UTC; a local time is converted.
+struct RunStart {
+    QDateTime startedAt;
+    RunMode mode = RunMode::Print;
+    QString printer; // the queue the run prints to; empty in preview mode
+};
+
+struct RunRecord {
+    qint64 id = 0;
+    QDateTime startedAt;
+    RunMode mode = RunMode::Print;
+    QString printer;
+
+    bool operator==(const RunRecord&) const = default;
+};
+
+// One invoice of a batch, as the history keeps it.
+struct InvoiceFile {
+    QString filePath;
+    QString sha256; // of the file's bytes, 64 lower-case hex digits (ContentHash)
+    QSizeF pageSizePoints;
+    QString invoiceNumber; // as InvoiceNumber finds it; empty when page 1 shows none
+
+    bool operator==(const InvoiceFile&) const = default;
+};
+
+// A batch whose outcome is known, with the invoices it holds: recorded at once, in one transaction.
+struct BatchRecord {
+    qint64 runId = 0;
+    QDateTime recordedAt;
+    InvoiceOutcome outcome = InvoiceOutcome::Printed;
+    QString printer; // empty for a preview
+    QString batchName;
+    QList<InvoiceFile> invoices;
+};
+
+struct InvoiceRecord {
+    qint64 id = 0;
+    qint64 runId = 0;
+    QDateTime recordedAt;
+    InvoiceOutcome outcome = InvoiceOutcome::Printed;
+    QString printer;
+    QString batchName;
+    InvoiceFile file;
+
+    bool operator==(const InvoiceRecord&) const = default;
+};
+
+// Which invoices a query returns, newest first.
+struct InvoiceQuery {
+    // Kept when the file path or the invoice number contains it; ASCII letters in any case. Empty: all.
+    QString filter;
+    qsizetype limit = -1; // at most this many; negative: no limit
+};
+
+} // namespace tessavo

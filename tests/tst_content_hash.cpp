@@ -1,0 +1,96 @@
+#include "async/BlockingWait.h"
+#include "errors/AppError.h"
+#include "invoices/ContentHash.h"
+#include "support/TestPdf.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+namespace {
+
+// Bytes that differ from block to block, so that a block read twice or skipped changes the hash.
+QByteArray pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (qsizetype i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestContentHash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hashesTheBytes_data();
+    void hashesTheBytes();
+    void failures_data();
+    void failures();
+};
+
+void TestContentHash::hashesTheBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("sha256");
+
+    QTest::addRow("empty file") << QByteArray()
+                                << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    QTest::addRow("abc") << QByteArray("abc")
+                         << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    // Several blocks and a part of one.
+    const QByteArray large = pattern(3 * 256 * 1024 + 7);
+    QTest::addRow("several blocks")
+        << large << QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+}
+
+void TestContentHash::hashesTheBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, sha256);
+
+    QTemporaryDir dir;
+    // The same bytes under another name give the same key.
+    for (const QString& name : {QStringLiteral("inv_000.pdf"), QStringLiteral("inv_000 (1).pdf")}) {
+        const QString path = dir.filePath(name);
+        writeFile(path, bytes);
+        QCOMPARE(blockingWait(ContentHash::ofFile(path)), sha256);
+    }
+}
+
+void TestContentHash::failures_data() {
+    QTest::addColumn<QString>("entry"); // made in a temporary folder: "name/" a folder, "" nothing
+    QTest::addColumn<QString>("text");  // the error's text, %1 standing for the path
+
+    QTest::addRow("missing file")
+        << QString()
+        << "FileSystemException: Cannot open file, path = '%1' (OS Error: No such file "
+           "or directory)";
+    QTest::addRow("a folder") << "x.pdf/"
+                              << "FileSystemException: Cannot open file, path = '%1'";
+}
+
+void TestContentHash::failures() {
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.pdf"));
+    if (entry.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir().mkpath(path));
+    QString thrown;
+    try {
+        blockingWait(ContentHash::ofFile(path));
+    } catch (...) {
+        thrown = errorText(std::current_exception());
+    }
+    QVERIFY2(thrown.startsWith(text.arg(path)), qPrintable(thrown));
+}
+
+QTEST_GUILESS_MAIN(TestContentHash)
+#include "tst_content_hash.moc"
