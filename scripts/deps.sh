@@ -5,7 +5,7 @@ set -euo pipefail
 app_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev qt6-qpa-plugins libgl-dev
-    qcoro-qt6-dev libfyaml-dev libqpdf-dev libcups2-dev
+    qcoro-qt6-dev libyaml-dev libqpdf-dev libcups2-dev
     fonts-noto-cjk
 )
 test_packages=(
