@@ -148,6 +148,10 @@ void TestConfigService::values_data() {
     QTest::addRow("%%YAML 1.3 read as 1.2")
         << QByteArray("# settings\n%YAML 1.3\n---\nmax_file_count: 30\nbatch_page_limit: 2\n") << 30LL << 2LL
         << loaded(30, 2);
+    QTest::addRow("unknown directive ignored")
+        << QByteArray(
+               "%FOO bar\n%TAG !e! tag:example.com,2000:\n---\nmax_file_count: 30\nbatch_page_limit: 2\n")
+        << 30LL << 2LL << loaded(30, 2);
     QTest::addRow("!!int on a quoted number")
         << QByteArray("max_file_count: !!int \"30\"\nbatch_page_limit: 2") << 30LL << 2LL << loaded(30, 2);
     QTest::addRow("alias inside its own anchor")

@@ -148,11 +148,13 @@ QString fromYaml(const yaml_char_t* text) {
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
 }
 
-// YAML 1.2 asks a reader to read a document marked with another 1.x version as best it can; libyaml
-// 0.2.5 refuses any but 1.1 and 1.2. Such a marker is read as 1.2, written over in place so that every
-// line and column stays where it is. Only the lines before the first document can hold directives.
-QString withReadableVersion(QString text) {
-    static const QRegularExpression directive(QStringLiteral("^%YAML[ \\t]+0*1\\.([0-9]{1,9})(?=[ \\t]|$)"));
+// YAML 1.2 asks a reader to ignore a directive it does not know and to read a document marked with
+// another 1.x version as best it can; libyaml 0.2.5 refuses both. Such a directive becomes a comment and
+// such a version 1.2, written over in place so that every line and column stays where it is. Only the
+// lines before the first document can hold directives.
+QString withReadableDirectives(QString text) {
+    static const QRegularExpression name(QStringLiteral("^%([^ \\t]+)"));
+    static const QRegularExpression version(QStringLiteral("^%YAML[ \\t]+0*1\\.([0-9]{1,9})(?=[ \\t]|$)"));
     qsizetype start = textStart(text);
     while (start < text.size()) {
         qsizetype end = start;
@@ -160,9 +162,13 @@ QString withReadableVersion(QString text) {
             ++end;
         const QString line = text.sliced(start, end - start);
         if (line.startsWith(QLatin1Char('%'))) {
-            const QRegularExpressionMatch match = directive.match(line);
+            const QString directive = name.match(line).captured(1);
+            const QRegularExpressionMatch match = version.match(line);
             const int minor = match.hasMatch() ? match.captured(1).toInt() : 1;
-            if (minor != 1 && minor != 2)
+            if (!directive.isEmpty() && directive != QLatin1String("YAML") &&
+                directive != QLatin1String("TAG"))
+                text[start] = QLatin1Char('#');
+            else if (minor != 1 && minor != 2)
                 text.replace(start + match.capturedStart(1), match.capturedLength(1),
                              QLatin1Char('2') + QString(match.capturedLength(1) - 1, QLatin1Char(' ')));
         } else {
@@ -522,7 +528,7 @@ qint64 YamlNode::toInt64() const {
 
 YamlDocument YamlDocument::parse(const QString& text) {
     auto data = std::make_shared<YamlDocumentData>();
-    const QByteArray utf8 = withReadableVersion(text).toUtf8();
+    const QByteArray utf8 = withReadableDirectives(text).toUtf8();
 
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser))
