@@ -5,7 +5,7 @@
 # way every time (longer random fuzzing: scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# About 25 s on an idle 2-core machine, about a minute when it is shared.
+# About 26 s of CPU time: 45 to 60 s on a shared 2-core machine.
 fuzz_runs=300000
 "$root/scripts/deps.sh" test
 
@@ -38,6 +38,9 @@ scratch="$root/build-fuzz/corpus-replay"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp "$root"/tests/fuzz/corpus/* "$scratch/"
-ASAN_OPTIONS=detect_leaks=0 "$root/build-fuzz/tests/fuzz/fuzz_config" -seed=1 -runs="$fuzz_runs" \
-    -max_len=65536 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$root/build-fuzz/" "$scratch"
+# The same runs every time: a fixed seed, Qt's hashes unseeded (they steer which code runs) and no
+# re-reading of the folder on a timer.
+QT_HASH_SEED=0 ASAN_OPTIONS=detect_leaks=0 "$root/build-fuzz/tests/fuzz/fuzz_config" -seed=1 \
+    -runs="$fuzz_runs" -reload=0 -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$root/build-fuzz/" "$scratch"
 echo "Fuzzing found no crash."
