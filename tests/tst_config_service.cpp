@@ -143,6 +143,20 @@ void TestConfigService::values_data() {
                                      << 30LL << 2LL << loaded(30, 2);
     QTest::addRow("one explicit document")
         << QByteArray("---\nmax_file_count: 30\nbatch_page_limit: 2\n...\n") << 30LL << 2LL << loaded(30, 2);
+    QTest::addRow("%%YAML 1.2") << QByteArray("%YAML 1.2\n---\nmax_file_count: 30\nbatch_page_limit: 2\n")
+                                << 30LL << 2LL << loaded(30, 2);
+    QTest::addRow("%%YAML 1.3 read as 1.2")
+        << QByteArray("# settings\n%YAML 1.3\n---\nmax_file_count: 30\nbatch_page_limit: 2\n") << 30LL << 2LL
+        << loaded(30, 2);
+    QTest::addRow("unknown directive ignored")
+        << QByteArray(
+               "%FOO bar\n%TAG !e! tag:example.com,2000:\n---\nmax_file_count: 30\nbatch_page_limit: 2\n")
+        << 30LL << 2LL << loaded(30, 2);
+    QTest::addRow("!!int on a quoted number")
+        << QByteArray("max_file_count: !!int \"30\"\nbatch_page_limit: 2") << 30LL << 2LL << loaded(30, 2);
+    QTest::addRow("alias inside its own anchor")
+        << QByteArray("loop: &a [*a]\nmax_file_count: 30\nbatch_page_limit: 2") << 30LL << 2LL
+        << loaded(30, 2);
 }
 
 void TestConfigService::values() {
@@ -229,6 +243,64 @@ void TestConfigService::syntaxErrors_data() {
     QTest::addRow("bad indentation") << QByteArray("max_file_count: 1\n  batch_page_limit: 5\n")
                                      << "Error on line 1, column 17: "
                                      << "1 | max_file_count: 1\n  |                 ^";
+    QTest::addRow("document after the end marker")
+        << QByteArray("max_file_count: 1\nbatch_page_limit: 5\n...\nx: 1\n")
+        << "Error on line 4, column 1: only one document is allowed"
+        << "4 | x: 1\n  | ^";
+    QTest::addRow("duplicate key quoted once") << QByteArray("\"max_file_count\": 1\nmax_file_count: 2\n")
+                                               << "Error on line 2, column 1: duplicate key"
+                                               << "2 | max_file_count: 2\n  | ^^^^^^^^^^^^^^";
+    QTest::addRow("duplicate mapping keys in another order")
+        << QByteArray("? {a: 1, b: 2}\n: x\n? {b: 2, a: 1}\n: y\n")
+        << "Error on line 3, column 3: duplicate key"
+        << "3 | ? {b: 2, a: 1}\n  |   ^^^^^^^^^^^^";
+    // Two equal keys of ten thousand items each, were the aliases copied or walked.
+    QByteArray aliasKeys;
+    for (const char* name : {"a", "e"}) {
+        QByteArray anchor = name;
+        aliasKeys += anchor + ": &" + anchor + " [1,1,1,1,1,1,1,1,1,1]\n";
+        for (int level = 0; level < 3; ++level) {
+            const QByteArray next(1, char(anchor.at(0) + 1));
+            aliasKeys += next + ": &" + next + " [*" + anchor + QByteArray(",*" + anchor).repeated(9) + "]\n";
+            anchor = next;
+        }
+    }
+    aliasKeys += "? *d\n: 1\n? *h\n: 2\n";
+    QTest::addRow("equal keys built from aliases") << aliasKeys << "Error on line 11, column 3: duplicate key"
+                                                   << "11 | ? *h\n   |   ^^";
+    QTest::addRow("unknown alias, then broken keys (fuzzer crash)")
+        << QByteArray("max_file_countmax_file_count: 099\nx-nt: *xx\n\n? le_coutn: \n\n? le:\t:\t\t 32\n"
+                      "bat_coutn: 2\nbatch_page_limitch_page_limit: 2: \n0\n")
+        << "Error on line 2, column 7: no anchor &xx before this alias"
+        << "2 | x-nt: *xx\n  |       ^^^";
+    QTest::addRow("nesting deeper than 64 levels")
+        << QByteArray("max_file_count: ") + QByteArray(70, '[') << "Error on line 1, column 80: "
+        << "1 | ...: " + QString(70, QLatin1Char('[')) + "...\n  | " + QString(68, QLatin1Char(' ')) + "^";
+    QTest::addRow("%%YAML 2.0") << QByteArray("%YAML 2.0\n---\nmax_file_count: 1\n")
+                                << "Error on line 1, column 1: "
+                                << "1 | %YAML 2.0\n  | ^";
+    QTest::addRow("control character")
+        << QByteArray("max_file_count: 1\nbatch_page_limit: 5\x01\n")
+        << "Error on line 2, column 20: control characters are not allowed (U+0001)"
+        << "2 | batch_page_limit: 5\x01\n  |                    ^";
+    // Places count characters: a tab, a CJK character or an emoji is one column; CR LF ends one line,
+    // and a byte order mark is no column at all.
+    QTest::addRow("tab before the fault")
+        << QByteArray("max_file_count: 1\nbatch_page_limit:\t5: x\n") << "Error on line 2, column 20: "
+        << "2 | batch_page_limit:\t5: x\n  |                  \t ^";
+    QTest::addRow("CJK and emoji before the fault")
+        << QByteArray("标题: 发票\xF0\x9F\x98\x80: x\nmax_file_count: 1\n") << "Error on line 1, column 8: "
+        << "1 | 标题: 发票\U0001F600: x\n  |         ^";
+    QTest::addRow("CR LF") << QByteArray("max_file_count: 1\r\nbatch_page_limit: 5: 6\r\n")
+                           << "Error on line 2, column 20: "
+                           << "2 | batch_page_limit: 5: 6\n  |                    ^";
+    QTest::addRow("byte order mark") << QByteArray("\xEF\xBB\xBFmax_file_count: 1: 2\n")
+                                     << "Error on line 1, column 18: "
+                                     << "1 | max_file_count: 1: 2\n  |                  ^";
+    QTest::addRow("long line cut to a window")
+        << QByteArray("max_file_count: ") + QByteArray(100, 'a') + ": b\n"
+        << "Error on line 1, column 117: "
+        << "1 | ..." + QString(69, QLatin1Char('a')) + ": b...\n  | " + QString(72, QLatin1Char(' ')) + "^";
 }
 
 void TestConfigService::syntaxErrors() {

@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 
-struct fy_node;
-
 namespace tessavo {
 
 struct YamlDocumentData;
@@ -31,14 +29,15 @@ public:
 
 private:
     friend class YamlDocument;
-    YamlNode(std::shared_ptr<const YamlDocumentData> document, fy_node* node);
+    YamlNode(std::shared_ptr<const YamlDocumentData> document, qsizetype node);
 
     std::shared_ptr<const YamlDocumentData> _document;
-    fy_node* _node;
+    qsizetype _node; // index into the document's nodes
 };
 
-// One YAML 1.2 document parsed with libfyaml. Duplicate keys and a second document in the text are
-// syntax errors.
+// One YAML 1.2 document, read from libyaml's events into a tree of our own. Duplicate keys, a second
+// document in the text, an alias without an anchor before it and nesting deeper than 64 levels are
+// syntax errors. An alias is the node of its anchor, shared, never a copy: many aliases cost nothing.
 class YamlDocument {
 public:
     // Throws YamlSyntaxError.
