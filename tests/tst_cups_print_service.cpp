@@ -187,6 +187,11 @@ void TestCupsPrintService::failures_data() {
         << "stop" << QStringList() << neverMs << "The printer jammed is stopped: Paper jam in tray 1";
     QTest::addRow("backend cancels the job") << "refusing"
                                              << "cancel" << QStringList() << neverMs << "on refusing was ";
+    // Reported as failed and cancelled, so that a release later cannot print it behind the user's back.
+    QTest::addRow("job held by the queue")
+        << "held"
+        << "keep" << QStringList{"lpadmin", "-o", "job-hold-until-default=indefinite", "-p"} << neverMs
+        << "was held (job-hold-until-specified); it was cancelled";
     QTest::addRow("job never moves") << "stuck"
                                      << "hang" << QStringList() << 1500
                                      << "on stuck did not move for 1.5 s (job processing, printer processing";

@@ -210,11 +210,12 @@ public:
                 case IPP_JSTATE_ABORTED:
                     return {false, describeEnd(job, QStringLiteral("was aborted"))};
                 case IPP_JSTATE_HELD:
-                    return {false,
-                            QStringLiteral("Job %1 on %2 is held (%3) and waits in the queue until someone "
-                                           "releases it")
-                                .arg(_jobId)
-                                .arg(_printer, job.reasons.join(QStringLiteral(", ")))};
+                    // Reported as not printed, so it must not print later when someone releases it.
+                    cancel();
+                    return {false, QStringLiteral("Job %1 on %2 was held (%3); it was cancelled so that it "
+                                                  "cannot print later")
+                                       .arg(_jobId)
+                                       .arg(_printer, job.reasons.join(QStringLiteral(", ")))};
                 default:
                     break;
                 }

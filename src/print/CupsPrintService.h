@@ -32,8 +32,8 @@ namespace tessavo {
 //   in its queue. A long queue that moves keeps the wait going; a printer that is offline while its
 //   backend retries, or a backend that hangs, ends it. Printer messages and state reasons are not counted
 //   as movement, since backends that retry repeat them forever;
-// - not completed, the job left in the queue: the job is held (job-hold-until, or held for
-//   authentication); the reason says it waits for someone to release it.
+// - not completed, the job cancelled by us: the job is held (job-hold-until, or held for
+//   authentication). Released later, it would print after the user was told it failed.
 // A failure to query the job's state on the way is not a verdict about the job: the wait keeps polling,
 // and the stall rule bounds it.
 //
