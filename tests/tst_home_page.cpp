@@ -1,3 +1,4 @@
+#include "CloseGuard.h"
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
 #include "errors/MessageError.h"
@@ -7,6 +8,8 @@
 #include "pages/HomePage.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
+#include "pages/RunProgressView.h"
+#include "pages/StatusLine.h"
 #include "printing/PrintService.h"
 #include "support/FakeFileChooser.h"
 #include "support/TestPdf.h"
@@ -23,6 +26,7 @@
 #include <QMimeData>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
@@ -142,6 +146,9 @@ private slots:
     void startButtonFollowsTheRun();
     void emptyListDoesNotStartARun();
     void failedRunEnablesTheButtonAgain();
+    void keyboardMovesTheSelectionAndRemoves();
+    void failedBatchShowsInTheStatusLineAndOpensTheLog();
+    void closeAsksDuringARun();
 };
 
 void TestHomePage::emptyScreen() {
@@ -416,6 +423,10 @@ void TestHomePage::startButtonFollowsTheRun() {
     QVERIFY(start->icon().pixmap(start->iconSize()).toImage() != ringBefore);
     QVERIFY(s.page.fileList()->addFileButton()->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton); // disabled: no second run
+    // Where the run stands, with the stop button, in the app bar.
+    QVERIFY(s.page.runProgress()->isVisible());
+    QCOMPARE(s.page.runProgress()->label()->text(), QStringLiteral("批次 1/1 · 已完成 0/1 张"));
+    QVERIFY(s.page.runProgress()->stopButton()->isEnabled());
     s.state().toggleLog();
     QVERIFY(s.page.logPanel()->isVisible());
 
@@ -430,6 +441,68 @@ void TestHomePage::startButtonFollowsTheRun() {
     QVERIFY(messages.contains(QStringLiteral("✓ 打印成功: 批次_1")));
     QCOMPARE(messages.last(), QStringLiteral("\n✓ 全部完成!"));
     QCOMPARE(messages.count(QStringLiteral("开始处理 2 个文件...")), 1);
+    QVERIFY(!s.page.runProgress()->isVisible());
+    QVERIFY2(s.page.statusLine()->outcome()->text().contains(QStringLiteral("已完成，1 个批次全部成功")),
+             qPrintable(s.page.statusLine()->outcome()->text()));
+}
+
+void TestHomePage::keyboardMovesTheSelectionAndRemoves() {
+    Screen s;
+    s.queue({"a.pdf", "b.pdf", "c.pdf"});
+    const QList<QueuedFilePtr> files = s.state().files();
+    s.list()->setFocus();
+    QTest::keyClick(s.list(), Qt::Key_Down);
+    QCOMPARE(s.state().selectedFile(), files[0]);
+    QTest::keyClick(s.list(), Qt::Key_Down);
+    QTest::keyClick(s.list(), Qt::Key_Down);
+    QTest::keyClick(s.list(), Qt::Key_Down); // stays on the last row
+    QCOMPARE(s.state().selectedFile(), files[2]);
+    QTest::keyClick(s.list(), Qt::Key_Up);
+    QCOMPARE(s.state().selectedFile(), files[1]);
+    QTest::keyClick(s.list(), Qt::Key_Delete);
+    QCOMPARE(s.state().files(), (QList<QueuedFilePtr>{files[0], files[2]}));
+    QCOMPARE(messagesOf(s.state()).last(), QStringLiteral("已删除: b.pdf (剩余: 2)"));
+}
+
+void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
+    Screen s;
+    s.queue({"a.pdf"});
+    QVERIFY(!s.page.logPanel()->isVisible());
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    s.printer->jobs[0]->addResult(PrintOutcome{false, QStringLiteral("Paper jam")});
+    s.printer->jobs[0]->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+    QCOMPARE(messagesOf(s.state()).last(), QStringLiteral("\n✗ 已完成，1/1 个批次失败: 批次_1"));
+    const QString status = s.page.statusLine()->outcome()->text();
+    QVERIFY2(status.contains(QStringLiteral("1/1 个批次失败: 批次_1")), qPrintable(status));
+    QVERIFY(s.page.logPanel()->isVisible());
+}
+
+void TestHomePage::closeAsksDuringARun() {
+    Screen s;
+    s.queue({"a.pdf"});
+    int asked = 0;
+    bool answer = false;
+    new CloseGuard(
+        &s.page, [&s] { return s.state().isPrinting(); },
+        [&] {
+            ++asked;
+            return answer;
+        });
+    QVERIFY(s.page.close()); // no run: closes without a question
+    QCOMPARE(asked, 0);
+    s.page.show();
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    QVERIFY(!s.page.close()); // the user keeps the window
+    QCOMPARE(asked, 1);
+    QVERIFY(s.page.isVisible());
+    answer = true;
+    QVERIFY(s.page.close());
+    QCOMPARE(asked, 2);
+    s.printer->finishAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
 }
 
 void TestHomePage::emptyListDoesNotStartARun() {

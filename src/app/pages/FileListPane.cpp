@@ -1,5 +1,6 @@
 #include "pages/FileListPane.h"
 
+#include "async/Tasks.h"
 #include "home/HomePageState.h"
 #include "pages/FileListModel.h"
 #include "pages/FileRowDelegate.h"
@@ -8,11 +9,14 @@
 #include "ui/Icons.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessavo {
 
@@ -87,7 +91,9 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     _list->setFrameShape(QFrame::NoFrame);
     _list->setMouseTracking(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->setFocusPolicy(Qt::NoFocus);
+    // Arrows move the selection and Delete removes the selected file (see eventFilter).
+    _list->setFocusPolicy(Qt::StrongFocus);
+    _list->installEventFilter(this);
     _area->addWidget(_hint);
     _area->addWidget(_list);
 
@@ -115,9 +121,37 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
             _state._removeFile(file);
     });
     connect(_clear, &QPushButton::clicked, &_state, &HomePageState::_clearFiles);
-    connect(_addFile, &IconButton::clicked, &_state, [this] { _state._pickFiles(); });
-    connect(_addFolder, &IconButton::clicked, &_state, [this] { _state._pickFolder(); });
+    // The state outlives its screen's buttons, and the pick steps log their own errors.
+    connect(_addFile, &IconButton::clicked, &_state, [this] { startDetached(_state._pickFiles()); });
+    connect(_addFolder, &IconButton::clicked, &_state, [this] { startDetached(_state._pickFolder()); });
     sync();
+}
+
+bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _list || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const QList<QueuedFilePtr>& files = _state.files();
+    const qsizetype current = files.indexOf(_state.selectedFile());
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (files.isEmpty())
+            return true;
+        const bool down = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down;
+        const qsizetype next = current < 0 ? (down ? 0 : files.size() - 1)
+                                           : std::clamp<qsizetype>(current + (down ? 1 : -1), 0, files.size() - 1);
+        _state.selectFile(files.at(next));
+        _list->scrollTo(_model->index(int(next), 0));
+        return true;
+    }
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (current >= 0)
+            _state._removeFile(files.at(current));
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void FileListPane::sync() {

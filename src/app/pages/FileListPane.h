@@ -28,6 +28,9 @@ public:
     IconButton* addFileButton() const { return _addFile; }
     IconButton* addFolderButton() const { return _addFolder; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     HomePageState& _state;
     FileListModel* _model;

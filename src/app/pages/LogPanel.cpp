@@ -33,7 +33,12 @@ LogPanel::LogPanel(HomePageState& state, QWidget* parent)
     // A style sheet, not a palette: the splitters above style their whole subtree with sheets, and a
     // sheet-styled subtree takes its colours from sheets.
     const ColorScheme scheme = ColorScheme::forPalette(palette());
-    header->setStyleSheet(QStringLiteral("#logHeader { background: %1; } #logHeader QLabel { color: %2; }")
+    // The "×" keeps its light glyph on a faint light fill under the pointer, where the style's own
+    // hover fill would hide it.
+    header->setStyleSheet(QStringLiteral("#logHeader { background: %1; } #logHeader QLabel { color: %2; }"
+                                         "#clearLogButton { border: none; border-radius: 4px; padding: 2px; }"
+                                         "#clearLogButton:hover { background: rgba(255, 255, 255, 40); }"
+                                         "#clearLogButton:pressed { background: rgba(255, 255, 255, 70); }")
                               .arg(scheme.console.name(), scheme.onConsole.name()));
     auto* title = new QLabel(QStringLiteral("控制台日志"));
     QFont titleFont = title->font();
