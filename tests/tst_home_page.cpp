@@ -12,6 +12,7 @@
 #include "pages/StatusLine.h"
 #include "printing/PrintService.h"
 #include "support/FakeFileChooser.h"
+#include "support/FakeUrlLauncher.h"
 #include "support/TestPdf.h"
 #include "ui/DropArea.h"
 #include "ui/ElidedLabel.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -47,6 +49,9 @@ namespace {
 class HeldPrinter : public PrintService {
 public:
     QList<std::shared_ptr<QPromise<PrintOutcome>>> jobs;
+    QString problem; // what keeps it from taking jobs; empty: ready
+
+    QFuture<QString> printerProblem(const QString&) override { return QtFuture::makeReadyFuture(problem); }
 
     QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
         auto job = std::make_shared<QPromise<PrintOutcome>>();
@@ -70,6 +75,8 @@ HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& 
     f.printService = printer;
     f.previewEnabled = [] { return false; };
     f.batchPageLimit = [] { return qint64(5); };
+    f.launcher = std::make_shared<FakeUrlLauncher>();
+    f.temporaryFolder = [] { return QDir::tempPath(); };
     return f;
 }
 
@@ -149,6 +156,7 @@ private slots:
     void keyboardMovesTheSelectionAndRemoves();
     void failedBatchShowsInTheStatusLineAndOpensTheLog();
     void closeAsksDuringARun();
+    void printerProblemIsAskedFirst();
 };
 
 void TestHomePage::emptyScreen() {
@@ -477,6 +485,35 @@ void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     const QString status = s.page.statusLine()->outcome()->text();
     QVERIFY2(status.contains(QStringLiteral("1/1 个批次失败: 批次_1")), qPrintable(status));
     QVERIFY(s.page.logPanel()->isVisible());
+}
+
+void TestHomePage::printerProblemIsAskedFirst() {
+    Screen s;
+    s.queue({"a.pdf"});
+    s.state().clearLogs();
+    s.printer->problem = QStringLiteral("The printer office is stopped: Paper jam");
+    QStringList asked;
+    auto answer = HomePage::PrinterProblemAnswer::Cancel;
+    s.page.setPrinterProblemQuestion([&](const QString& problem) {
+        asked.append(problem);
+        return answer;
+    });
+
+    // Cancelled: nothing is built, nothing is logged.
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 20000);
+    QCOMPARE(asked[0], s.printer->problem);
+    QVERIFY(!s.state().isPrinting());
+    QVERIFY(messagesOf(s.state()).isEmpty());
+
+    // Made a preview: this run only, and nothing reaches the printer.
+    answer = HomePage::PrinterProblemAnswer::Preview;
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(messagesOf(s.state()).contains(QStringLiteral("\n✓ 全部完成!")), 20000);
+    QVERIFY(s.printer->jobs.isEmpty());
+    QVERIFY(messagesOf(s.state()).contains(QStringLiteral("预览模式: 保存并打开文件...")));
+    QVERIFY(!s.state().previewEnabled());
 }
 
 void TestHomePage::closeAsksDuringARun() {

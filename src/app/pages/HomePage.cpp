@@ -15,12 +15,16 @@
 #include "ui/StartButton.h"
 #include "ui/WeightedSplitter.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tessavo {
 
 HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent)
     : QWidget(parent)
+    , _askPrinterProblem([this](const QString& problem) { return askPrinterProblem(this, problem); })
     , _prefs(prefs)
     , _state(std::make_unique<HomePageState>(facilities)) {
     setObjectName(QStringLiteral("homePage"));
@@ -105,9 +109,40 @@ QWidget* HomePage::buildAppBar() {
     connect(_start, &QPushButton::clicked, _state.get(), [this] {
         if (!_state->isPrinting())
             // The button does not look at the run's outcome: the run has logged what the user needs.
-            startDetached(_state->_startPrinting());
+            startDetached(startChecked(this));
     });
     return bar;
+}
+
+QCoro::Task<> HomePage::startChecked(HomePage* page) {
+    QPointer<HomePage> guard(page);
+    if (page->_state->files().isEmpty()) {
+        co_await page->_state->_startPrinting();
+        co_return;
+    }
+    const QString problem = co_await page->_state->printerProblem();
+    if (!guard)
+        co_return;
+    HomePageState::RunMode mode = HomePageState::RunMode::AsSet;
+    if (!problem.isEmpty()) {
+        if (page->_askPrinterProblem(problem) != PrinterProblemAnswer::Preview)
+            co_return;
+        mode = HomePageState::RunMode::PreviewThisRun;
+    }
+    if (guard && !guard->_state->isPrinting())
+        co_await guard->_state->_startPrinting(mode);
+}
+
+HomePage::PrinterProblemAnswer HomePage::askPrinterProblem(QWidget* parent, const QString& problem) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("没有可用的打印机"),
+                    QStringLiteral("打印机现在不能接收这次的批次:\n%1\n\n可以改为预览（生成 PDF 并打开），或者取消。")
+                        .arg(problem),
+                    QMessageBox::NoButton, parent);
+    QPushButton* preview = box.addButton(QStringLiteral("改为预览"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(preview);
+    box.exec();
+    return box.clickedButton() == preview ? PrinterProblemAnswer::Preview : PrinterProblemAnswer::Cancel;
 }
 
 void HomePage::_showSettingsDialog() {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace tessavo {
 
 class DropArea;
@@ -27,6 +29,14 @@ public:
     ~HomePage() override;
 
     HomePageState& state() { return *_state; }
+
+    // The question before a print run whose printer cannot take jobs (none, stopped, not accepting).
+    enum class PrinterProblemAnswer { Preview, Cancel };
+    static PrinterProblemAnswer askPrinterProblem(QWidget* parent, const QString& problem);
+    // Tests answer it themselves.
+    void setPrinterProblemQuestion(std::function<PrinterProblemAnswer(const QString&)> ask) {
+        _askPrinterProblem = std::move(ask);
+    }
 
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }
@@ -52,12 +62,15 @@ signals:
     void aboutRequested();
 
 private:
+    // The start button: checks the printer first, then runs.
+    static QCoro::Task<> startChecked(HomePage* page);
     QWidget* buildAppBar();
     QWidget* _buildMainContent();
     QWidget* _buildFileList();
     QWidget* _buildPdfPreview();
     QWidget* _buildLogPanel();
 
+    std::function<PrinterProblemAnswer(const QString&)> _askPrinterProblem;
     PreferencesService& _prefs;
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/FileChooser.h"
 
 #include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -15,7 +16,7 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
     , _facilities(std::move(facilities))
     , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
-                                            _facilities.temporaryFolder, _facilities.previewEnabled,
+                                            _facilities.temporaryFolder, [this] { return previewEnabled(); },
                                             _facilities.clock)) {
     connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
 }
@@ -73,11 +74,19 @@ void HomePageState::setDragging(bool dragging) {
     emit changed();
 }
 
-QCoro::Task<> HomePageState::_startPrinting() {
+QCoro::Task<QString> HomePageState::printerProblem() const {
+    if (previewEnabled() || !_facilities.printService)
+        co_return QString();
+    co_return co_await _facilities.printService->printerProblem(QString());
+}
+
+QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
     if (_files.isEmpty()) {
         _addLog(QStringLiteral("错误: 没有文件"));
         co_return;
     }
+    _previewThisRun = mode == RunMode::PreviewThisRun;
+    const auto resetMode = qScopeGuard([this] { _previewThisRun = false; });
     _isPrinting = true;
     _progress.start();
     emit changed();

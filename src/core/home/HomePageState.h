@@ -63,7 +63,12 @@ public:
     const RunProgress& progress() const { return _progress; }
     const RunOutcome& lastRun() const { return _lastRun; }
     // Whether batches go to preview files instead of the printer, as the next batch will read it.
-    bool previewEnabled() const { return _facilities.previewEnabled && _facilities.previewEnabled(); }
+    bool previewEnabled() const {
+        return _previewThisRun || (_facilities.previewEnabled && _facilities.previewEnabled());
+    }
+    // What keeps the default printer from taking this run's batches, in the print system's words; empty
+    // when it is usable or when the batches go to previews.
+    QCoro::Task<QString> printerProblem() const;
     bool isDragging() const { return _isDragging; }
     bool showLog() const { return _showLog; }
     qint64 _maxFileLimit() const;
@@ -96,8 +101,10 @@ public:
 
     // The start button. An empty list only logs "错误: 没有文件". Otherwise the run holds _isPrinting from
     // its start line to its end, on every path; an engine failure is logged and then passed on.
-    // A run that fails (a batch not printed, or no batches built) opens the log pane.
-    QCoro::Task<> _startPrinting();
+    enum class RunMode { AsSet, PreviewThisRun };
+    // A run that fails (a batch not printed, or no batches built) opens the log pane. PreviewThisRun makes
+    // this one run a preview whatever the saved preference says.
+    QCoro::Task<> _startPrinting(RunMode mode = RunMode::AsSet);
     // Ends the run after the batch being sent; the pause is cut short and no further batch is sent.
     void stopPrinting();
 
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<BatchOutput> _output;
     RunProgress _progress;
     RunOutcome _lastRun;
+    bool _previewThisRun = false;
     bool _isPrinting = false;
     bool _isDragging = false;
     bool _showLog = false;
