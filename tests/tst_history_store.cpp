@@ -3,6 +3,7 @@
 #include "errors/HistoryError.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryStore.h"
+#include "support/Unprivileged.h"
 #include "support/TestPdf.h"
 
 #include <QCryptographicHash>
@@ -124,23 +125,6 @@ const QStringList version1Schema{
     "CREATE INDEX invoices_by_run ON invoices(run_id)",
     "PRAGMA user_version = 1",
 };
-
-// Runs the test function `name` of a copy of this program as the unprivileged user "nobody": root writes
-// to any folder whatever its mode.
-void runUnprivileged(const QString& name) {
-    QTemporaryDir place(QDir::tempPath() + QStringLiteral("/tessavo-unprivileged-XXXXXX"));
-    QVERIFY(place.isValid());
-    QFile::setPermissions(place.path(),
-                          QFile::permissions(place.path()) | QFile::ExeOther | QFile::ReadOther);
-    const QString copy = place.path() + QStringLiteral("/tst_history_store");
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy, name});
-    QVERIFY2(child.waitForFinished(60000), "the unprivileged run did not end");
-    QVERIFY2(child.exitCode() == 0 && child.exitStatus() == QProcess::NormalExit,
-             child.readAll().constData());
-}
 
 constexpr const char* killedChildVariable = "TESSAVO_TEST_HISTORY_KILLED";
 

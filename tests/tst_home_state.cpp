@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "support/FakeFileChooser.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,19 +362,7 @@ void TestHomeState::unreadableSubfolder() {
     // Root reads every folder whatever its mode, so as root this case runs in a copy of this program
     // with the rights of an ordinary user.
     if (::geteuid() == 0) {
-        QTemporaryDir place(QDir::tempPath() + QStringLiteral("/tessavo-unprivileged-XXXXXX"));
-        QVERIFY(place.isValid());
-        QFile::setPermissions(place.path(),
-                              QFile::permissions(place.path()) | QFile::ExeOther | QFile::ReadOther);
-        const QString copy = place.path() + QStringLiteral("/tst_home_state");
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
-                                                QStringLiteral("unreadableSubfolder")});
-        QVERIFY2(child.waitForFinished(60000), "the unprivileged run did not end");
-        QVERIFY2(child.exitCode() == 0 && child.exitStatus() == QProcess::NormalExit,
-                 child.readAll().constData());
+        tessavo::testing::runUnprivileged(QStringLiteral("unreadableSubfolder"));
         return;
     }
     Bench bench;
