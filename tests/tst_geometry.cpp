@@ -1,6 +1,7 @@
 #include "engine/Box.h"
-#include "engine/SheetLayout.h"
+#include "engine/InvoicePages.h"
 #include "engine/PdfPageSizeInfo.h"
+#include "engine/SheetLayout.h"
 #include "intake/QueuedFile.h"
 
 #include <QTest>
@@ -15,6 +16,10 @@ class TestGeometry : public QObject {
 private slots:
     void fitsTopLeft_data();
     void fitsTopLeft();
+    void turnsWhenLarger_data();
+    void turnsWhenLarger();
+    void placesPagesOfMultiPageFiles_data();
+    void placesPagesOfMultiPageFiles();
     void pageSizeInfoText_data();
     void pageSizeInfoText();
     void displayName_data();
@@ -59,6 +64,67 @@ void TestGeometry::fitsTopLeft() {
     QCOMPARE(drawn.width, width);
     QCOMPARE(drawn.height, height);
     QVERIFY(drawn.width <= box.width && drawn.height <= box.height);
+}
+
+void TestGeometry::turnsWhenLarger_data() {
+    QTest::addColumn<int>("pixelWidth"); // the page at 2x
+    QTest::addColumn<int>("pixelHeight");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("turns");
+
+    const int half = int(SheetLayout::Lone);
+    const int full = int(SheetLayout::Full);
+    QTest::addRow("receipt 8 x 25 cm in a half") << 453 << 1417 << half << true;
+    QTest::addRow("300 x 400 pt in a half") << 600 << 800 << half << true;
+    QTest::addRow("wide invoice 24 x 14 cm in a half") << 1360 << 793 << half << false;
+    QTest::addRow("A5 landscape in a half") << 1190 << 841 << half << false;
+    QTest::addRow("A5 portrait in a half") << 841 << 1190 << half << true;
+    QTest::addRow("A4 on a full sheet") << 1190 << 1683 << full << false;
+    QTest::addRow("landscape A4 on a full sheet") << 1683 << 1190 << full << true;
+    QTest::addRow("wide invoice on a full sheet") << 1360 << 793 << full << true;
+    QTest::addRow("square page: a tie stays upright") << 800 << 800 << half << false;
+    QTest::addRow("no pixels") << 0 << 800 << half << false;
+}
+
+void TestGeometry::turnsWhenLarger() {
+    QFETCH(int, pixelWidth);
+    QFETCH(int, pixelHeight);
+    QFETCH(int, layout);
+    QFETCH(bool, turns);
+
+    const Box box = sheetBoxes(SheetLayout(layout)).at(0);
+    QCOMPARE(turnsLarger(pixelWidth, pixelHeight, box), turns);
+    // Turning pays when the turned fit is strictly larger.
+    const Box upright = fitTopLeft(pixelWidth, pixelHeight, box);
+    const Box turned = fitTopLeft(pixelHeight, pixelWidth, box);
+    QCOMPARE(turned.width * turned.height > upright.width * upright.height, turns);
+}
+
+void TestGeometry::placesPagesOfMultiPageFiles_data() {
+    QTest::addColumn<qint64>("pageCount");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("names"); // of the pages placed, in order; none when skipped
+
+    const int skip = int(MultiPageMode::Skip);
+    const int each = int(MultiPageMode::EachPageAnInvoice);
+    QTest::addRow("one page, skip mode") << qint64(1) << skip << QStringList{"a.pdf"};
+    QTest::addRow("one page, each page") << qint64(1) << each << QStringList{"a.pdf"};
+    QTest::addRow("three pages, skip mode") << qint64(3) << skip << QStringList{};
+    QTest::addRow("three pages, each page")
+        << qint64(3) << each << QStringList{"a.pdf 第 1 页", "a.pdf 第 2 页", "a.pdf 第 3 页"};
+    QTest::addRow("no pages, each page") << qint64(0) << each << QStringList{};
+}
+
+void TestGeometry::placesPagesOfMultiPageFiles() {
+    QFETCH(qint64, pageCount);
+    QFETCH(int, mode);
+    QFETCH(QStringList, names);
+
+    const qint64 count = invoicePageCount(pageCount, MultiPageMode(mode));
+    QStringList placed;
+    for (qint64 index = 0; index < count; ++index)
+        placed.append(invoicePageName(QStringLiteral("a.pdf"), index, pageCount));
+    QCOMPARE(placed, names);
 }
 
 void TestGeometry::pageSizeInfoText_data() {

@@ -18,4 +18,9 @@ struct Box {
 // box's width. An image without pixels gives an empty box at the corner.
 Box fitTopLeft(int pixelWidth, int pixelHeight, const Box& box);
 
+// Whether a page of pixelWidth x pixelHeight is drawn larger in `box` after a quarter turn, the fit rule
+// applying to the turned page. A tie (a square page, a square box) keeps the page upright; so does a page
+// without pixels.
+bool turnsLarger(int pixelWidth, int pixelHeight, const Box& box);
+
 } // namespace tessavo
