@@ -1,6 +1,9 @@
 #include "BatchReader.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
@@ -56,23 +59,46 @@ ReadBatch readBatch(const QByteArray& bytes) {
         read.height = media.ury - media.lly;
         DrawCollector collector;
         page.parseContents(&collector);
+        Pl_Buffer content("content");
+        page.pipeContents(&content);
+        const std::unique_ptr<Buffer> contentBytes(content.getBuffer());
+        read.content = QByteArray(reinterpret_cast<const char*>(contentBytes->getBuffer()),
+                                  qsizetype(contentBytes->getSize()));
         QPDFObjectHandle xobjects = page.getObjectHandle().getKey("/Resources").getKey("/XObject");
         for (const auto& draw : collector.draws) {
             QPDFObjectHandle dict = xobjects.getKey(draw.name).getDict();
             PlacedImage image;
-            image.pixelWidth = dict.getKey("/Width").getIntValueAsInt();
-            image.pixelHeight = dict.getKey("/Height").getIntValueAsInt();
+            image.form = xobjects.getKey(draw.name).isFormXObject();
+            image.pixelWidth =
+                dict.getKey("/Width").isInteger() ? dict.getKey("/Width").getIntValueAsInt() : 0;
+            image.pixelHeight =
+                dict.getKey("/Height").isInteger() ? dict.getKey("/Height").getIntValueAsInt() : 0;
             image.flate = dict.getKey("/Filter").isNameAndEquals("/FlateDecode");
             QPDFObjectHandle mask = dict.getKey("/SMask");
             image.softMask = mask.isStream() &&
                              mask.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceGray") &&
                              mask.getDict().getKey("/Width").getIntValueAsInt() == image.pixelWidth &&
                              mask.getDict().getKey("/Height").getIntValueAsInt() == image.pixelHeight;
+            image.matrix = draw.matrix;
+            QPDFMatrix extent;
+            QPDFObjectHandle::Rectangle area(0, 0, 1, 1);
+            if (image.form) {
+                area = dict.getKey("/BBox").getArrayAsRectangle();
+                image.formBBox = {area.llx, area.lly, area.urx, area.ury};
+                QPDFObjectHandle formMatrix = dict.getKey("/Matrix");
+                if (formMatrix.isMatrix())
+                    extent = QPDFMatrix(formMatrix.getArrayAsMatrix());
+                image.formMatrix = {extent.a, extent.b, extent.c, extent.d, extent.e, extent.f};
+            }
             if (draw.matrix.size() == 6) {
                 image.pdfLeft = draw.matrix[4];
                 image.pdfBottom = draw.matrix[5];
-                image.box = Box{draw.matrix[4], read.height - draw.matrix[5] - draw.matrix[3], draw.matrix[0],
-                                draw.matrix[3]};
+                QPDFMatrix cm(draw.matrix[0], draw.matrix[1], draw.matrix[2], draw.matrix[3], draw.matrix[4],
+                              draw.matrix[5]);
+                cm.concat(extent);
+                const QPDFObjectHandle::Rectangle drawn = cm.transformRectangle(area);
+                image.box =
+                    Box{drawn.llx, read.height - drawn.ury, drawn.urx - drawn.llx, drawn.ury - drawn.lly};
             }
             read.images.append(image);
         }

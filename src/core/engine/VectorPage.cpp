@@ -1,0 +1,237 @@
+#include "engine/VectorPage.h"
+
+#include "engine/PdfRasterizer.h"
+#include "errors/PdfError.h"
+
+#include <QFile>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Constants.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace tessavo {
+
+namespace {
+
+QString pathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+// qpdf takes a char path as UTF-8 on Windows and as bytes elsewhere; a Linux name that is not valid UTF-8
+// only survives as the native bytes, so the file is opened here and handed over.
+std::FILE* openForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+struct Area {
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+    double top = 0;
+
+    double width() const { return right - left; }
+    double height() const { return top - bottom; }
+    bool isEmpty() const { return !(width() > 0 && height() > 0); }
+};
+
+// A page box as viewers read it: four numbers, corners in either order. Anything else is empty.
+Area readBox(QPDFObjectHandle box) {
+    if (!box.isRectangle())
+        return {};
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    return Area{std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
+                std::max(r.lly, r.ury)};
+}
+
+// What the raster path shows of the page (PDFium's rule): the CropBox clipped to the MediaBox; a
+// missing or empty CropBox shows the MediaBox, a missing or empty MediaBox is US Letter.
+Area visibleArea(QPDFPageObjectHelper& page) {
+    Area media = readBox(page.getAttribute("/MediaBox", false));
+    if (media.isEmpty())
+        media = Area{0, 0, 612, 792};
+    const Area crop = readBox(page.getAttribute("/CropBox", false));
+    if (crop.isEmpty())
+        return media;
+    return Area{std::max(crop.left, media.left), std::max(crop.bottom, media.bottom),
+                std::min(crop.right, media.right), std::min(crop.top, media.top)};
+}
+
+// Clockwise quarter turns of /Rotate as viewers take it: a multiple of 90 (else rounded toward zero
+// to one), any sign.
+int quarterTurns(QPDFPageObjectHelper& page) {
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    if (!rotate.isNumber())
+        return 0;
+    const double degrees = std::trunc(rotate.getNumericValue());
+    if (!std::isfinite(degrees) || std::abs(degrees) > 1e9)
+        return 0;
+    const int turns = int(std::fmod(std::trunc(degrees / 90), 4));
+    return turns < 0 ? turns + 4 : turns;
+}
+
+double userUnit(QPDFPageObjectHelper& page) {
+    QPDFObjectHandle unit = page.getObjectHandle().getKey("/UserUnit");
+    if (!unit.isNumber())
+        return 1;
+    const double value = unit.getNumericValue();
+    return std::isfinite(value) && value > 0 ? value : 1;
+}
+
+// The form's /Matrix: the visible area, turned clockwise `turns` quarter turns and scaled by `unit`, onto
+// [0 0 width height].
+QPDFObjectHandle::Matrix pageMatrix(const Area& area, int turns, double unit) {
+    const double u = unit;
+    switch (turns) {
+    case 1:
+        return {0, -u, u, 0, -u * area.bottom, u * area.right};
+    case 2:
+        return {-u, 0, 0, -u, u * area.right, u * area.top};
+    case 3:
+        return {0, u, -u, 0, u * area.top, -u * area.left};
+    default:
+        return {u, 0, 0, u, -u * area.left, -u * area.bottom};
+    }
+}
+
+// Makes `page` the document's only page, its inherited attributes its own, so that annotation flattening
+// visits one page however many the file holds.
+void keepOnlyPage(QPDF& pdf, QPDFPageObjectHelper& page) {
+    QPDFObjectHandle dict = page.getObjectHandle();
+    for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
+        QPDFObjectHandle value = page.getAttribute(key, false);
+        if (!value.isNull())
+            dict.replaceKey(key, value);
+    }
+    QPDFObjectHandle pages = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    pages.replaceKey("/Kids", QPDFObjectHandle::newArray({dict}));
+    pages.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+    dict.replaceKey("/Parent", pages);
+    pdf.getRoot().replaceKey("/Pages", pages);
+    pdf.updateAllPagesCache();
+}
+
+// The page's content as the form's stream. A single stream is copied raw with its filters: a
+// compressed content stream is never inflated. Several streams must be joined, which decodes them.
+void takeContent(QPDFPageObjectHelper& page, QPDFObjectHandle form) {
+    QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+    if (contents.isArray() && contents.getArrayNItems() == 1)
+        contents = contents.getArrayItem(0);
+    if (!contents.isStream())
+        return;
+    QPDFObjectHandle dict = contents.getDict();
+    form.replaceStreamData(contents.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+}
+
+QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, int extensionLevel) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    // Fonts and images go through as they are; only streams without a filter (joined content) are
+    // compressed.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(true);
+    writer.setMinimumPDFVersion(minimumVersion, extensionLevel);
+    writer.setStaticID(true);
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (pageIndex < 0 || size_t(pageIndex) >= pages.size())
+        throw PdfError(QStringLiteral("qpdf finds no page %1: the document has %2 pages")
+                           .arg(qint64(pageIndex) + 1)
+                           .arg(qint64(pages.size())),
+                       shownPath);
+    QPDFPageObjectHelper page = pages[size_t(pageIndex)];
+    keepOnlyPage(pdf, page);
+
+    const Area area = visibleArea(page);
+    const int turns = quarterTurns(page);
+    const double unit = userUnit(page);
+    const bool sideways = turns % 2 == 1;
+    const QSizeF size(unit * (sideways ? area.height() : area.width()),
+                      unit * (sideways ? area.width() : area.height()));
+    if (area.isEmpty() || !(size.width() > 0 && size.height() > 0) || !std::isfinite(size.width()) ||
+        !std::isfinite(size.height()))
+        throw PdfError(QStringLiteral("page %1 shows nothing: its visible area is empty").arg(pageIndex + 1),
+                       shownPath);
+
+    // Field appearances that a viewer would generate first, then every annotation that prints.
+    QPDFAcroFormDocumentHelper forms(pdf);
+    forms.generateAppearancesIfNeeded();
+    QPDFPageDocumentHelper(pdf).flattenAnnotations(an_print);
+
+    QPDFObjectHandle form = page.getFormXObjectForPage(false);
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                           area.left, area.bottom, area.right, area.top)));
+    form.getDict().replaceKey("/Matrix", QPDFObjectHandle::newArray(pageMatrix(area, turns, unit)));
+    takeContent(page, form);
+
+    QPDF out;
+    out.emptyPDF();
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey(VectorPage::formName, out.copyForeignObject(form));
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    QPDFObjectHandle onePage = QPDFObjectHandle::newDictionary();
+    onePage.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    onePage.replaceKey("/MediaBox", QPDFObjectHandle::newArray(
+                                        QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height())));
+    onePage.replaceKey("/Resources", resources);
+    onePage.replaceKey("/Contents",
+                       QPDFObjectHandle::newStream(&out, std::string(VectorPage::formName) + " Do\n"));
+    QPDFPageDocumentHelper(out).addPage(out.makeIndirectObject(onePage), false);
+    return VectorPage(writePdf(out, pdf.getPDFVersion(), pdf.getExtensionLevel()), size);
+}
+
+} // namespace
+
+VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex) {
+    const QString shownPath = pathText(path);
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        std::FILE* file = openForReading(path);
+        if (!file)
+            throw PdfError(QStringLiteral("cannot open the file (missing or not readable)"), shownPath);
+        // qpdf owns the file from here on and closes it.
+        pdf.processFile(shownPath.toStdString().c_str(), file, true);
+        return extractPage(pdf, pageIndex, shownPath);
+    } catch (const PdfError&) {
+        throw;
+    } catch (const QPDFExc& e) {
+        throw PdfError(QStringLiteral("qpdf cannot read the file: ") +
+                           QString::fromStdString(e.getMessageDetail()),
+                       shownPath);
+    } catch (const std::exception& e) {
+        throw PdfError(QStringLiteral("qpdf cannot read the file: ") + QString::fromUtf8(e.what()),
+                       shownPath);
+    }
+}
+
+QSize VectorPage::pixelSize() const {
+    return PdfRasterizer::pixelSizeFor(_size);
+}
+
+} // namespace tessavo
