@@ -6,32 +6,64 @@
 
 namespace tessavo {
 
-void BatchDocument::addSheet(SheetLayout layout, const QList<QImage>& images) {
-    QList<PendingPlacement> sheet;
+namespace {
+
+QSize pixelSize(const SheetPage& page) {
+    if (const auto* image = std::get_if<QImage>(&page))
+        return image->size();
+    if (const auto* encoded = std::get_if<PageImage>(&page))
+        return QSize(encoded->width(), encoded->height());
+    return std::get<VectorPage>(page).pixelSize();
+}
+
+} // namespace
+
+void BatchDocument::addSheet(SheetLayout layout, const QList<SheetPage>& pages) {
+    PendingSheet sheet;
+    sheet.cutLine = _options.cutLines && layout == SheetLayout::Pair;
     const QList<Box> boxes = sheetBoxes(layout);
-    for (qsizetype i = 0; i < boxes.size() && i < images.size(); ++i) {
-        const QImage& image = images.at(i);
-        // The worker holds the only reference to the pixels once the caller lets go of them; they are
-        // freed as soon as they are compressed.
-        sheet.append(PendingPlacement{QtConcurrent::run([image] { return PageImage::encode(image); }),
-                                      fitTopLeft(image.width(), image.height(), boxes.at(i))});
+    for (qsizetype i = 0; i < boxes.size() && i < pages.size(); ++i) {
+        const SheetPage& page = pages.at(i);
+        const QSize size = pixelSize(page);
+        PendingPlacement placement;
+        placement.turned = _options.turnPages && turnsLarger(size.width(), size.height(), boxes.at(i));
+        placement.box = placement.turned ? fitTopLeft(size.height(), size.width(), boxes.at(i))
+                                         : fitTopLeft(size.width(), size.height(), boxes.at(i));
+        if (const auto* image = std::get_if<QImage>(&page)) {
+            // The worker holds the only reference to the pixels once the caller lets go of them; they
+            // are freed as soon as they are compressed.
+            placement.page = QtConcurrent::run([image = *image] { return PageImage::encode(image); });
+        } else if (const auto* encoded = std::get_if<PageImage>(&page)) {
+            placement.page = QtFuture::makeReadyFuture(*encoded);
+        } else {
+            placement.page = std::get<VectorPage>(page);
+        }
+        sheet.placements.append(std::move(placement));
     }
     _sheets.append(std::move(sheet));
 }
 
 QFuture<QByteArray> BatchDocument::save() {
     QList<QFuture<PageImage>> encodings;
-    for (const QList<PendingPlacement>& sheet : std::as_const(_sheets))
-        for (const PendingPlacement& placement : sheet)
-            encodings.append(placement.image);
+    for (const PendingSheet& sheet : std::as_const(_sheets))
+        for (const PendingPlacement& placement : sheet.placements)
+            if (const auto* image = std::get_if<QFuture<PageImage>>(&placement.page))
+                encodings.append(*image);
     return QtFuture::whenAll(encodings.begin(), encodings.end())
         .then(QtFuture::Launch::Async,
               [sheets = std::exchange(_sheets, {}), idMode = _idMode](const QList<QFuture<PageImage>>&) {
                   QList<Sheet> ready;
-                  for (const QList<PendingPlacement>& pending : sheets) {
+                  for (const PendingSheet& pending : sheets) {
                       Sheet sheet;
-                      for (const PendingPlacement& placement : pending)
-                          sheet.placements.append(Placement{placement.image.result(), placement.box});
+                      sheet.cutLine = pending.cutLine;
+                      for (const PendingPlacement& placement : pending.placements) {
+                          Placement done{{}, placement.box, placement.turned};
+                          if (const auto* image = std::get_if<QFuture<PageImage>>(&placement.page))
+                              done.page = image->result();
+                          else
+                              done.page = std::get<VectorPage>(placement.page);
+                          sheet.placements.append(std::move(done));
+                      }
                       ready.append(std::move(sheet));
                   }
                   return PdfSheetWriter::write(ready, idMode);

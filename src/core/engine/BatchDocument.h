@@ -1,23 +1,37 @@
 #pragma once
 
-#include "engine/SheetLayout.h"
+#include "engine/PageImage.h"
 #include "engine/PdfSheetWriter.h"
+#include "engine/SheetLayout.h"
+#include "engine/SheetOptions.h"
+#include "engine/VectorPage.h"
 
 #include <QFuture>
 #include <QImage>
 
+#include <variant>
+
 namespace tessavo {
+
+// What goes into one box of a sheet: a page render (compressed on a worker from here on), a render
+// compressed already, or the page as vectors.
+using SheetPage = std::variant<QImage, PageImage, VectorPage>;
 
 // The batch being filled: sheets in the order they were added, written out by save().
 class BatchDocument {
 public:
-    explicit BatchDocument(PdfSheetWriter::IdMode idMode = PdfSheetWriter::IdMode::Random)
-        : _idMode(idMode) {}
+    // Of the options, the document uses cutLines and turnPages; what the pages are is the caller's.
+    explicit BatchDocument(PdfSheetWriter::IdMode idMode = PdfSheetWriter::IdMode::Random,
+                           const SheetOptions& options = {})
+        : _idMode(idMode)
+        , _options(options) {}
 
-    // Appends an A4 sheet. `images` go into the layout's boxes in order (one for Full and Lone, two for
-    // Pair), each fitted top-left with its proportions kept. Extra images are ignored. Each image is
-    // compressed on a worker from here on, so the caller can render the next page meanwhile.
-    void addSheet(SheetLayout layout, const QList<QImage>& images);
+    // Appends an A4 sheet. `pages` go into the layout's boxes in order (one for Full and Lone, two for
+    // Pair), each fitted top-left with its proportions kept, from its pixel size at 2x: a vector page
+    // takes the box its render would. With turnPages, a page that is drawn larger after a quarter turn
+    // is turned, the fit applying to the turned page. With cutLines, a Pair sheet gets its cut line.
+    // Extra pages are ignored.
+    void addSheet(SheetLayout layout, const QList<SheetPage>& pages);
 
     qsizetype pageCount() const { return _sheets.size(); }
 
@@ -27,12 +41,18 @@ public:
 
 private:
     struct PendingPlacement {
-        QFuture<PageImage> image;
+        std::variant<QFuture<PageImage>, VectorPage> page;
         Box box;
+        bool turned = false;
+    };
+    struct PendingSheet {
+        QList<PendingPlacement> placements;
+        bool cutLine = false;
     };
 
     PdfSheetWriter::IdMode _idMode;
-    QList<QList<PendingPlacement>> _sheets;
+    SheetOptions _options;
+    QList<PendingSheet> _sheets;
 };
 
 } // namespace tessavo

@@ -1,16 +1,22 @@
 #include "engine/PdfSheetWriter.h"
 
-#include "errors/MessageError.h"
 #include "engine/SheetLayout.h"
+#include "errors/MessageError.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <array>
 #include <charconv>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace tessavo {
 
@@ -42,28 +48,102 @@ QPDFObjectHandle newImage(QPDF& pdf, const QByteArray& flateData, int width, int
     return image;
 }
 
-void addSheet(QPDF& pdf, QPDFPageDocumentHelper& pages, const Sheet& sheet) {
+// The PDF of a vector page, parsed for as long as the batch that copies from it is being written.
+struct VectorSource {
+    QByteArray bytes; // qpdf reads it in place
+    QPDF pdf;
+};
+
+// Sources of the pages of vector placements: qpdf copies their streams when the batch is written.
+using VectorSources = std::vector<std::unique_ptr<VectorSource>>;
+
+// Copies the form of a vector page into `pdf`: the invoice's fonts, images and other resources come
+// along once, whatever they share.
+QPDFObjectHandle copyVectorForm(QPDF& pdf, const VectorPage& page, VectorSources& sources) {
+    auto source = std::make_unique<VectorSource>();
+    source->bytes = page.pdf();
+    // Written by qpdf in a worker: anything that needs repairing did not come from there.
+    source->pdf.setAttemptRecovery(false);
+    source->pdf.setSuppressWarnings(true);
+    source->pdf.processMemoryFile("vector page", source->bytes.constData(), size_t(source->bytes.size()));
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source->pdf).getAllPages();
+    QPDFObjectHandle form;
+    if (pages.size() == 1)
+        form =
+            pages[0].getObjectHandle().getKey("/Resources").getKey("/XObject").getKey(VectorPage::formName);
+    if (!form.isFormXObject())
+        throw std::runtime_error("a vector page holds no form XObject " + std::string(VectorPage::formName));
+    QPDFObjectHandle copy = pdf.copyForeignObject(form);
+    sources.push_back(std::move(source));
+    return copy;
+}
+
+// The cm operands that draw a unit square (an image) or a width x height form (a vector page) into
+// `box`, upright or turned. Boxes are measured from the sheet's top edge; PDF space starts at the
+// bottom-left corner.
+std::array<double, 6> placementMatrix(const Box& box, double width, double height, bool turned) {
+    const double bottom = a4::height - box.top - box.height;
+    if (!turned)
+        return {box.width / width, 0, 0, box.height / height, box.left, bottom};
+    // Counter-clockwise: the page's bottom-left corner lands on the box's bottom-right corner.
+    return {0, box.height / width, -box.width / height, 0, box.left + box.width, bottom};
+}
+
+std::string matrixText(const std::array<double, 6>& m) {
+    std::string text;
+    for (double value : m)
+        text += pdfNumber(value) + " ";
+    return text + "cm\n";
+}
+
+// A light-grey dashed line across the sheet just above its middle, where a pair sheet is cut in two.
+// The clip (the sheet less each placement's box, even-odd) keeps it off both invoices, so where they
+// touch in the middle nothing is drawn.
+std::string cutLineContent(const Sheet& sheet) {
+    constexpr double lineWidth = 0.5;
+    std::string content = "q\n0 0 " + pdfNumber(a4::width) + " " + pdfNumber(a4::height) + " re\n";
+    for (const Placement& placement : sheet.placements) {
+        const Box& box = placement.box;
+        content += pdfNumber(box.left) + " " + pdfNumber(a4::height - box.top - box.height) + " " +
+                   pdfNumber(box.width) + " " + pdfNumber(box.height) + " re\n";
+    }
+    const std::string y = pdfNumber(a4::halfHeight + lineWidth / 2);
+    content += "W* n\n0.75 G " + pdfNumber(lineWidth) + " w [3 3] 0 d\n0 " + y + " m " +
+               pdfNumber(a4::width) + " " + y + " l S\nQ\n";
+    return content;
+}
+
+void addSheet(QPDF& pdf, QPDFPageDocumentHelper& pages, const Sheet& sheet, VectorSources& sources) {
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
     std::string content;
     int index = 0;
     for (const Placement& placement : sheet.placements) {
-        const PageImage& image = placement.image;
-        if (image.isNull())
-            continue;
-        QPDFObjectHandle mask =
-            newImage(pdf, image.alphaFlate(), image.width(), image.height(), "/DeviceGray");
-        QPDFObjectHandle xobject =
-            newImage(pdf, image.rgbFlate(), image.width(), image.height(), "/DeviceRGB");
-        xobject.getDict().replaceKey("/SMask", mask);
-        const std::string name = "/Im" + std::to_string(index++);
-        xobjects.replaceKey(name, xobject);
-
-        // Boxes are measured from the sheet's top edge; PDF space starts at the bottom-left corner.
-        const Box& box = placement.box;
-        const double bottom = a4::height - box.top - box.height;
-        content += "q\n" + pdfNumber(box.width) + " 0 0 " + pdfNumber(box.height) + " " +
-                   pdfNumber(box.left) + " " + pdfNumber(bottom) + " cm\n" + name + " Do\nQ\n";
+        std::string name;
+        std::array<double, 6> matrix{};
+        if (const auto* image = std::get_if<PageImage>(&placement.page)) {
+            if (image->isNull())
+                continue;
+            QPDFObjectHandle mask =
+                newImage(pdf, image->alphaFlate(), image->width(), image->height(), "/DeviceGray");
+            QPDFObjectHandle xobject =
+                newImage(pdf, image->rgbFlate(), image->width(), image->height(), "/DeviceRGB");
+            xobject.getDict().replaceKey("/SMask", mask);
+            name = "/Im" + std::to_string(index++);
+            xobjects.replaceKey(name, xobject);
+            matrix = placementMatrix(placement.box, 1, 1, placement.turned);
+        } else {
+            const VectorPage& page = std::get<VectorPage>(placement.page);
+            if (page.isNull())
+                continue;
+            name = "/Fm" + std::to_string(index++);
+            xobjects.replaceKey(name, copyVectorForm(pdf, page, sources));
+            matrix =
+                placementMatrix(placement.box, page.size().width(), page.size().height(), placement.turned);
+        }
+        content += "q\n" + matrixText(matrix) + name + " Do\nQ\n";
     }
+    if (sheet.cutLine)
+        content += cutLineContent(sheet);
 
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
@@ -80,11 +160,13 @@ void addSheet(QPDF& pdf, QPDFPageDocumentHelper& pages, const Sheet& sheet) {
 
 QByteArray PdfSheetWriter::write(const QList<Sheet>& sheets, IdMode idMode) {
     try {
+        // Declared first: the copies in `pdf` read from the sources until the batch is written.
+        VectorSources sources;
         QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper pages(pdf);
         for (const Sheet& sheet : sheets)
-            addSheet(pdf, pages, sheet);
+            addSheet(pdf, pages, sheet, sources);
 
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
@@ -92,6 +174,9 @@ QByteArray PdfSheetWriter::write(const QList<Sheet>& sheets, IdMode idMode) {
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setMinimumPDFVersion("1.4"); // soft masks
+        // What a copied page uses (JPEG 2000 images, optional content) may need a later version.
+        for (const std::unique_ptr<VectorSource>& source : sources)
+            writer.setMinimumPDFVersion(source->pdf.getPDFVersion(), source->pdf.getExtensionLevel());
         writer.setStaticID(idMode == IdMode::Static);
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
