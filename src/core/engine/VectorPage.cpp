@@ -7,6 +7,8 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
@@ -16,8 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
+#include <fstream>
 #include <string>
 
 namespace tessavo {
@@ -32,14 +34,24 @@ QString pathText(const std::filesystem::path& path) {
 #endif
 }
 
-// qpdf takes a char path as UTF-8 on Windows and as bytes elsewhere; a Linux name that is not valid UTF-8
-// only survives as the native bytes, so the file is opened here and handed over.
-std::FILE* openForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
+// The whole file, read through the path as the system gives it: a Linux name that is not valid UTF-8
+// has no exact QString, and qpdf's own char path is UTF-8 on Windows. In memory, qpdf's many small reads
+// cost no system call each.
+std::string readFile(const std::filesystem::path& path, const QString& shownPath) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw PdfError(QStringLiteral("cannot open the file (missing or not readable)"), shownPath);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string bytes;
+    if (size >= 0) {
+        bytes.resize(size_t(size));
+        in.read(bytes.data(), size);
+    }
+    if (size < 0 || !in)
+        throw PdfError(QStringLiteral("cannot read the file"), shownPath);
+    return bytes;
 }
 
 struct Area {
@@ -113,7 +125,8 @@ QPDFObjectHandle::Matrix pageMatrix(const Area& area, int turns, double unit) {
 }
 
 // Makes `page` the document's only page, its inherited attributes its own, so that annotation flattening
-// visits one page however many the file holds.
+// visits one page however many the file holds. The page's own parent node becomes the root: a new
+// object in the user's document would first make qpdf parse every object of it.
 void keepOnlyPage(QPDF& pdf, QPDFPageObjectHelper& page) {
     QPDFObjectHandle dict = page.getObjectHandle();
     for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
@@ -121,34 +134,91 @@ void keepOnlyPage(QPDF& pdf, QPDFPageObjectHelper& page) {
         if (!value.isNull())
             dict.replaceKey(key, value);
     }
-    QPDFObjectHandle pages = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle pages = dict.getKey("/Parent");
+    if (!pages.isIndirect() || !pages.isDictionary())
+        pages = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
     pages.replaceKey("/Kids", QPDFObjectHandle::newArray({dict}));
     pages.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+    pages.removeKey("/Parent");
+    for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+        pages.removeKey(key);
     dict.replaceKey("/Parent", pages);
     pdf.getRoot().replaceKey("/Pages", pages);
     pdf.updateAllPagesCache();
 }
 
-// The page's content as the form's stream. A single stream is copied raw with its filters: a
-// compressed content stream is never inflated. Several streams must be joined, which decodes them.
-void takeContent(QPDFPageObjectHelper& page, QPDFObjectHandle form) {
+bool hasAnnotations(QPDFPageObjectHelper& page) {
+    QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
+    return annots.isArray() && annots.getArrayNItems() > 0;
+}
+
+// `object` of the user's document, copied into `out`. qpdf copies indirect objects only; direct
+// dictionaries and arrays (a page's /Resources often is one) are rebuilt around them.
+QPDFObjectHandle copyInto(QPDF& out, QPDFObjectHandle object) {
+    if (object.isIndirect())
+        return out.copyForeignObject(object);
+    if (object.isDictionary()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+        for (auto& [key, value] : object.ditems())
+            copy.replaceKey(key, copyInto(out, value));
+        return copy;
+    }
+    if (object.isArray()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle& item : object.aitems())
+            copy.appendItem(copyInto(out, item));
+        return copy;
+    }
+    return object.shallowCopy();
+}
+
+// The page's content as the data of `form`. A single stream is copied raw with its filters: a
+// compressed content stream is never inflated. Several streams must be joined, which decodes them;
+// the join is compressed again.
+void takeContent(QPDF& out, QPDFPageObjectHelper& page, QPDFObjectHandle form) {
     QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
     if (contents.isArray() && contents.getArrayNItems() == 1)
         contents = contents.getArrayItem(0);
-    if (!contents.isStream())
+    if (contents.isStream()) {
+        QPDFObjectHandle dict = contents.getDict();
+        form.replaceStreamData(contents.getRawStreamData(), copyInto(out, dict.getKey("/Filter")),
+                               copyInto(out, dict.getKey("/DecodeParms")));
         return;
-    QPDFObjectHandle dict = contents.getDict();
-    form.replaceStreamData(contents.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+    }
+    Pl_Buffer joined("page content");
+    Pl_Flate compressed("compress page content", &joined, Pl_Flate::a_deflate);
+    page.pipeContents(&compressed);
+    compressed.finish();
+    form.replaceStreamData(joined.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+}
+
+// The form that draws the page's visible area onto [0 0 width height], built in `out`.
+QPDFObjectHandle pageForm(QPDF& out, QPDFPageObjectHelper& page, const Area& area,
+                          const QPDFObjectHandle::Matrix& matrix) {
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(&out);
+    QPDFObjectHandle dict = form.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(
+                                 QPDFObjectHandle::Rectangle(area.left, area.bottom, area.right, area.top)));
+    dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(matrix));
+    dict.replaceKey("/Resources", copyInto(out, page.getAttribute("/Resources", false)));
+    // A page's transparency group (blending space of its seals) is the form's.
+    QPDFObjectHandle group = page.getAttribute("/Group", false);
+    if (group.isDictionary())
+        dict.replaceKey("/Group", copyInto(out, group));
+    takeContent(out, page, form);
+    return form;
 }
 
 QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, int extensionLevel) {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
-    // Fonts and images go through as they are; only streams without a filter (joined content) are
-    // compressed.
+    // Every stream goes through as it is: decoding and compressing are for the join above only.
     writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
+    writer.setCompressStreams(false);
     writer.setMinimumPDFVersion(minimumVersion, extensionLevel);
     writer.setStaticID(true);
     writer.write();
@@ -164,7 +234,6 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
                            .arg(qint64(pages.size())),
                        shownPath);
     QPDFPageObjectHelper page = pages[size_t(pageIndex)];
-    keepOnlyPage(pdf, page);
 
     const Area area = visibleArea(page);
     const int turns = quarterTurns(page);
@@ -177,21 +246,18 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
         throw PdfError(QStringLiteral("page %1 shows nothing: its visible area is empty").arg(pageIndex + 1),
                        shownPath);
 
-    // Field appearances that a viewer would generate first, then every annotation that prints.
-    QPDFAcroFormDocumentHelper forms(pdf);
-    forms.generateAppearancesIfNeeded();
-    QPDFPageDocumentHelper(pdf).flattenAnnotations(an_print);
-
-    QPDFObjectHandle form = page.getFormXObjectForPage(false);
-    form.getDict().replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
-                                           area.left, area.bottom, area.right, area.top)));
-    form.getDict().replaceKey("/Matrix", QPDFObjectHandle::newArray(pageMatrix(area, turns, unit)));
-    takeContent(page, form);
+    if (hasAnnotations(page)) {
+        // Field appearances that a viewer would generate first, then every annotation that prints.
+        keepOnlyPage(pdf, page);
+        QPDFAcroFormDocumentHelper forms(pdf);
+        forms.generateAppearancesIfNeeded();
+        QPDFPageDocumentHelper(pdf).flattenAnnotations(an_print);
+    }
 
     QPDF out;
     out.emptyPDF();
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey(VectorPage::formName, out.copyForeignObject(form));
+    xobjects.replaceKey(VectorPage::formName, pageForm(out, page, area, pageMatrix(area, turns, unit)));
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     QPDFObjectHandle onePage = QPDFObjectHandle::newDictionary();
@@ -210,13 +276,10 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
 VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex) {
     const QString shownPath = pathText(path);
     try {
+        const std::string bytes = readFile(path, shownPath);
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        std::FILE* file = openForReading(path);
-        if (!file)
-            throw PdfError(QStringLiteral("cannot open the file (missing or not readable)"), shownPath);
-        // qpdf owns the file from here on and closes it.
-        pdf.processFile(shownPath.toStdString().c_str(), file, true);
+        pdf.processMemoryFile(shownPath.toStdString().c_str(), bytes.data(), bytes.size());
         return extractPage(pdf, pageIndex, shownPath);
     } catch (const PdfError&) {
         throw;

@@ -25,9 +25,10 @@ public:
         : _pdf(std::move(pdf))
         , _size(size) {}
 
-    // Reads page pageIndex (0 is page 1) of the PDF at `path` with qpdf. The path is taken as the system
-    // gives it, so a file name that is not valid UTF-8 on Linux still opens. Stream data is copied, never
-    // decoded, except for the page's content when it is split over several streams. Throws PdfError when
+    // Reads page pageIndex (0 is page 1) of the PDF at `path` with qpdf, the file whole in memory. The
+    // path is taken as the system gives it, so a file name that is not valid UTF-8 on Linux still opens.
+    // Stream data is copied, never decoded, except for the page's content when it is split over several
+    // streams or annotations are flattened into it. Throws PdfError when
     // the file cannot be opened, when qpdf cannot read it (damaged, encrypted, a page tree it does not
     // understand) or has no such page, and when the page shows nothing (an empty visible area).
     static VectorPage extract(const std::filesystem::path& path, int pageIndex);
