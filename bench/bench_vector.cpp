@@ -1,0 +1,154 @@
+// Places the benchmark's 200 sample invoices two to an A4 sheet, in raster mode and in vector mode, the
+// way the engine pairs them (measured with PDFium, small ones paired, large ones alone, batches of 20
+// sheets), and prints the time and output size of each, with the parts of the vector time. Each mode
+// runs several rounds in one process; the median and the best round are printed, since a shared machine
+// slows some rounds down.
+//
+// Usage: tessavo-bench-vector [FOLDER]
+// With FOLDER, the pile is written there and kept, so that bench/vector_2up_pymupdf.py FOLDER can do the
+// same vector placement with PyMuPDF for comparison.
+
+#include "async/BlockingWait.h"
+#include "engine/BatchDocument.h"
+#include "engine/PdfRasterizer.h"
+#include "engine/VectorPage.h"
+#include "support/SampleInvoice.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace tessavo;
+
+namespace {
+
+constexpr qsizetype sheetsPerBatch = 20;
+constexpr int rasterRounds = 3;
+constexpr int vectorRounds = 7;
+
+struct Figures {
+    double seconds = 0;
+    qint64 bytes = 0;
+    qsizetype batches = 0;
+};
+
+SheetPage placed(const QString& path, SheetMode mode) {
+    if (mode == SheetMode::Vector)
+        return VectorPage::extract(path.toStdString(), 0);
+    return blockingWait(PdfRasterizer::renderFirstPage(path));
+}
+
+Figures impose(const QStringList& paths, SheetMode mode) {
+    QElapsedTimer timer;
+    timer.start();
+    Figures figures;
+    BatchDocument current;
+    const auto save = [&] {
+        figures.bytes += blockingWait(current.save()).size();
+        ++figures.batches;
+        current = BatchDocument();
+    };
+    QString waiting;
+    for (const QString& path : paths) {
+        const PdfPageSizeInfo info = blockingWait(PdfRasterizer::measureFirstPage(path));
+        if (info.pageCount() != 1)
+            continue;
+        if (info.height() > 500 && info.width() > 500) {
+            current.addSheet(SheetLayout::Full, {placed(path, mode)});
+        } else if (waiting.isEmpty()) {
+            waiting = path;
+            continue;
+        } else {
+            current.addSheet(SheetLayout::Pair, {placed(waiting, mode), placed(path, mode)});
+            waiting.clear();
+        }
+        if (current.pageCount() >= sheetsPerBatch)
+            save();
+    }
+    if (!waiting.isEmpty())
+        current.addSheet(SheetLayout::Lone, {placed(waiting, mode)});
+    if (current.pageCount() > 0)
+        save();
+    figures.seconds = double(timer.nsecsElapsed()) / 1e9;
+    return figures;
+}
+
+struct Rounds {
+    double median = 0;
+    double best = 0;
+    Figures last;
+};
+
+Rounds rounds(int count, const std::function<Figures()>& round) {
+    QList<double> seconds;
+    Rounds result;
+    for (int i = 0; i < count; ++i) {
+        result.last = round();
+        seconds.append(result.last.seconds);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    result.median = seconds.at(seconds.size() / 2);
+    result.best = seconds.first();
+    return result;
+}
+
+Figures timed(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return Figures{double(timer.nsecsElapsed()) / 1e9, 0, 0};
+}
+
+void print(const char* what, const Rounds& rounds) {
+    std::printf("%-34s median %7.3f s, best %7.3f s", what, rounds.median, rounds.best);
+    if (rounds.last.bytes > 0)
+        std::printf(", %6.2f MB in %d batches", double(rounds.last.bytes) / 1e6, int(rounds.last.batches));
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QDir().mkpath(folder);
+    const QStringList paths = tessavo::bench::writeSamplePile(folder);
+
+    // Warm up PDFium, qpdf and the thread pool.
+    blockingWait(PdfRasterizer::renderFirstPage(paths[0]));
+    VectorPage::extract(paths[0].toStdString(), 0);
+
+    const Rounds raster = rounds(rasterRounds, [&] { return impose(paths, SheetMode::Raster); });
+    const Rounds vector = rounds(vectorRounds, [&] { return impose(paths, SheetMode::Vector); });
+    const Rounds measuring = rounds(vectorRounds, [&] {
+        return timed([&] {
+            for (const QString& path : paths)
+                blockingWait(PdfRasterizer::measureFirstPage(path));
+        });
+    });
+    qint64 vectorPageBytes = 0;
+    const Rounds extracting = rounds(vectorRounds, [&] {
+        return timed([&] {
+            vectorPageBytes = 0;
+            for (const QString& path : paths)
+                vectorPageBytes += VectorPage::extract(path.toStdString(), 0).pdf().size();
+        });
+    });
+
+    std::printf("files: %d in %s\n", int(paths.size()), qPrintable(folder));
+    print("raster sheets:", raster);
+    print("vector sheets:", vector);
+    print("  measuring alone (PDFium):", measuring);
+    print("  VectorPage::extract alone:", extracting);
+    std::printf("  vector pages: %.1f kB each\n", double(vectorPageBytes) / 1e3 / double(paths.size()));
+    std::printf("vector / raster: time %.3f, size %.3f\n", vector.median / raster.median,
+                double(vector.last.bytes) / double(raster.last.bytes));
+    return 0;
+}
