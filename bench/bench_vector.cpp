@@ -12,6 +12,7 @@
 #include "engine/BatchDocument.h"
 #include "engine/PdfRasterizer.h"
 #include "engine/VectorPage.h"
+#include "platform/NativePath.h"
 #include "support/SampleInvoice.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ struct Figures {
 
 SheetPage placed(const QString& path, SheetMode mode) {
     if (mode == SheetMode::Vector)
-        return VectorPage::extract(path.toStdString(), 0);
+        return VectorPage::extract(NativePath::fromQString(path), 0);
     return blockingWait(PdfRasterizer::renderFirstPage(path));
 }
 
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
 
     // Warm up PDFium, qpdf and the thread pool.
     blockingWait(PdfRasterizer::renderFirstPage(paths[0]));
-    VectorPage::extract(paths[0].toStdString(), 0);
+    VectorPage::extract(NativePath::fromQString(paths[0]), 0);
 
     const Rounds raster = rounds(rasterRounds, [&] { return impose(paths, SheetMode::Raster); });
     const Rounds vector = rounds(vectorRounds, [&] { return impose(paths, SheetMode::Vector); });
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
         return timed([&] {
             vectorPageBytes = 0;
             for (const QString& path : paths)
-                vectorPageBytes += VectorPage::extract(path.toStdString(), 0).pdf().size();
+                vectorPageBytes += VectorPage::extract(NativePath::fromQString(path), 0).pdf().size();
         });
     });
 

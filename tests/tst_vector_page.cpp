@@ -2,6 +2,7 @@
 #include "engine/PdfRasterizer.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
+#include "platform/NativePath.h"
 #include "support/BatchReader.h"
 #include "support/TestPdf.h"
 
@@ -176,7 +177,7 @@ void TestVectorPage::recordsVisibleGeometry() {
     QFETCH(QList<double>, matrix);
 
     const QString path = file(QStringLiteral("geometry.pdf"), makePdf({page}));
-    const VectorPage vector = VectorPage::extract(path.toStdString(), 0);
+    const VectorPage vector = VectorPage::extract(NativePath::fromQString(path), 0);
     QCOMPARE(vector.size(), size);
 
     // One page of that size that draws one form, nothing else.
@@ -227,7 +228,7 @@ void TestVectorPage::refusesWhatQpdfCannotRead() {
                                          : file(QStringLiteral("refused.pdf"), bytes);
     const int openBefore = openFileCount(QFileInfo(_dir.path()).canonicalFilePath());
     try {
-        VectorPage::extract(path.toStdString(), pageIndex);
+        VectorPage::extract(NativePath::fromQString(path), pageIndex);
         QFAIL("no error");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), path);
@@ -240,16 +241,22 @@ void TestVectorPage::refusesWhatQpdfCannotRead() {
 
 void TestVectorPage::opensNameThatIsNotUtf8() {
 #ifdef Q_OS_LINUX
-    // Latin-1 "é": a byte that no UTF-8 decoder keeps. Such a name has no exact QString.
-    const std::filesystem::path path =
-        std::filesystem::path(_dir.path().toStdString()) / "factura-caf\xe9.pdf";
+    // Latin-1 "é": a byte that no UTF-8 decoder keeps. The queued path carries it escaped (NativePath).
+    const QString path = NativePath::fromBytes(QFile::encodeName(_dir.path()) + "/factura-caf\xe9.pdf");
     const QByteArray bytes = makePdf({{300, 400}});
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
-    QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path.native()))));
-    const QSizeF size = VectorPage::extract(path, 0).size();
+    std::ofstream(NativePath::fromQString(path), std::ios::binary).write(bytes.constData(), bytes.size());
+    QVERIFY(!QFile::exists(QString::fromUtf8(NativePath::toBytes(path))));
+    const QSizeF size = VectorPage::extract(NativePath::fromQString(path), 0).size();
     // QTemporaryDir cannot remove what it cannot name.
-    std::filesystem::remove(path);
+    std::filesystem::remove(NativePath::fromQString(path));
     QCOMPARE(size, QSizeF(300, 400));
+    // An error names the file by the same path, exactly.
+    try {
+        VectorPage::extract(NativePath::fromQString(path), 0);
+        QFAIL("no error");
+    } catch (const PdfError& e) {
+        QCOMPARE(e.path(), path);
+    }
 #else
     QSKIP("file names are Unicode on this system");
 #endif
@@ -258,7 +265,7 @@ void TestVectorPage::opensNameThatIsNotUtf8() {
 void TestVectorPage::flattensAnnotationsThatPrint() {
     const QString path =
         file(QStringLiteral("annotated.pdf"), withScreenOnlyAnnotations(makePdf({{300, 400, true}})));
-    const VectorPage vector = VectorPage::extract(path.toStdString(), 0);
+    const VectorPage vector = VectorPage::extract(NativePath::fromQString(path), 0);
 
     QBuffer buffer;
     buffer.setData(vector.pdf());
@@ -278,7 +285,7 @@ void TestVectorPage::copiesStreamsAsTheyAre() {
     // The invoice's fonts and seal image come over byte for byte, each once.
     const QByteArray invoice = makeInvoicePdf({400, 300}, QStringLiteral("INVOICE 20240001 电子发票"));
     const QString path = file(QStringLiteral("invoice.pdf"), invoice);
-    const VectorPage vector = VectorPage::extract(path.toStdString(), 0);
+    const VectorPage vector = VectorPage::extract(NativePath::fromQString(path), 0);
     const std::multiset<std::string> source = resourceStreams(invoice);
     const std::multiset<std::string> copied = resourceStreams(vector.pdf());
     QVERIFY(source.size() >= 3); // a font, the ring image and its soft mask, at least
@@ -295,7 +302,7 @@ void TestVectorPage::copiesStreamsAsTheyAre() {
     const std::shared_ptr<Buffer> raw = content.getRawStreamData();
 
     const VectorPage plainVector =
-        VectorPage::extract(file(QStringLiteral("plain.pdf"), plain).toStdString(), 0);
+        VectorPage::extract(NativePath::fromQString(file(QStringLiteral("plain.pdf"), plain)), 0);
     QPDF out;
     out.processMemoryFile("vector", plainVector.pdf().constData(), size_t(plainVector.pdf().size()));
     QPDFObjectHandle form = QPDFPageDocumentHelper(out)

@@ -3,6 +3,7 @@
 #include "engine/PdfRasterizer.h"
 #include "engine/VectorPage.h"
 #include "errors/MessageError.h"
+#include "platform/NativePath.h"
 #include "support/BatchReader.h"
 #include "support/TestPdf.h"
 
@@ -132,7 +133,7 @@ private:
     }
     static SheetPage page(const QString& path, bool vector) {
         if (vector)
-            return VectorPage::extract(path.toStdString(), 0);
+            return VectorPage::extract(NativePath::fromQString(path), 0);
         return blockingWait(PdfRasterizer::renderFirstPage(path));
     }
     QByteArray sheet(SheetLayout layout, const QStringList& paths, bool vector, SheetOptions options = {}) {
@@ -190,7 +191,7 @@ void TestVectorSheets::vectorPagesTakeTheRasterBoxes() {
         QVERIFY2(near(form.box, image.box), qPrintable(describe(form.box) + " / " + describe(image.box)));
         QCOMPARE(isTurned(form), isTurned(image));
         // The raster box is the fit rule's for the page's 2x pixel size, turned when that is larger.
-        const QSize pixels = VectorPage::extract(paths[i].toStdString(), 0).pixelSize();
+        const QSize pixels = VectorPage::extract(NativePath::fromQString(paths[i]), 0).pixelSize();
         const Box slot = sheetBoxes(layout).at(i);
         const bool turned = turn && turnsLarger(pixels.width(), pixels.height(), slot);
         QCOMPARE(isTurned(form), turned);

@@ -2,8 +2,7 @@
 
 #include "engine/PdfRasterizer.h"
 #include "errors/PdfError.h"
-
-#include <QFile>
+#include "platform/NativePath.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
@@ -26,17 +25,8 @@ namespace tessavo {
 
 namespace {
 
-QString pathText(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return QString::fromStdWString(path.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
-
-// The whole file, read through the path as the system gives it: a Linux name that is not valid UTF-8
-// has no exact QString, and qpdf's own char path is UTF-8 on Windows. In memory, qpdf's many small reads
-// cost no system call each.
+// The whole file, read through the path as the system gives it (qpdf's own char path is UTF-8 on
+// Windows). In memory, qpdf's many small reads cost no system call each.
 std::string readFile(const std::filesystem::path& path, const QString& shownPath) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -274,7 +264,7 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
 } // namespace
 
 VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex) {
-    const QString shownPath = pathText(path);
+    const QString shownPath = NativePath::toQString(path);
     try {
         const std::string bytes = readFile(path, shownPath);
         QPDF pdf;

@@ -26,7 +26,8 @@ public:
         , _size(size) {}
 
     // Reads page pageIndex (0 is page 1) of the PDF at `path` with qpdf, the file whole in memory. The
-    // path is taken as the system gives it, so a file name that is not valid UTF-8 on Linux still opens.
+    // path is taken as the system gives it (NativePath::fromQString of a queued file's path), so a file
+    // name that is not valid UTF-8 on Linux still opens; errors name it by NativePath::toQString.
     // Stream data is copied, never decoded, except for the page's content when it is split over several
     // streams or annotations are flattened into it. Throws PdfError when
     // the file cannot be opened, when qpdf cannot read it (damaged, encrypted, a page tree it does not
