@@ -115,8 +115,7 @@ QPDFObjectHandle::Matrix pageMatrix(const Area& area, int turns, double unit) {
 }
 
 // Makes `page` the document's only page, its inherited attributes its own, so that annotation flattening
-// visits one page however many the file holds. The page's own parent node becomes the root: a new
-// object in the user's document would first make qpdf parse every object of it.
+// visits one page however many the file holds.
 void keepOnlyPage(QPDF& pdf, QPDFPageObjectHelper& page) {
     QPDFObjectHandle dict = page.getObjectHandle();
     for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
@@ -124,15 +123,10 @@ void keepOnlyPage(QPDF& pdf, QPDFPageObjectHelper& page) {
         if (!value.isNull())
             dict.replaceKey(key, value);
     }
-    QPDFObjectHandle pages = dict.getKey("/Parent");
-    if (!pages.isIndirect() || !pages.isDictionary())
-        pages = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle pages = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
     pages.replaceKey("/Kids", QPDFObjectHandle::newArray({dict}));
     pages.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-    pages.removeKey("/Parent");
-    for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
-        pages.removeKey(key);
     dict.replaceKey("/Parent", pages);
     pdf.getRoot().replaceKey("/Pages", pages);
     pdf.updateAllPagesCache();
@@ -236,8 +230,10 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
         throw PdfError(QStringLiteral("page %1 shows nothing: its visible area is empty").arg(pageIndex + 1),
                        shownPath);
 
+    // Flattening adds objects to the user's document, which makes qpdf parse all of its objects first:
+    // a page without annotations leaves it as it is. Field appearances that a viewer would generate
+    // come first, then every annotation that prints.
     if (hasAnnotations(page)) {
-        // Field appearances that a viewer would generate first, then every annotation that prints.
         keepOnlyPage(pdf, page);
         QPDFAcroFormDocumentHelper forms(pdf);
         forms.generateAppearancesIfNeeded();
