@@ -154,13 +154,7 @@ void TestCupsPrintService::printerProblems() {
     QFETCH(QString, asked);
     QFETCH(QString, problem);
 
-    if (!queue.isEmpty())
-        QVERIFY(CupsTestServer::addQueue(queue, "keep"));
-    for (const QString& command : admin) {
-        QStringList words = command.split(QLatin1Char(' '));
-        words.append(queue.isEmpty() ? QString::fromLatin1(CupsTestServer::defaultQueue) : queue);
-        QVERIFY(CupsTestServer::admin(words[0], words.mid(1)));
-    }
+    QVERIFY(CupsTestServer::prepareQueue(queue, admin));
     CupsPrintService service;
     QCOMPARE(blockingWait(service.printerProblem(asked)), problem);
 }

@@ -125,13 +125,7 @@ void TestQtPrinterPrintService::printerProblems() {
     QFETCH(QString, asked);
     QFETCH(QString, problem);
 
-    if (!queue.isEmpty())
-        QVERIFY(CupsTestServer::addQueue(queue, "keep"));
-    for (const QString& command : admin) {
-        QStringList words = command.split(QLatin1Char(' '));
-        words.append(queue.isEmpty() ? QString::fromLatin1(CupsTestServer::defaultQueue) : queue);
-        QVERIFY(CupsTestServer::admin(words[0], words.mid(1)));
-    }
+    QVERIFY(CupsTestServer::prepareQueue(queue, admin));
     QtPrinterPrintService service;
     QCOMPARE(blockingWait(service.printerProblem(asked)), problem);
 }

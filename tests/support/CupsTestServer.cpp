@@ -41,6 +41,18 @@ QString CupsTestServer::problem() {
     return {};
 }
 
+bool CupsTestServer::prepareQueue(const QString& queue, const QStringList& commands) {
+    if (!queue.isEmpty() && !addQueue(queue, QStringLiteral("keep")))
+        return false;
+    for (const QString& command : commands) {
+        QStringList words = command.split(QLatin1Char(' '));
+        words.append(queue.isEmpty() ? QString::fromLatin1(defaultQueue) : queue);
+        if (!admin(words[0], words.mid(1)))
+            return false;
+    }
+    return true;
+}
+
 bool CupsTestServer::admin(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);

@@ -34,6 +34,9 @@ public:
     static bool addQueue(const QString& name, const QString& behaviour);
     // Runs lpadmin, cupsdisable, cupsreject, ... against the server; false when it fails.
     static bool admin(const QString& program, const QStringList& arguments);
+    // Adds `queue` with the "keep" behaviour (unless empty), then runs each command ("cupsdisable -r
+    // Why") with the queue's name (the default queue's when empty) appended; false when a step fails.
+    static bool prepareQueue(const QString& queue, const QStringList& commands);
 
     // Every job the backend has kept, oldest first.
     static QList<CapturedJob> capturedJobs();

@@ -8,14 +8,6 @@
 
 namespace tessavo {
 
-namespace {
-
-const QColor succeededColour(0x2E, 0x7D, 0x32);
-const QColor stoppedColour(0xE6, 0x51, 0x00);
-const QColor failedColour(0xC6, 0x28, 0x28);
-
-} // namespace
-
 StatusLine::StatusLine(HomePageState& state, std::function<QString()> previewFolder, QWidget* parent)
     : QWidget(parent)
     , _state(state)
@@ -56,7 +48,8 @@ void StatusLine::sync() {
     } else {
         const bool good = last.kind == RunOutcome::Kind::Succeeded;
         const bool stopped = last.kind == RunOutcome::Kind::Stopped;
-        const QColor colour = good ? succeededColour : stopped ? stoppedColour : failedColour;
+        const ColorScheme scheme = ColorScheme::forPalette(palette());
+        const QColor colour = good ? scheme.success : stopped ? scheme.warning : scheme.error;
         const QString mark = good ? QStringLiteral("✓") : stopped ? QStringLiteral("■") : QStringLiteral("✗");
         html = QStringLiteral("<span style=\"color:%1\">%2 上次运行: %3</span>")
                    .arg(colour.name(), mark, last.sentence.toHtmlEscaped());

@@ -36,6 +36,9 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed) {
     s.dividerPressed = QColor(0x9E, 0x9E, 0x9E);
     s.console = QColor(0x2D, 0x2D, 0x2D);
     s.onConsole = Qt::white;
+    s.success = QColor(0x2E, 0x7D, 0x32);
+    s.warning = QColor(0xE6, 0x51, 0x00);
+    s.error = QColor(0xC6, 0x28, 0x28);
     return s;
 }
 

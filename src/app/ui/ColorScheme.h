@@ -31,6 +31,10 @@ struct ColorScheme {
     QColor dividerPressed; // a divider being dragged; also hint text
     QColor console;        // the activity log's dark background
     QColor onConsole;      // text on `console`
+    // Outcomes, on light surfaces.
+    QColor success; // everything went out
+    QColor warning; // stopped on purpose
+    QColor error;   // something did not go out
 
     static ColorScheme fromSeed(const QColor& seed);
     // The scheme whose primary colour is the palette's highlight: widgets use this to follow the

@@ -86,7 +86,7 @@ public:
 private:
     QPdfDocument::Error load() {
         // A name whose bytes are not UTF-8 only reaches the file through its bytes (NativePath).
-        if (NativePath::toBytes(_path) == _path.toUtf8())
+        if (!NativePath::hasEscapedBytes(_path))
             return _document.load(_path);
         if (!FileSystem::openForReading(_file, _path))
             return QPdfDocument::Error::FileNotFound;

@@ -80,7 +80,7 @@ bool FileSystem::openForReading(QFile& file, const QString& path) {
     return file.open(QIODevice::ReadOnly);
 #else
     // Resources and plain UTF-8 names go through Qt; only a name with escaped bytes needs the bytes.
-    if (path.startsWith(QLatin1Char(':')) || NativePath::fromBytes(path.toUtf8()) == path) {
+    if (path.startsWith(QLatin1Char(':')) || !NativePath::hasEscapedBytes(path)) {
         file.setFileName(path);
         return file.open(QIODevice::ReadOnly);
     }

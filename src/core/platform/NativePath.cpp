@@ -94,6 +94,10 @@ QByteArray NativePath::toBytes(const QString& path) {
     return result;
 }
 
+bool NativePath::hasEscapedBytes(const QString& path) {
+    return toBytes(path) != path.toUtf8();
+}
+
 QString NativePath::toQString(const std::filesystem::path& path) {
 #ifdef _WIN32
     // Qt hands paths out with "/" everywhere; listings should look the same as chooser paths.

@@ -18,6 +18,8 @@ public:
     // A POSIX name as the bytes the system gave (argv, a listing).
     static QString fromBytes(const QByteArray& bytes);
     static QByteArray toBytes(const QString& path);
+    // Whether the path holds escaped bytes, so that only its bytes (not Qt's own encoding) name the file.
+    static bool hasEscapedBytes(const QString& path);
 };
 
 } // namespace tessavo
