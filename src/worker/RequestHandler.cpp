@@ -1,0 +1,134 @@
+#include "RequestHandler.h"
+
+#include <QFileInfo>
+#include <QPdfDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace tessavo {
+
+namespace {
+
+QString loadErrorCause(QPdfDocument::Error error) {
+    switch (error) {
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("cannot open the file (missing or not readable)");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("not a PDF file, or the file is damaged");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("the file is password-protected");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("the file is encrypted with an unsupported security scheme");
+    case QPdfDocument::Error::DataNotYetAvailable:
+        return QStringLiteral("the file could not be read completely");
+    case QPdfDocument::Error::None:
+    case QPdfDocument::Error::Unknown:
+        break;
+    }
+    return QStringLiteral("the PDF cannot be opened (unknown error)");
+}
+
+// Truncated toward zero; nothing when a side is not a finite number. Clamped before converting: a
+// double beyond int's range does not convert.
+std::optional<QSize> pixelSize(double width, double height) {
+    if (!std::isfinite(width) || !std::isfinite(height))
+        return std::nullopt;
+    const auto truncate = [](double v) {
+        return int(std::trunc(std::clamp(v, -1.0, double(RequestHandler::maxSide) + 1)));
+    };
+    return QSize(truncate(width), truncate(height));
+}
+
+// The document of one request, closed when the request is answered. QPdfDocument loads its pages
+// lazily and renders a page by loading and closing it inside render(), so the only handle to close is
+// the document itself.
+class OpenDocument {
+public:
+    explicit OpenDocument(const QString& path) { _error = _document.load(path); }
+    ~OpenDocument() { _document.close(); }
+    OpenDocument(const OpenDocument&) = delete;
+    OpenDocument& operator=(const OpenDocument&) = delete;
+
+    QPdfDocument::Error error() const { return _error; }
+    QPdfDocument& document() { return _document; }
+
+private:
+    QPdfDocument _document;
+    QPdfDocument::Error _error = QPdfDocument::Error::Unknown;
+};
+
+QString outOfRange(int page, int pageCount) {
+    if (pageCount < 1)
+        return QStringLiteral("page %1 is out of range: the document has no pages").arg(page + 1);
+    return QStringLiteral("page %1 is out of range: the document has %2 pages").arg(page + 1).arg(pageCount);
+}
+
+PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, PdfWorkerReply reply) {
+    const QSizeF points = reply.pageSizes.constFirst();
+    const std::optional<QSize> pixels =
+        request.pixelWidth > 0
+            ? pixelSize(request.pixelWidth, double(request.pixelWidth) * points.height() / points.width())
+            : pixelSize(points.width() * request.scale, points.height() * request.scale);
+    if (pixels && (pixels->width() > RequestHandler::maxSide || pixels->height() > RequestHandler::maxSide ||
+                   qint64(pixels->width()) * pixels->height() > RequestHandler::maxPixels)) {
+        return PdfWorkerReply::pdfFailure(
+            QStringLiteral("page %1 is too large to render: %2 x %3 pixels, more than %4 million pixels")
+                .arg(request.page + 1)
+                .arg(pixels->width())
+                .arg(pixels->height())
+                .arg(RequestHandler::maxPixels / 1'000'000));
+    }
+    QImage image;
+    if (pixels && pixels->width() > 0 && pixels->height() > 0) {
+        QPdfDocumentRenderOptions options;
+        // Seals and stamps of e-invoices are often annotations; they are part of the page.
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+        image = document.render(request.page, *pixels, options);
+    }
+    if (!pixels || image.isNull() || image.size() != *pixels)
+        return PdfWorkerReply::messageFailure(QStringLiteral("Failed to render PDF page: ") + request.path);
+    if (request.encoding == PdfWorkerRequest::Encoding::Planes)
+        reply.planes = PageImage::encode(image);
+    else
+        reply.pixels = std::move(image);
+    return reply;
+}
+
+} // namespace
+
+PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
+    // A file far larger than any invoice is refused before PDFium reads any of it.
+    const QFileInfo info(request.path);
+    if (info.isFile() && info.size() > _limits.maxFileBytes)
+        return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
+                                          _limits.maxFileSizeText());
+
+    OpenDocument open(request.path);
+    if (open.error() != QPdfDocument::Error::None)
+        return PdfWorkerReply::pdfFailure(loadErrorCause(open.error()));
+    QPdfDocument& document = open.document();
+
+    PdfWorkerReply reply;
+    reply.pageCount = document.pageCount();
+    if (request.kind == PdfWorkerRequest::Kind::PageSizes) {
+        for (int page = 0; page < document.pageCount(); ++page)
+            reply.pageSizes.append(document.pagePointSize(page));
+        return reply;
+    }
+    if (request.page < 0 || request.page >= document.pageCount())
+        return PdfWorkerReply::pdfFailure(outOfRange(request.page, document.pageCount()));
+    reply.pageSizes = {document.pagePointSize(request.page)};
+
+    switch (request.kind) {
+    case PdfWorkerRequest::Kind::Measure:
+    case PdfWorkerRequest::Kind::PageSizes:
+        return reply;
+    case PdfWorkerRequest::Kind::Render:
+        return render(document, request, std::move(reply));
+    }
+    return PdfWorkerReply::messageFailure(QStringLiteral("Unknown PDF worker request"));
+}
+
+} // namespace tessavo
