@@ -76,8 +76,8 @@ void TestPdfWorkers::initTestCase() {
 }
 
 void TestPdfWorkers::codecReadsBackWhatItWrites() {
-    const PdfWorkerRequest request =
-        PdfWorkerRequest::renderToWidth(QStringLiteral("/in/发票 1.pdf"), 3, 640);
+    PdfWorkerRequest request = PdfWorkerRequest::renderToWidth(QStringLiteral("in/发票 1.pdf"), 3, 640);
+    request.directory = QStringLiteral("/home/用户");
     const QByteArray message = PdfWorkerCodec::encode(request);
     const QByteArray header = message.left(PdfWorkerCodec::headerSize);
     QCOMPARE(PdfWorkerCodec::payloadSize(header), message.size() - PdfWorkerCodec::headerSize);
@@ -86,6 +86,7 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QVERIFY(readRequest);
     QCOMPARE(readRequest->kind, PdfWorkerRequest::Kind::Render);
     QCOMPARE(readRequest->path, request.path);
+    QCOMPARE(readRequest->directory, request.directory);
     QCOMPARE(readRequest->page, 3);
     QCOMPARE(readRequest->pixelWidth, 640);
     QCOMPARE(readRequest->encoding, PdfWorkerRequest::Encoding::Pixels);

@@ -1,5 +1,10 @@
 #include "RequestHandler.h"
 
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 
@@ -46,17 +51,40 @@ std::optional<QSize> pixelSize(double width, double height) {
 // the document itself.
 class OpenDocument {
 public:
-    explicit OpenDocument(const QString& path) { _error = _document.load(path); }
+    explicit OpenDocument(const QString& path)
+        : _path(path) {}
     ~OpenDocument() { _document.close(); }
     OpenDocument(const OpenDocument&) = delete;
     OpenDocument& operator=(const OpenDocument&) = delete;
 
-    QPdfDocument::Error error() const { return _error; }
+    // The file's size in bytes; -1 when it is not a file that can be read (loading then says why).
+    qint64 size() {
+        if (byName()) {
+            const QFileInfo info(_path);
+            return info.isFile() ? info.size() : -1;
+        }
+        return openFile() ? _file.size() : -1;
+    }
+
+    QPdfDocument::Error load() {
+        if (byName())
+            return _document.load(_path);
+        if (!openFile())
+            return QPdfDocument::Error::FileNotFound;
+        _document.load(&_file);
+        return _document.error();
+    }
+
     QPdfDocument& document() { return _document; }
 
 private:
+    // A name whose bytes are not UTF-8 only reaches the file through its bytes (NativePath).
+    bool byName() const { return NativePath::toBytes(_path) == _path.toUtf8(); }
+    bool openFile() { return _file.isOpen() || FileSystem::openForReading(_file, _path); }
+
+    QString _path;
+    QFile _file; // the document reads from it when the path cannot be given by name
     QPdfDocument _document;
-    QPdfDocument::Error _error = QPdfDocument::Error::Unknown;
 };
 
 QString outOfRange(int page, int pageCount) {
@@ -99,15 +127,14 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
 } // namespace
 
 PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
+    OpenDocument open(QDir(request.directory).filePath(request.path));
     // A file far larger than any invoice is refused before PDFium reads any of it.
-    const QFileInfo info(request.path);
-    if (info.isFile() && info.size() > _limits.maxFileBytes)
+    if (open.size() > _limits.maxFileBytes)
         return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
                                           _limits.maxFileSizeText());
-
-    OpenDocument open(request.path);
-    if (open.error() != QPdfDocument::Error::None)
-        return PdfWorkerReply::pdfFailure(loadErrorCause(open.error()));
+    const QPdfDocument::Error error = open.load();
+    if (error != QPdfDocument::Error::None)
+        return PdfWorkerReply::pdfFailure(loadErrorCause(error));
     QPdfDocument& document = open.document();
 
     PdfWorkerReply reply;

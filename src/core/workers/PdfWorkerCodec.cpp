@@ -82,7 +82,7 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     quint8 encoding = 0;
     qint32 page = 0;
     qint32 pixelWidth = 0;
-    in >> kind >> request.path >> page >> request.scale >> pixelWidth >> encoding;
+    in >> kind >> request.path >> request.directory >> page >> request.scale >> pixelWidth >> encoding;
     request.kind = PdfWorkerRequest::Kind(kind);
     request.encoding = PdfWorkerRequest::Encoding(encoding);
     request.page = page;
@@ -122,8 +122,8 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
 
 QByteArray PdfWorkerCodec::encode(const PdfWorkerRequest& request) {
     return encodeWith([&](QDataStream& out) {
-        out << quint8(request.kind) << request.path << qint32(request.page) << request.scale
-            << qint32(request.pixelWidth) << quint8(request.encoding);
+        out << quint8(request.kind) << request.path << request.directory << qint32(request.page)
+            << request.scale << qint32(request.pixelWidth) << quint8(request.encoding);
     });
 }
 

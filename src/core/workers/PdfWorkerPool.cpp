@@ -56,7 +56,8 @@ void PdfWorkerPool::start() {
             worker = new PdfWorkerProcess(_program, _limits, this);
 }
 
-QFuture<PdfWorkerReply> PdfWorkerPool::submit(const PdfWorkerRequest& request, Priority priority) {
+QFuture<PdfWorkerReply> PdfWorkerPool::submit(PdfWorkerRequest request, Priority priority) {
+    request.directory = QDir::currentPath();
     auto promise = std::make_shared<QPromise<PdfWorkerReply>>();
     promise->start();
     QFuture<PdfWorkerReply> future = promise->future();

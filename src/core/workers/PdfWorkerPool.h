@@ -44,7 +44,7 @@ public:
     // file cannot be opened, measured or rendered; the worker overran the time limit, ran out of
     // memory or was lost otherwise) or MessageError ("Failed to render PDF page: <path>"). A request
     // whose future is cancelled before a worker takes it is dropped.
-    QFuture<PdfWorkerReply> submit(const PdfWorkerRequest& request, Priority priority = Priority::Batch);
+    QFuture<PdfWorkerReply> submit(PdfWorkerRequest request, Priority priority = Priority::Batch);
 
     // The process ids of the workers that run now, for diagnostics and the benchmark.
     QList<qint64> processIds() const;

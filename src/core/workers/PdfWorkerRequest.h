@@ -23,7 +23,10 @@ struct PdfWorkerRequest {
     };
 
     Kind kind = Kind::Measure;
-    QString path;
+    QString path; // as the user gave it, and as errors name it
+    // Where a relative path starts: the parent's working directory when it sent the request (the pool
+    // fills it in), not the worker's.
+    QString directory;
     int page = 0; // counted from 0
     // Render: `scale` pixels per point, each side truncated toward zero; or, when pixelWidth is above 0,
     // that width and the height that keeps the page's proportions.
