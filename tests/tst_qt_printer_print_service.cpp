@@ -84,7 +84,7 @@ void TestQtPrinterPrintService::printsEveryPageSharpOnA4() {
 
 void TestQtPrinterPrintService::printsToTheChosenQueue() {
     QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     PrintRequest request;
     request.printer = QStringLiteral("second-floor");
     const PrintOutcome outcome = blockingWait(service.printPdf(makePdf({{595, 842}, {595, 842}}), request));
@@ -99,7 +99,7 @@ void TestQtPrinterPrintService::printsToTheChosenQueue() {
 void TestQtPrinterPrintService::listsThePrinters() {
     QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
     QVERIFY(CupsTestServer::admin("lpadmin", {"-p", "second-floor", "-D", "二楼 A3 打印机"}));
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     QCOMPARE(blockingWait(service.printers()),
              (QList<SystemPrinter>{{"second-floor", "二楼 A3 打印机", false},
                                    {CupsTestServer::defaultQueue, CupsTestServer::defaultQueue, true}}));
@@ -135,7 +135,7 @@ void TestQtPrinterPrintService::printerProblems() {
         words.append(queue.isEmpty() ? QString::fromLatin1(CupsTestServer::defaultQueue) : queue);
         QVERIFY(CupsTestServer::admin(words[0], words.mid(1)));
     }
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     QCOMPARE(blockingWait(service.printerProblem(asked)), problem);
 }
 
