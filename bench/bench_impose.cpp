@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace tessavo;
 
 namespace {
@@ -33,11 +35,31 @@ qint64 peakRssKb(const QString& pid) {
     return -1;
 }
 
+// CPU time a process has used so far (user and system), in seconds; 0 where /proc cannot tell.
+double cpuSeconds(const QString& pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the parenthesised command name; utime and stime are the 12th and 13th of them.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // Forgets this process's peak so far (Linux: "5" to clear_refs resets VmHWM).
 void resetPeakRss() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The system's load over the last minute: other programs take cores from the workers.
+QString loadAverage() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll().split(' ').first())
+                                          : QStringLiteral("unknown");
 }
 
 double msSince(const QElapsedTimer& timer) {
@@ -68,9 +90,17 @@ int main(int argc, char** argv) {
         warmUps.append(service.analyzePdf(*files[i]));
     for (const QFuture<PdfPageSizeInfo>& warmUp : std::as_const(warmUps))
         blockingWait(warmUp);
+    const double parentCpuBefore = cpuSeconds(QStringLiteral("self"));
+    double workersCpuBefore = 0;
+    for (const qint64 pid : pool.processIds())
+        workersCpuBefore += cpuSeconds(QString::number(pid));
     timer.start();
     const QList<QByteArray> batches = blockingWait(service.batchProcessFiles(files, 20, {}));
     const double engineMs = msSince(timer) / count;
+    const double parentCpu = cpuSeconds(QStringLiteral("self")) - parentCpuBefore;
+    double workersCpu = -workersCpuBefore;
+    for (const qint64 pid : pool.processIds())
+        workersCpu += cpuSeconds(QString::number(pid));
     const qint64 parentPeakKb = peakRssKb(QStringLiteral("self"));
     qint64 workersPeakKb = 0;
     for (const qint64 pid : pool.processIds())
@@ -105,6 +135,17 @@ int main(int argc, char** argv) {
     }
     const double renderMs = msSince(timer) / count;
 
+    // What a worker does for each file of the run, in this process: measure it, render it to planes.
+    timer.restart();
+    for (const QueuedFilePtr& file : files)
+        handler.handle(PdfWorkerRequest::measure(file->path()));
+    const double measureMs = msSince(timer) / count;
+    timer.restart();
+    for (const QueuedFilePtr& file : files)
+        handler.handle(
+            PdfWorkerRequest::renderAtScale(file->path(), 0, 2, PdfWorkerRequest::Encoding::Planes));
+    const double planesMs = msSince(timer) / count;
+
     // Where the time around a render goes, on one small invoice image.
     constexpr int rounds = 20;
     timer.restart();
@@ -130,9 +171,13 @@ int main(int argc, char** argv) {
                 int(batches.size()), double(outputBytes) / 1e6);
     std::printf("bare render of page 1 at 2x:    %.1f ms/file (one process, one file after another)\n",
                 renderMs);
+    std::printf("a worker's share, in one process: measure %.1f ms/file, render to planes %.1f ms/file\n",
+                measureMs, planesMs);
     std::printf("whole batchProcessFiles:        %.1f ms/file (%d worker processes)\n", engineMs,
                 pool.workerCount());
     std::printf("ratio engine / bare render:     %.2f\n", engineMs / renderMs);
+    std::printf("CPU time of the run:            engine %.2f s, workers %.2f s, in %.2f s (load %s)\n",
+                parentCpu, workersCpu, engineMs * count / 1000, qPrintable(loadAverage()));
     std::printf("peak resident memory:           %.1f MB (engine %.1f MB + workers %.1f MB)\n",
                 double(parentPeakKb + workersPeakKb) / 1024.0, double(parentPeakKb) / 1024.0,
                 double(workersPeakKb) / 1024.0);
