@@ -5,6 +5,7 @@
 #include "workers/PdfWorkerCodec.h"
 #include "workers/PdfWorkerPool.h"
 
+#include <QDataStream>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,12 @@ void TestPdfWorkers::codecRefusesDamagedMessages_data() {
     unknownKind[1] = char(77);
     QTest::addRow("unknown kind") << unknownKind;
     QTest::addRow("empty") << QByteArray();
+    // A reply that claims four billion page sizes and carries none: refused, not allocated.
+    QByteArray hugeList;
+    QDataStream out(&hugeList, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << good.at(0) << quint8(0) << QString() << qint64(1) << quint32(0xFFFFFFF0);
+    QTest::addRow("list longer than the message") << hugeList;
 }
 
 void TestPdfWorkers::codecRefusesDamagedMessages() {

@@ -44,6 +44,29 @@ void writePixels(QDataStream& out, const QImage& image) {
     out << bytes;
 }
 
+void writeSizes(QDataStream& out, const QList<QSizeF>& sizes) {
+    out << quint32(sizes.size());
+    for (const QSizeF& size : sizes)
+        out << size.width() << size.height();
+}
+
+// QDataStream's own list reading reserves whatever count the message claims.
+bool readSizes(QDataStream& in, QList<QSizeF>& sizes) {
+    quint32 count = 0;
+    in >> count;
+    constexpr qint64 bytesPerSize = 2 * sizeof(double);
+    if (in.status() != QDataStream::Ok || count > in.device()->bytesAvailable() / bytesPerSize)
+        return false;
+    sizes.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count; ++i) {
+        double width = 0;
+        double height = 0;
+        in >> width >> height;
+        sizes.append(QSizeF(width, height));
+    }
+    return true;
+}
+
 std::optional<QImage> readPixels(QDataStream& in) {
     qint32 width = 0;
     qint32 height = 0;
@@ -105,8 +128,10 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     qint32 planeHeight = 0;
     QByteArray rgb;
     QByteArray alpha;
-    in >> status >> reply.message >> reply.pageCount >> reply.pageSizes >> planeWidth >> planeHeight >> rgb >>
-        alpha;
+    in >> status >> reply.message >> reply.pageCount;
+    if (!readSizes(in, reply.pageSizes))
+        return false;
+    in >> planeWidth >> planeHeight >> rgb >> alpha;
     reply.status = PdfWorkerReply::Status(status);
     if (status > quint8(PdfWorkerReply::Status::MessageFailure) || planeWidth < 0 || planeHeight < 0)
         return false;
@@ -129,8 +154,9 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerRequest& request) {
 
 QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
     return encodeWith([&](QDataStream& out) {
-        out << quint8(reply.status) << reply.message << reply.pageCount << reply.pageSizes
-            << qint32(reply.planes.width()) << qint32(reply.planes.height()) << reply.planes.rgbFlate()
+        out << quint8(reply.status) << reply.message << reply.pageCount;
+        writeSizes(out, reply.pageSizes);
+        out << qint32(reply.planes.width()) << qint32(reply.planes.height()) << reply.planes.rgbFlate()
             << reply.planes.alphaFlate();
         if (reply.pixels.isNull())
             out << qint32(0) << qint32(0) << QByteArray();
