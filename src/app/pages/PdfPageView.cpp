@@ -5,6 +5,7 @@
 #include "workers/PdfWorkerPool.h"
 
 #include <QPaintEvent>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -41,19 +42,36 @@ PdfPageView::PdfPageView(PdfWorkerPool& pool, const QString& path, QWidget* pare
     connect(&_settle, &QTimer::timeout, this, &PdfPageView::_requestVisible);
 
     _opening = _pool.submit(PdfWorkerRequest::pageSizes(path), PdfWorkerPool::Priority::Interactive);
-    _opening.then(this, [this](QFuture<PdfWorkerReply> opened) {
-        try {
-            _onSizes(opened.result().pageSizes);
-        } catch (...) {
-            _fail(tessavo::errorText(std::current_exception()));
-        }
-    });
+    _whenDone(
+        _opening, [this](const PdfWorkerReply& reply) { _onSizes(reply.pageSizes); },
+        [this](const QString& error) { _fail(error); });
 }
 
 PdfPageView::~PdfPageView() {
     _opening.cancel();
     for (Render& render : _rendering)
         render.reply.cancel();
+}
+
+void PdfPageView::_whenDone(const QFuture<PdfWorkerReply>& future,
+                            std::function<void(const PdfWorkerReply&)> onReply,
+                            std::function<void(const QString&)> onError) {
+    // The watcher is the view's: it goes with the view, and the call with it.
+    auto* watcher = new QFutureWatcher<PdfWorkerReply>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, onReply, onError] {
+        watcher->deleteLater();
+        QFuture<PdfWorkerReply> finished = watcher->future();
+        try {
+            // A failed request counts as cancelled too; only waiting tells the two apart, by throwing.
+            finished.waitForFinished();
+        } catch (...) {
+            onError(tessavo::errorText(std::current_exception()));
+            return;
+        }
+        if (!finished.isCanceled())
+            onReply(finished.result());
+    });
+    watcher->setFuture(future);
 }
 
 void PdfPageView::_onSizes(const QList<QSizeF>& sizes) {
@@ -221,16 +239,15 @@ void PdfPageView::_requestVisible() {
         Render render{_pool.submit(PdfWorkerRequest::renderToWidth(_path, page, width),
                                    PdfWorkerPool::Priority::Interactive),
                       width};
-        render.reply.then(this, [this, page, width](QFuture<PdfWorkerReply> rendered) {
-            try {
-                _onRendered(page, width, rendered.result().pixels);
-            } catch (...) {
+        _whenDone(
+            render.reply,
+            [this, page, width](const PdfWorkerReply& reply) { _onRendered(page, width, reply.pixels); },
+            [this, page, width](const QString& error) {
                 if (_rendering.value(page).pixelWidth == width)
                     _rendering.remove(page);
-                _pageErrors.insert(page, tessavo::errorText(std::current_exception()));
+                _pageErrors.insert(page, error);
                 viewport()->update();
-            }
-        });
+            });
         _rendering.insert(page, render);
     }
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 namespace tessavo {
 
 class PdfWorkerPool;
@@ -70,6 +72,10 @@ private:
         int pixelWidth = 0;
     };
 
+    // Calls onReply or onError on this thread once `future` is finished; neither when it was cancelled or
+    // the view is gone.
+    void _whenDone(const QFuture<PdfWorkerReply>& future, std::function<void(const PdfWorkerReply&)> onReply,
+                   std::function<void(const QString&)> onError);
     void _onSizes(const QList<QSizeF>& sizes);
     void _fail(const QString& error);
     // Points to logical pixels.
