@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#if defined(TESSAVO_ADDRESS_SANITIZER)
+#if defined(TESSAVO_ADDRESS_SANITIZER) && !defined(Q_OS_WIN)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -28,7 +28,16 @@ namespace {
     std::_Exit(PdfWorkerCodec::outOfMemoryExitCode);
 }
 
-#if defined(TESSAVO_ADDRESS_SANITIZER)
+#if defined(Q_OS_WIN)
+
+// The C runtime's malloc sets ENOMEM when the job refuses memory; the crash that follows comes here.
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) {
+    if (errno == ENOMEM)
+        exitOutOfMemory();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+#elif defined(TESSAVO_ADDRESS_SANITIZER)
 
 qint64 sanitizerLimit = 0;
 
@@ -58,15 +67,6 @@ void onSanitizerDeath() {
         exitOutOfMemory();
 }
 
-#elif defined(Q_OS_WIN)
-
-// The C runtime's malloc sets ENOMEM when the job refuses memory; the crash that follows comes here.
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) {
-    if (errno == ENOMEM)
-        exitOutOfMemory();
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
 #else
 
 // A failed allocation sets ENOMEM, and PDFium's answer to one (or the C++ runtime's, for an exception
@@ -92,13 +92,9 @@ void reportOutOfMemoryCrashes() {
 
 bool MemoryLimit::apply(qint64 bytes) {
     std::set_new_handler(exitOutOfMemory);
-#if defined(TESSAVO_ADDRESS_SANITIZER)
-    sanitizerLimit = bytes;
-    __sanitizer_set_death_callback(onSanitizerDeath);
-    return true;
-#elif defined(Q_OS_WIN)
-    // The job outlives this handle: the process stays assigned to it until it ends.
+#if defined(Q_OS_WIN)
     SetUnhandledExceptionFilter(onUnhandledException);
+    // The job outlives this handle: the process stays assigned to it until it ends.
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
         return false;
@@ -107,6 +103,10 @@ bool MemoryLimit::apply(qint64 bytes) {
     limits.ProcessMemoryLimit = SIZE_T(bytes);
     return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
            AssignProcessToJobObject(job, GetCurrentProcess());
+#elif defined(TESSAVO_ADDRESS_SANITIZER)
+    sanitizerLimit = bytes;
+    __sanitizer_set_death_callback(onSanitizerDeath);
+    return true;
 #else
     reportOutOfMemoryCrashes();
     const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
