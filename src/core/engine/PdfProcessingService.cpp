@@ -22,11 +22,25 @@ bool isSmallInvoice(const PdfPageSizeInfo& info) {
     return info.width() <= 500;
 }
 
+PdfWorkerRequest measureRequest(const QueuedFile& file) {
+    return PdfWorkerRequest::measure(file.path());
+}
+
+// Page 1 at two pixels per point, compressed by the worker as the sheets embed it.
+PdfWorkerRequest sheetImageRequest(const QueuedFile& file) {
+    return PdfWorkerRequest::renderAtScale(file.path(), 0, 2, PdfWorkerRequest::Encoding::Planes);
+}
+
+PdfPageSizeInfo sizeInfoOf(const PdfWorkerReply& reply) {
+    const QSizeF size = reply.pageSizes.value(0);
+    return PdfPageSizeInfo(size.width(), size.height(), reply.pageCount);
+}
+
 // The requests sent ahead for one file of the list.
 struct Lookahead {
     QueuedFilePtr file;
-    QFuture<PdfPageSizeInfo> measuring;
-    QFuture<PageImage> rendering; // sent once the measurement shows a single page
+    QFuture<PdfWorkerReply> measuring;
+    QFuture<PdfWorkerReply> rendering; // sent once the measurement shows a single page
     bool renderingSent = false;
     bool abandoned = false; // the run has ended without taking the results
 };
@@ -78,7 +92,7 @@ private:
     // The requests for the file at `index`, which is `file`; sends those for the files after it.
     LookaheadPtr _lookaheadFor(qsizetype index, const QueuedFilePtr& file);
     LookaheadPtr _sendAhead(const QueuedFilePtr& file) const;
-    QFuture<PageImage> _rendering(Lookahead& lookahead) const;
+    QFuture<PdfWorkerReply> _rendering(Lookahead& lookahead) const;
 
     const PdfProcessingService& _service;
     const QList<QueuedFilePtr>& _files;
@@ -97,13 +111,14 @@ private:
 };
 
 BatchRun::~BatchRun() {
-    // Whatever is still on its way is of no use now: requests not yet taken by a worker are dropped.
+    // Whatever is still on its way is of no use now: renders not yet taken by a worker are dropped.
     std::vector<LookaheadPtr> open(_ahead.begin(), _ahead.end());
     if (_waiting)
         open.push_back(_waiting);
+    // Only renders are cancelled: a measurement carries a continuation, and Qt 6.4's cancel() walks
+    // the continuation chain through the continuation's data even after it has been freed.
     for (const LookaheadPtr& lookahead : open) {
         lookahead->abandoned = true;
-        lookahead->measuring.cancel();
         if (lookahead->renderingSent)
             lookahead->rendering.cancel();
     }
@@ -112,12 +127,12 @@ BatchRun::~BatchRun() {
 LookaheadPtr BatchRun::_sendAhead(const QueuedFilePtr& file) const {
     auto lookahead = std::make_shared<Lookahead>();
     lookahead->file = file;
-    lookahead->measuring = _service.analyzePdf(*file);
-    const PdfProcessingService* service = &_service;
-    lookahead->measuring.then(&service->pool(), [lookahead, service](const PdfPageSizeInfo& info) {
-        if (lookahead->abandoned || lookahead->renderingSent || info.pageCount() != 1)
+    PdfWorkerPool* pool = &_service.pool();
+    lookahead->measuring = pool->submit(measureRequest(*file));
+    lookahead->measuring.then(pool, [lookahead, pool](const PdfWorkerReply& reply) {
+        if (lookahead->abandoned || lookahead->renderingSent || reply.pageCount != 1)
             return;
-        lookahead->rendering = service->_renderSheetImage(*lookahead->file);
+        lookahead->rendering = pool->submit(sheetImageRequest(*lookahead->file));
         lookahead->renderingSent = true;
     });
     return lookahead;
@@ -141,9 +156,9 @@ LookaheadPtr BatchRun::_lookaheadFor(qsizetype index, const QueuedFilePtr& file)
     return _ahead.front();
 }
 
-QFuture<PageImage> BatchRun::_rendering(Lookahead& lookahead) const {
+QFuture<PdfWorkerReply> BatchRun::_rendering(Lookahead& lookahead) const {
     if (!lookahead.renderingSent) {
-        lookahead.rendering = _service._renderSheetImage(*lookahead.file);
+        lookahead.rendering = _service.pool().submit(sheetImageRequest(*lookahead.file));
         lookahead.renderingSent = true;
     }
     return lookahead.rendering;
@@ -172,7 +187,7 @@ QCoro::Task<> BatchRun::_process() {
         const QString name = file->displayName();
         const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
-        const PdfPageSizeInfo info = co_await lookahead->measuring;
+        const PdfPageSizeInfo info = sizeInfoOf(co_await lookahead->measuring);
 
         if (info.pageCount() != 1) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
@@ -183,7 +198,7 @@ QCoro::Task<> BatchRun::_process() {
         if (!isSmallInvoice(info)) {
             // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
             _log(QStringLiteral("直通: ") + name);
-            const PageImage image = co_await _rendering(*lookahead);
+            const PageImage image = (co_await _rendering(*lookahead)).planes;
             _current.addSheet(SheetLayout::Full, {image});
             co_await _batchCheck();
         } else if (!_waiting) {
@@ -191,8 +206,8 @@ QCoro::Task<> BatchRun::_process() {
             _waiting = lookahead;
         } else {
             _log(QStringLiteral("拼版: ") + _waiting->file->displayName() + QStringLiteral(" + ") + name);
-            const PageImage top = co_await _rendering(*_waiting);
-            const PageImage bottom = co_await _rendering(*lookahead);
+            const PageImage top = (co_await _rendering(*_waiting)).planes;
+            const PageImage bottom = (co_await _rendering(*lookahead)).planes;
             _current.addSheet(SheetLayout::Pair, {top, bottom});
             co_await _batchCheck();
             _waiting.reset();
@@ -202,7 +217,7 @@ QCoro::Task<> BatchRun::_process() {
     if (_waiting) {
         // No batch check after the lone sheet: the final flush closes its batch.
         _log(QStringLiteral("收尾: ") + _waiting->file->displayName() + QStringLiteral(" (单独成页)"));
-        const PageImage image = co_await _rendering(*_waiting);
+        const PageImage image = (co_await _rendering(*_waiting)).planes;
         _current.addSheet(SheetLayout::Lone, {image});
         _waiting.reset();
     }
@@ -232,21 +247,12 @@ QCoro::Task<> BatchRun::flushBatch() {
 } // namespace
 
 QFuture<PdfPageSizeInfo> PdfProcessingService::analyzePdf(const QueuedFile& file) const {
-    return _pool.submit(PdfWorkerRequest::measure(file.path())).then([](const PdfWorkerReply& reply) {
-        const QSizeF size = reply.pageSizes.value(0);
-        return PdfPageSizeInfo(size.width(), size.height(), reply.pageCount);
-    });
+    return _pool.submit(measureRequest(file)).then(sizeInfoOf);
 }
 
 QFuture<QImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) const {
-    return _renderSheetImage(file).then(QtFuture::Launch::Async,
-                                        [](const PageImage& image) { return image.decode(); });
-}
-
-QFuture<PageImage> PdfProcessingService::_renderSheetImage(const QueuedFile& file) const {
-    return _pool
-        .submit(PdfWorkerRequest::renderAtScale(file.path(), 0, 2, PdfWorkerRequest::Encoding::Planes))
-        .then([](const PdfWorkerReply& reply) { return reply.planes; });
+    return _pool.submit(sheetImageRequest(file))
+        .then(QtFuture::Launch::Async, [](const PdfWorkerReply& reply) { return reply.planes.decode(); });
 }
 
 QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/PageImage.h"
 #include "engine/PdfPageSizeInfo.h"
 #include "intake/QueuedFile.h"
 #include "engine/PdfSheetWriter.h"
@@ -38,9 +37,8 @@ public:
     // Page 1 at two pixels per point (truncated), annotations drawn, unpainted pixels transparent. Fails like
     // analyzePdf, with PdfError for a page too large to render and with MessageError "Failed to render PDF
     // page: <path>" when the rasteriser yields no image.
+    // The engine itself takes the page as the worker compressed it for the sheet, never decoded here.
     QFuture<QImage> _rasterizePage(const QueuedFile& file) const;
-    // The same page as the sheets embed it: compressed by the worker, never decoded here.
-    QFuture<PageImage> _renderSheetImage(const QueuedFile& file) const;
 
     // Lays the single-page files of `files` onto A4 sheets and completes with the batch documents
     // (complete PDF files of at most batchPageLimit sheets each; a limit below 1 gives one sheet per
