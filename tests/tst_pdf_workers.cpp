@@ -58,6 +58,8 @@ private slots:
     void hostileFileEndsInClearError_data();
     void hostileFileEndsInClearError();
     void killedWorkerIsReplaced();
+    void workerThatDoesNotStartFails_data();
+    void workerThatDoesNotStartFails();
     void interactiveRequestsGoFirst();
 
 private:
@@ -253,6 +255,31 @@ void TestPdfWorkers::killedWorkerIsReplaced() {
                  .arg(hang));
     QCOMPARE(blockingWait(ask(pool, Ask::Measure, _good)).pageCount, 2);
     QVERIFY(!pool.processIds().contains(pid));
+}
+
+void TestPdfWorkers::workerThatDoesNotStartFails_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("cause");
+
+    // A worker that starts and never says it is ready: the file's time has not begun, the start's has.
+    const QString silent = _dir.filePath(QStringLiteral("silent-worker.sh"));
+    writeFile(silent, "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTest::addRow("never ready") << silent << "the PDF worker did not start within 1 s";
+    QTest::addRow("missing") << _dir.filePath(QStringLiteral("no-such-worker"))
+                             << "the PDF worker could not be started";
+}
+
+void TestPdfWorkers::workerThatDoesNotStartFails() {
+    QFETCH(QString, program);
+    QFETCH(QString, cause);
+
+    PdfWorkerLimits l;
+    l.startLimit = std::chrono::seconds(1);
+    PdfWorkerPool pool(l, 1, program);
+    const QString error = errorOf(ask(pool, Ask::Measure, _good));
+    QVERIFY2(error.startsWith(QStringLiteral("PdfException: ") + cause), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral(", path = '%1'").arg(_good)), qPrintable(error));
 }
 
 void TestPdfWorkers::interactiveRequestsGoFirst() {

@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     WorkerChannel channel;
     QCoreApplication app(argc, argv);
     const RequestHandler handler(*limits);
+    // Ready: the parent starts the clock of the first request only now.
+    if (!channel.write(PdfWorkerCodec::encode(PdfWorkerReply())))
+        return 0;
     while (const std::optional<QByteArray> payload = channel.read()) {
         const std::optional<PdfWorkerRequest> request = PdfWorkerCodec::decodeRequest(*payload);
         if (!request) {

@@ -11,7 +11,8 @@ namespace tessavo {
 
 // The messages between the parent and its PDF workers. On the pipe each message is a 4-byte big-endian
 // length and then that many bytes written with QDataStream at a fixed version, starting with the
-// protocol's version, so that a worker from another build is told apart from a damaged message.
+// protocol's version, so that a worker from another build is told apart from a damaged message. A worker's
+// first message, before any request, is an empty reply: it is ready.
 class PdfWorkerCodec {
 public:
     static constexpr int headerSize = 4;

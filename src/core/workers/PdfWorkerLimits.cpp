@@ -14,10 +14,18 @@ QString sizeText(qint64 bytes) {
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+QString secondsText(std::chrono::milliseconds time) {
+    return QString::number(double(time.count()) / 1000.0) + QStringLiteral(" s");
+}
+
 } // namespace
 
 QString PdfWorkerLimits::timeLimitText() const {
-    return QString::number(double(timeLimit.count()) / 1000.0) + QStringLiteral(" s");
+    return secondsText(timeLimit);
+}
+
+QString PdfWorkerLimits::startLimitText() const {
+    return secondsText(startLimit);
 }
 
 QString PdfWorkerLimits::memoryLimitText() const {

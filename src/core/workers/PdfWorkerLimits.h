@@ -24,6 +24,9 @@ struct PdfWorkerLimits {
     // Per request, enforced by the parent, which kills the worker that overruns. An invoice whose CJK
     // fonts must be substituted renders in about 0.1 s; 20 s leaves room for a machine under load.
     std::chrono::milliseconds timeLimit{20'000};
+    // For a worker to start, before its first request's time begins: no file is involved yet, so only a
+    // broken install or a machine under very heavy load takes this long.
+    std::chrono::milliseconds startLimit{60'000};
     // Per worker, set by the worker on itself before it opens anything. The largest render accepted
     // (40 million pixels at 4 bytes) takes 160 MB, and PDFium's parsed pages a few MB more.
     qint64 memoryLimitBytes = qint64(1) << 30;
@@ -33,6 +36,7 @@ struct PdfWorkerLimits {
 
     // "20 s", "2.5 s"
     QString timeLimitText() const;
+    QString startLimitText() const;
     // "1 GiB", "160 MiB"
     QString memoryLimitText() const;
     QString maxFileSizeText() const;

@@ -46,7 +46,8 @@ void PdfWorkerProcess::send(const PdfWorkerRequest& request, ReplyHandler done) 
         return;
     }
     _activity = request.activity();
-    _timer.start(_limits.timeLimit);
+    _startClock();
+    // Before the worker is ready, the pipe keeps the request for it.
     _process.write(PdfWorkerCodec::encode(request));
 }
 
@@ -54,7 +55,7 @@ void PdfWorkerProcess::_readReplies() {
     _buffer.append(_process.readAllStandardOutput());
     while (!_lost && _buffer.size() >= PdfWorkerCodec::headerSize) {
         const qint64 size = PdfWorkerCodec::payloadSize(_buffer.left(PdfWorkerCodec::headerSize));
-        if (size < 0 || !_done) {
+        if (size < 0 || (_ready && !_done)) {
             _lose(QStringLiteral("the PDF worker sent a message that cannot be read"));
             return;
         }
@@ -68,6 +69,12 @@ void PdfWorkerProcess::_readReplies() {
         if (!reply) {
             _lose(QStringLiteral("the PDF worker sent a message that cannot be read"));
             return;
+        }
+        if (!_ready) {
+            _ready = true;
+            if (_done)
+                _startClock();
+            continue;
         }
         _complete(*reply);
     }
@@ -90,8 +97,15 @@ void PdfWorkerProcess::_onError(QProcess::ProcessError error) {
         _lose(QStringLiteral("the PDF worker could not be started (%1)").arg(_process.errorString()));
 }
 
+void PdfWorkerProcess::_startClock() {
+    _timer.start(_ready ? _limits.timeLimit : _limits.startLimit);
+}
+
 void PdfWorkerProcess::_onTimeout() {
-    _lose(QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()));
+    if (_ready)
+        _lose(QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()));
+    else
+        _lose(QStringLiteral("the PDF worker did not start within %1").arg(_limits.startLimitText()));
 }
 
 void PdfWorkerProcess::_lose(const QString& cause) {

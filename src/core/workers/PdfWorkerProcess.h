@@ -15,7 +15,8 @@
 namespace tessavo {
 
 // One PDF worker process and the request it is working on. It starts the process at once and keeps
-// the time limit of each request; a worker that overruns it is killed. A worker that is lost (killed,
+// the time limit of each request, counted from when the worker is ready for it (its start-up has a limit
+// of its own); a worker that overruns either is killed. A worker that is lost (killed,
 // crashed, out of memory, never started) stays lost: the pool replaces it.
 class PdfWorkerProcess : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     void _onFinished(int exitCode, QProcess::ExitStatus status);
     void _onError(QProcess::ProcessError error);
     void _onTimeout();
+    void _startClock();
     // Marks the worker lost, ends its process and fails the request in hand, if any, with `cause`.
     void _lose(const QString& cause);
     void _complete(const PdfWorkerReply& reply);
@@ -50,6 +52,7 @@ private:
     QByteArray _buffer;
     QString _activity;
     ReplyHandler _done;
+    bool _ready = false; // the worker has said it is ready
     bool _lost = false;
     QString _lostCause;
 };
