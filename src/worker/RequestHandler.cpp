@@ -1,5 +1,6 @@
 #include "RequestHandler.h"
 
+#include "engine/RenderSize.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -7,10 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
-
-#include <algorithm>
-#include <cmath>
-#include <optional>
 
 namespace tessavo {
 
@@ -33,17 +30,6 @@ QString loadErrorCause(QPdfDocument::Error error) {
         break;
     }
     return QStringLiteral("the PDF cannot be opened (unknown error)");
-}
-
-// Truncated toward zero; nothing when a side is not a finite number. Clamped before converting: a
-// double beyond int's range does not convert.
-std::optional<QSize> pixelSize(double width, double height) {
-    if (!std::isfinite(width) || !std::isfinite(height))
-        return std::nullopt;
-    const auto truncate = [](double v) {
-        return int(std::trunc(std::clamp(v, -1.0, double(RequestHandler::maxSide) + 1)));
-    };
-    return QSize(truncate(width), truncate(height));
 }
 
 // The document of one request, closed when the request is answered. QPdfDocument loads its pages
@@ -95,27 +81,27 @@ QString outOfRange(int page, int pageCount) {
 
 PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, PdfWorkerReply reply) {
     const QSizeF points = reply.pageSizes.constFirst();
-    const std::optional<QSize> pixels =
+    const QSize pixels =
         request.pixelWidth > 0
-            ? pixelSize(request.pixelWidth, double(request.pixelWidth) * points.height() / points.width())
-            : pixelSize(points.width() * request.scale, points.height() * request.scale);
-    if (pixels && (pixels->width() > RequestHandler::maxSide || pixels->height() > RequestHandler::maxSide ||
-                   qint64(pixels->width()) * pixels->height() > RequestHandler::maxPixels)) {
+            ? RenderSize::of(
+                  QSizeF(request.pixelWidth, request.pixelWidth * points.height() / points.width()), 1)
+            : RenderSize::of(points, request.scale);
+    if (!RenderSize::accepted(pixels)) {
         return PdfWorkerReply::pdfFailure(
             QStringLiteral("page %1 is too large to render: %2 x %3 pixels, more than %4 million pixels")
                 .arg(request.page + 1)
-                .arg(pixels->width())
-                .arg(pixels->height())
-                .arg(RequestHandler::maxPixels / 1'000'000));
+                .arg(pixels.width())
+                .arg(pixels.height())
+                .arg(RenderSize::maxPixels / 1'000'000));
     }
     QImage image;
-    if (pixels && pixels->width() > 0 && pixels->height() > 0) {
+    if (pixels.width() > 0 && pixels.height() > 0) {
         QPdfDocumentRenderOptions options;
         // Seals and stamps of e-invoices are often annotations; they are part of the page.
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-        image = document.render(request.page, *pixels, options);
+        image = document.render(request.page, pixels, options);
     }
-    if (!pixels || image.isNull() || image.size() != *pixels)
+    if (image.isNull() || image.size() != pixels)
         return PdfWorkerReply::messageFailure(QStringLiteral("Failed to render PDF page: ") + request.path);
     if (request.encoding == PdfWorkerRequest::Encoding::Planes)
         reply.planes = PageImage::encode(image);
