@@ -13,6 +13,7 @@
 #include "printing/PrintRun.h"
 #include "engine/PdfProcessingService.h"
 #include "support/SampleInvoice.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -118,10 +119,12 @@ QString checkLog(const QList<Timed>& log, qsizetype fileCount, qsizetype batchCo
 
 void runMode(const QList<QueuedFilePtr>& files, bool preview, std::chrono::milliseconds pause,
              const QString& previewFolder) {
-    const PdfProcessingService engine;
+    const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
+    pdfWorkers->start();
+    const PdfProcessingService engine(*pdfWorkers);
     const auto launcher = std::make_shared<NullLauncher>();
     const BatchOutput output(
-        makeDefaultPrintService(), launcher, [previewFolder] { return previewFolder; },
+        makeDefaultPrintService(pdfWorkers), launcher, [previewFolder] { return previewFolder; },
         [preview] { return preview; });
     const PrintRun run(pause);
 

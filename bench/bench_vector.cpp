@@ -10,10 +10,11 @@
 
 #include "async/BlockingWait.h"
 #include "engine/BatchDocument.h"
-#include "engine/PdfRasterizer.h"
+#include "engine/PdfProcessingService.h"
 #include "engine/VectorPage.h"
 #include "platform/NativePath.h"
 #include "support/SampleInvoice.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,13 +39,13 @@ struct Figures {
     qsizetype batches = 0;
 };
 
-SheetPage placed(const QString& path, SheetMode mode) {
+SheetPage placed(const PdfProcessingService& engine, const QString& path, SheetMode mode) {
     if (mode == SheetMode::Vector)
         return VectorPage::extract(NativePath::fromQString(path), 0);
-    return blockingWait(PdfRasterizer::renderFirstPage(path));
+    return blockingWait(engine._rasterizePage(QueuedFile(path)));
 }
 
-Figures impose(const QStringList& paths, SheetMode mode) {
+Figures impose(const PdfProcessingService& engine, const QStringList& paths, SheetMode mode) {
     QElapsedTimer timer;
     timer.start();
     Figures figures;
@@ -56,23 +57,23 @@ Figures impose(const QStringList& paths, SheetMode mode) {
     };
     QString waiting;
     for (const QString& path : paths) {
-        const PdfPageSizeInfo info = blockingWait(PdfRasterizer::measureFirstPage(path));
+        const PdfPageSizeInfo info = blockingWait(engine.analyzePdf(QueuedFile(path)));
         if (info.pageCount() != 1)
             continue;
         if (info.height() > 500 && info.width() > 500) {
-            current.addSheet(SheetLayout::Full, {placed(path, mode)});
+            current.addSheet(SheetLayout::Full, {placed(engine, path, mode)});
         } else if (waiting.isEmpty()) {
             waiting = path;
             continue;
         } else {
-            current.addSheet(SheetLayout::Pair, {placed(waiting, mode), placed(path, mode)});
+            current.addSheet(SheetLayout::Pair, {placed(engine, waiting, mode), placed(engine, path, mode)});
             waiting.clear();
         }
         if (current.pageCount() >= sheetsPerBatch)
             save();
     }
     if (!waiting.isEmpty())
-        current.addSheet(SheetLayout::Lone, {placed(waiting, mode)});
+        current.addSheet(SheetLayout::Lone, {placed(engine, waiting, mode)});
     if (current.pageCount() > 0)
         save();
     figures.seconds = double(timer.nsecsElapsed()) / 1e9;
@@ -122,16 +123,20 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     const QStringList paths = tessavo::bench::writeSamplePile(folder);
 
-    // Warm up PDFium, qpdf and the thread pool.
-    blockingWait(PdfRasterizer::renderFirstPage(paths[0]));
+    // The raster road measures and renders in the PDF workers, as the engine does.
+    PdfWorkerPool pool;
+    pool.start();
+    const PdfProcessingService engine(pool);
+    // Warm up the workers, qpdf and the thread pool.
+    blockingWait(engine._rasterizePage(QueuedFile(paths[0])));
     VectorPage::extract(NativePath::fromQString(paths[0]), 0);
 
-    const Rounds raster = rounds(rasterRounds, [&] { return impose(paths, SheetMode::Raster); });
-    const Rounds vector = rounds(vectorRounds, [&] { return impose(paths, SheetMode::Vector); });
+    const Rounds raster = rounds(rasterRounds, [&] { return impose(engine, paths, SheetMode::Raster); });
+    const Rounds vector = rounds(vectorRounds, [&] { return impose(engine, paths, SheetMode::Vector); });
     const Rounds measuring = rounds(vectorRounds, [&] {
         return timed([&] {
             for (const QString& path : paths)
-                blockingWait(PdfRasterizer::measureFirstPage(path));
+                blockingWait(engine.analyzePdf(QueuedFile(path)));
         });
     });
     qint64 vectorPageBytes = 0;

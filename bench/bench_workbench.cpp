@@ -1,16 +1,21 @@
 // Prints what the workbench costs where lists grow: adding a folder tree of 20,000 entries (against a
 // plain recursive listing of the same tree, and the longest stall of the window's event loop meanwhile),
-// and rebuilding the home screen with 200 files and 100,000 log lines against 2 of each.
+// and rebuilding the home screen with 200 files and 100,000 log lines against 2 of each; and how long the
+// preview takes from selecting an invoice to showing its first page.
 
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
 #include "home/HomePageState.h"
 #include "pages/HomePage.h"
+#include "pages/PreviewPane.h"
 #include "platform/FileChooser.h"
+#include "support/SampleInvoice.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -110,7 +115,8 @@ struct RebuildCost {
 RebuildCost rebuildCost(const QString& root, int files, int lines) {
     QTemporaryDir prefsDir;
     PreferencesService prefs(prefsDir.filePath(QStringLiteral("prefs.ini")));
-    HomePage page({.chooser = std::make_shared<NoChooser>(), .maxFileCount = [] { return qint64(200); }}, prefs);
+    HomePage page({.chooser = std::make_shared<NoChooser>(), .maxFileCount = [] { return qint64(200); }},
+                  prefs);
     page.resize(1024, 720);
     page.show();
     HomePageState& state = page.state();
@@ -146,6 +152,46 @@ RebuildCost rebuildCost(const QString& root, int files, int lines) {
     return {rebuild, t.nsecsElapsed() / 1e3 / frames};
 }
 
+// From selecting an invoice in the list to its first page on screen, on a shown home screen whose PDF
+// workers have started, as the application's have; each a file the workers have not seen.
+void previewFirstPicture(const QString& folder) {
+    QTemporaryDir prefsDir;
+    PreferencesService prefs(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    auto pool = std::make_shared<PdfWorkerPool>();
+    pool->start();
+    HomePage page({.chooser = std::make_shared<NoChooser>(),
+                   .maxFileCount = [] { return qint64(200); },
+                   .pdfWorkers = pool},
+                  prefs);
+    page.resize(1024, 720);
+    page.show();
+    HomePageState& state = page.state();
+    QStringList paths;
+    for (int i = 0; i < 21; ++i) {
+        const QString path = QStringLiteral("%1/invoice%2.pdf").arg(folder).arg(i);
+        // Every fourth one A4, the others small.
+        bench::writeInvoice(path, i % 4 == 3 ? QSizeF(595.28, 841.89) : QSizeF(680.31, 396.85), 1, i);
+        paths.append(path);
+    }
+    blockingWait(state._processIncomingFiles(paths));
+
+    QList<double> times;
+    for (const QueuedFilePtr& file : state.files()) {
+        QElapsedTimer t;
+        t.start();
+        state.selectFile(file);
+        PdfPageView* viewer = page.preview()->viewer();
+        QEventLoop loop;
+        QObject::connect(viewer, &PdfPageView::pageShown, &loop, &QEventLoop::quit);
+        loop.exec();
+        times.append(t.nsecsElapsed() / 1e6);
+    }
+    times.removeFirst(); // the workers' first render
+    std::sort(times.begin(), times.end());
+    std::printf("preview, selecting to first picture: median %.1f ms, slowest %.1f ms (%lld invoices)\n",
+                times.at(times.size() / 2), times.last(), static_cast<long long>(times.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +219,9 @@ int main(int argc, char** argv) {
                 many.paintUs / few.paintUs);
     std::printf("paint of the whole screen, 20 files (a screenful) and 1,000 log lines: %.0f us\n",
                 screenful.paintUs);
+
+    const QString invoices = dir.path() + QStringLiteral("/invoices");
+    QDir().mkpath(invoices);
+    previewFirstPicture(invoices);
     return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 app_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
     libqt6sql6-sqlite # the print history's database driver
     qcoro-qt6-dev libyaml-dev libqpdf-dev libcups2-dev
     fonts-noto-cjk

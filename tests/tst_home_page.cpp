@@ -13,12 +13,14 @@
 #include "printing/PrintService.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakeUrlLauncher.h"
+#include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 #include "ui/DropArea.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconButton.h"
 #include "ui/StartButton.h"
 #include "ui/WeightedSplitter.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -26,7 +28,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
-#include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPromise>
@@ -68,8 +69,10 @@ public:
     }
 };
 
-HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& printer) {
+HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& printer,
+                                           const PdfWorkerLimits& limits = {}) {
     HomePageState::Facilities f;
+    f.pdfWorkers = std::make_shared<PdfWorkerPool>(limits);
     f.chooser = std::make_shared<FakeFileChooser>();
     f.maxFileCount = [] { return qint64(100); };
     f.printService = printer;
@@ -85,12 +88,13 @@ struct Screen {
     QTemporaryDir dir;
     std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
     PreferencesService prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-    HomePage page{screenFacilities(printer), prefs};
+    HomePage page;
     // Checks every change of the file list model against the rules of Qt's item models.
     QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
 
-    Screen() {
+    explicit Screen(const PdfWorkerLimits& limits = {})
+        : page(screenFacilities(printer, limits), prefs) {
         page.resize(1024, 720);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -98,9 +102,9 @@ struct Screen {
 
     HomePageState& state() { return page.state(); }
 
-    QString pdf(const QString& name) const {
+    QString pdf(const QString& name, const QByteArray& bytes = makePdf({TestPage{}})) const {
         const QString path = dir.path() + QLatin1Char('/') + name;
-        writeFile(path, makePdf({TestPage{}}));
+        writeFile(path, bytes);
         return path;
     }
 
@@ -109,6 +113,9 @@ struct Screen {
         for (const QString& name : names)
             paths.append(pdf(name));
         blockingWait(state()._processIncomingFiles(paths));
+    }
+    void queueFile(const QString& name, const QByteArray& bytes) {
+        blockingWait(state()._processIncomingFiles({pdf(name, bytes)}));
     }
 
     QListView* list() const { return page.fileList()->list(); }
@@ -143,6 +150,9 @@ private slots:
     void logToggleShowsThePaneBelow();
     void rowsSelectionAndRemoval();
     void previewKeepsItsViewerForTheSameFile();
+    void previewPagesThroughAFile();
+    void previewShowsWhyAFileCannotBeOpened_data();
+    void previewShowsWhyAFileCannotBeOpened();
     void clearEmptiesTheList();
     void dragHighlightAndDrop();
     void onlyTheBodyTakesDrops();
@@ -216,7 +226,7 @@ void TestHomePage::rowsSelectionAndRemoval() {
     QCOMPARE(s.page.preview()->header()->text(), QStringLiteral("b.pdf"));
 
     // Removing another file leaves the selection and its viewer alone.
-    const QPointer<QPdfView> viewer = s.page.preview()->viewer();
+    const QPointer<PdfPageView> viewer = s.page.preview()->viewer();
     s.tapDelete(0);
     QCOMPARE(s.state().logs().last().mid(11), QStringLiteral("已删除: a.pdf (剩余: 2)"));
     QCOMPARE(s.page.fileList()->title()->text(), QStringLiteral("文件列表 (2)"));
@@ -240,10 +250,11 @@ void TestHomePage::previewKeepsItsViewerForTheSameFile() {
     Screen s;
     s.queue({"a.pdf", "b.pdf"});
     s.tapRow(0);
-    const QPointer<QPdfView> first = s.page.preview()->viewer();
+    const QPointer<PdfPageView> first = s.page.preview()->viewer();
     QVERIFY(first);
     QCOMPARE(s.page.preview()->viewerKey(), s.state().files()[0]->path());
-    QCOMPARE(first->document()->status(), QPdfDocument::Status::Ready);
+    QTRY_COMPARE(first->pageCount(), 1);
+    QTRY_VERIFY(first->shownPixelWidth(0) > 0);
 
     // Rebuilds for other reasons keep it.
     s.state()._addLog(QStringLiteral("x"));
@@ -254,11 +265,79 @@ void TestHomePage::previewKeepsItsViewerForTheSameFile() {
     // A, then B, then A again: each gets a fresh viewer.
     s.tapRow(1);
     QVERIFY(first.isNull());
-    const QPointer<QPdfView> second = s.page.preview()->viewer();
+    const QPointer<PdfPageView> second = s.page.preview()->viewer();
     QCOMPARE(s.page.preview()->viewerKey(), s.state().files()[1]->path());
     s.tapRow(0);
     QVERIFY(second.isNull());
     QVERIFY(s.page.preview()->viewer());
+}
+
+void TestHomePage::previewPagesThroughAFile() {
+    Screen s;
+    s.queueFile(QStringLiteral("three.pdf"), makePdf({{300, 400}, {300, 400}, {600, 400}}));
+    s.tapRow(0);
+    PreviewPane* preview = s.page.preview();
+    PdfPageView* viewer = preview->viewer();
+    QTRY_COMPARE(preview->pageLabel()->text(), QStringLiteral("第 1 / 3 页"));
+    QVERIFY(!preview->previousButton()->isEnabled());
+    QVERIFY(preview->nextButton()->isEnabled());
+
+    // Fitted to the width: the widest page spans the view, less its margins, at the display's pixel ratio.
+    QCOMPARE(preview->zoomButton()->text(), QStringLiteral("适合宽度"));
+    const int fitted = qRound((viewer->viewport()->width() - 24.0) / 2 * viewer->devicePixelRatioF());
+    QTRY_COMPARE(viewer->shownPixelWidth(0), fitted);
+
+    QTest::mouseClick(preview->nextButton(), Qt::LeftButton);
+    QCOMPARE(preview->pageLabel()->text(), QStringLiteral("第 2 / 3 页"));
+    QTest::mouseClick(preview->nextButton(), Qt::LeftButton);
+    QCOMPARE(preview->pageLabel()->text(), QStringLiteral("第 3 / 3 页"));
+    QVERIFY(!preview->nextButton()->isEnabled());
+    QTRY_VERIFY(viewer->shownPixelWidth(2) > 0);
+    QTest::mouseClick(preview->previousButton(), Qt::LeftButton);
+    QCOMPARE(preview->pageLabel()->text(), QStringLiteral("第 2 / 3 页"));
+
+    // Zooming in renders the page in sight anew, larger; the zoom button brings the fitted width back.
+    const int before = viewer->shownPixelWidth(1);
+    QTest::mouseClick(preview->zoomInButton(), Qt::LeftButton);
+    QVERIFY(!viewer->fitsWidth());
+    QCOMPARE(preview->zoomButton()->text(), QStringLiteral("%1%").arg(qRound(viewer->zoomPercent())));
+    QCOMPARE(preview->pageLabel()->text(), QStringLiteral("第 2 / 3 页"));
+    QTRY_VERIFY(viewer->shownPixelWidth(1) > before);
+    QTest::mouseClick(preview->zoomButton(), Qt::LeftButton);
+    QVERIFY(viewer->fitsWidth());
+    QCOMPARE(preview->zoomButton()->text(), QStringLiteral("适合宽度"));
+    QTRY_COMPARE(viewer->shownPixelWidth(1), before);
+}
+
+void TestHomePage::previewShowsWhyAFileCannotBeOpened_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("cause");
+    QTest::addRow("damaged") << QByteArray("%PDF-1.4 garbage") << "not a PDF file, or the file is damaged";
+    // The window never waits for the file: it stays usable while a worker hangs on it.
+    QTest::addRow("hangs the PDF engine") << deepPageTreePdf(1025) << "measuring took longer than 1.5 s";
+}
+
+void TestHomePage::previewShowsWhyAFileCannotBeOpened() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, cause);
+
+    PdfWorkerLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(1500);
+    Screen s(limits);
+    s.queueFile(QStringLiteral("bad.pdf"), bytes);
+    s.tapRow(0);
+    PdfPageView* viewer = s.page.preview()->viewer();
+    QVERIFY(viewer);
+    QTest::mouseClick(s.page.logToggle(), Qt::LeftButton);
+    QVERIFY(s.state().showLog());
+
+    const QString expected =
+        QStringLiteral("PdfException: %1, path = '%2'").arg(cause, s.state().files()[0]->path());
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->errorText(), expected, 30000);
+    QCOMPARE(viewer->pageCount(), 0);
+    QVERIFY(s.page.preview()->pageLabel()->text().isEmpty());
+    QVERIFY(!s.page.preview()->nextButton()->isEnabled());
+    QVERIFY(!s.page.preview()->zoomInButton()->isEnabled());
 }
 
 void TestHomePage::clearEmptiesTheList() {

@@ -5,12 +5,12 @@
 #include "engine/SheetLayout.h"
 #include "engine/PdfProcessingService.h"
 #include "support/BatchReader.h"
+#include "support/HostilePdf.h"
 #include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +56,8 @@ private slots:
     void buildsBatches_data();
     void buildsBatches();
     void renderFailureInPairEndsRun();
+    void laterFilesFinishingFirstChangeNothing();
+    void firstFailureInListOrderEndsRun();
     void listChangingLengthEndsRun_data();
     void listChangingLengthEndsRun();
     void writesPdfCoordinatesAndNoProperties();
@@ -69,7 +71,8 @@ private:
     QString _previousDir;
     QHash<QString, QString> _nameBySize; // rendered pixel size -> file name
     QSet<QString> _smallNames;
-    PdfProcessingService _service{PdfSheetWriter::IdMode::Static};
+    PdfWorkerPool _pool;
+    PdfProcessingService _service{_pool, PdfSheetWriter::IdMode::Static};
 };
 
 void TestImposition::init() {
@@ -220,23 +223,77 @@ void TestImposition::buildsBatches() {
 }
 
 void TestImposition::renderFailureInPairEndsRun() {
-    // A batch is saved first (limit 1), then the second file of the pair disappears after it was measured.
+    // A batch is saved first (limit 1), then the second file of the pair measures as a small invoice and
+    // cannot be rendered: 40000 pixels high at 2x.
     const QList<QueuedFilePtr> queue =
-        makeFiles({"L1.pdf:600x800", "S1.pdf:300x400", "S2.pdf:302x400", "S3.pdf:304x400"});
+        makeFiles({"L1.pdf:600x800", "S1.pdf:300x400", "S2.pdf:302x20000", "S3.pdf:304x400"});
     QStringList lines;
-    const LogCallback onLog = [&](const QString& line) {
-        lines.append(line);
-        if (line.startsWith(QStringLiteral("拼版")))
-            QFile::remove(queue[2]->path());
-    };
+    const LogCallback onLog = [&](const QString& line) { lines.append(line); };
     try {
         blockingWait(_service.batchProcessFiles(queue, 1, onLog));
         QFAIL("the run completed");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), queue[2]->path());
+        QVERIFY2(e.cause().contains(QStringLiteral("too large to render")), qPrintable(e.text()));
     }
-    // Nothing after the failure: S3 is never measured, and nothing is logged about the failure.
+    // Nothing after the failure: S3 is not logged, and nothing is logged about the failure.
     QCOMPARE(lines, (QStringList{"直通: L1.pdf", "缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + S2.pdf"}));
+}
+
+void TestImposition::laterFilesFinishingFirstChangeNothing() {
+    // D.pdf is slow to open (1024 nested page-tree nodes) and small: the files after it are measured and
+    // rendered by the other worker while the run waits for it.
+    writeFile(QStringLiteral("in/sub/D.pdf"), deepPageTreePdf(1024));
+    _nameBySize.insert(sizeKey(600, 800), QStringLiteral("D.pdf"));
+    QList<QueuedFilePtr> queue{makeQueuedFile(QStringLiteral("in/sub/D.pdf"))};
+    queue += makeFiles({"L1.pdf:600x800", "S1.pdf:302x400", "L2.pdf:602x800"});
+
+    PdfWorkerPool pool({}, 2);
+    const PdfProcessingService service(pool, PdfSheetWriter::IdMode::Static);
+    QStringList lines;
+    const LogCallback onLog = [&](const QString& line) { lines.append(line); };
+    const QList<QByteArray> result = blockingWait(service.batchProcessFiles(queue, 5, onLog));
+    QCOMPARE(lines,
+             (QStringList{"缓冲: D.pdf (等待配对)", "直通: L1.pdf", "拼版: D.pdf + S1.pdf", "直通: L2.pdf"}));
+    QCOMPARE(result.size(), 1);
+    QStringList sheets;
+    for (const ReadPage& page : readBatch(result[0]).pages) {
+        QStringList names;
+        for (const PlacedImage& image : page.images)
+            names.append(_nameBySize.value(sizeKey(image.pixelWidth, image.pixelHeight)));
+        sheets.append(names.join(QLatin1Char('/')));
+    }
+    QCOMPARE(sheets, (QStringList{"L1.pdf", "D.pdf/S1.pdf", "L2.pdf"}));
+    // The same bytes as with one worker, one file after another.
+    PdfWorkerPool single({}, 1);
+    QCOMPARE(
+        blockingWait(
+            PdfProcessingService(single, PdfSheetWriter::IdMode::Static).batchProcessFiles(queue, 5, {})),
+        result);
+}
+
+void TestImposition::firstFailureInListOrderEndsRun() {
+    // H.pdf hangs; X.pdf, after it, fails at once. The run reports H's error and never mentions X.
+    writeFile(QStringLiteral("in/sub/H.pdf"), deepPageTreePdf(1025));
+    writeFile(QStringLiteral("in/sub/X.pdf"), QByteArray("%PDF-1.4 garbage"));
+    QList<QueuedFilePtr> queue = makeFiles({"S1.pdf:300x400"});
+    queue += {makeQueuedFile(QStringLiteral("in/sub/H.pdf")), makeQueuedFile(QStringLiteral("in/sub/X.pdf"))};
+    queue += makeFiles({"L1.pdf:600x800"});
+
+    PdfWorkerLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(1500);
+    PdfWorkerPool pool(limits, 2);
+    const PdfProcessingService service(pool, PdfSheetWriter::IdMode::Static);
+    QStringList lines;
+    const LogCallback onLog = [&](const QString& line) { lines.append(line); };
+    QString error;
+    try {
+        blockingWait(service.batchProcessFiles(queue, 5, onLog));
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    QCOMPARE(error, QStringLiteral("PdfException: measuring took longer than 1.5 s, path = 'in/sub/H.pdf'"));
+    QCOMPARE(lines, QStringList{"缓冲: S1.pdf (等待配对)"});
 }
 
 void TestImposition::listChangingLengthEndsRun_data() {
@@ -315,14 +372,13 @@ void TestImposition::renderedSheetShowsStampAndBlankHalf() {
     const QList<QByteArray> result = blockingWait(_service.batchProcessFiles(queue, 5, {}));
     QCOMPARE(result.size(), 1);
 
-    QBuffer buffer;
-    buffer.setData(result[0]);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    QCOMPARE(document.status(), QPdfDocument::Status::Ready);
+    writeFile(QStringLiteral("sheet.pdf"), result[0]);
     // One pixel per point. The 400 x 300 pt page is drawn 595.28 pt wide: scale 1.488.
-    const QImage sheet = document.render(0, QSize(595, 841));
+    const QImage sheet =
+        blockingWait(_pool.submit(PdfWorkerRequest::renderAtScale(QStringLiteral("sheet.pdf"), 0, 1,
+                                                                  PdfWorkerRequest::Encoding::Pixels)))
+            .pixels;
+    QCOMPARE(sheet.size(), QSize(595, 841));
     const double scale = a4::width / 400;
     const auto at = [&](double x, double y) { return sheet.pixel(int(x * scale), int(y * scale)); };
     QCOMPARE(qRed(at(10, 10)), 255); // the page's red corner square, top-left of the sheet

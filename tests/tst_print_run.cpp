@@ -8,6 +8,7 @@
 #include "support/CupsTestServer.h"
 #include "support/FakeUrlLauncher.h"
 #include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<QTemporaryDir> _previewDir;
     std::shared_ptr<FakeUrlLauncher> _launcher;
+    PdfWorkerPool _pool;
     QStringList _lines;
 };
 
@@ -99,7 +101,7 @@ QList<QueuedFilePtr> TestPrintRun::queue(const QStringList& descriptions) {
 }
 
 QList<QByteArray> TestPrintRun::expectedBatches(const QList<QueuedFilePtr>& files, qint64 limit) {
-    const PdfProcessingService engine(PdfSheetWriter::IdMode::Static);
+    const PdfProcessingService engine(_pool, PdfSheetWriter::IdMode::Static);
     return blockingWait(engine.batchProcessFiles(files, limit, {}));
 }
 
@@ -107,7 +109,7 @@ PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint6
                                         const std::function<bool()>& preview,
                                         const std::function<void(const QString&)>& onLine,
                                         std::chrono::milliseconds pause, RunProgress* progress) {
-    const PdfProcessingService engine(PdfSheetWriter::IdMode::Static);
+    const PdfProcessingService engine(_pool, PdfSheetWriter::IdMode::Static);
     const QString folder = _previewDir->path();
     const BatchOutput output(
         std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview);

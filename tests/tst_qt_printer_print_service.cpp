@@ -4,11 +4,11 @@
 #include "support/BatchReader.h"
 #include "support/CupsTestServer.h"
 #include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPdfDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessavo;
@@ -29,6 +29,10 @@ private slots:
     void printerProblems();
     void failures_data();
     void failures();
+
+private:
+    QTemporaryDir _dir;
+    std::shared_ptr<PdfWorkerPool> _pdfWorkers = std::make_shared<PdfWorkerPool>();
 };
 
 void TestQtPrinterPrintService::initTestCase() {
@@ -43,7 +47,7 @@ void TestQtPrinterPrintService::init() {
 void TestQtPrinterPrintService::printsEveryPageSharpOnA4() {
     const QByteArray document =
         makePdf({{595.275590551181, 841.8897637795275}, {595.275590551181, 841.8897637795275}});
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     const PrintOutcome outcome = blockingWait(service.printPdf(document, PrintRequest()));
     QVERIFY2(outcome.completed, qPrintable(outcome.reason));
 
@@ -65,15 +69,14 @@ void TestQtPrinterPrintService::printsEveryPageSharpOnA4() {
 
     // Drawn where the document has it: each test page has a red square in its top-left corner (grey here:
     // the raw test queue announces no colour, so Qt prints in greyscale) on an unpainted page.
-    QBuffer buffer;
-    buffer.setData(jobs[0].data);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument pdf;
-    pdf.load(&buffer);
-    QCOMPARE(pdf.pageCount(), 2);
+    const QString printedPath = _dir.filePath(QStringLiteral("printed.pdf"));
+    writeFile(printedPath, jobs[0].data);
+    const PdfWorkerReply printedPage = blockingWait(_pdfWorkers->submit(
+        PdfWorkerRequest::renderAtScale(printedPath, 1, 1, PdfWorkerRequest::Encoding::Pixels)));
+    QCOMPARE(printedPage.pageCount, 2);
     QImage sheet(595, 842, QImage::Format_RGB32);
     sheet.fill(Qt::white);
-    QPainter(&sheet).drawImage(0, 0, pdf.render(1, sheet.size()));
+    QPainter(&sheet).drawImage(0, 0, printedPage.pixels);
     QCOMPARE(qGray(sheet.pixel(20, 20)), qGray(qRgb(255, 0, 0)));
     QCOMPARE(sheet.pixel(45, 45), qRgb(255, 255, 255));
     QCOMPARE(sheet.pixel(300, 420), qRgb(255, 255, 255));
@@ -81,7 +84,7 @@ void TestQtPrinterPrintService::printsEveryPageSharpOnA4() {
 
 void TestQtPrinterPrintService::printsToTheChosenQueue() {
     QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     PrintRequest request;
     request.printer = QStringLiteral("second-floor");
     const PrintOutcome outcome = blockingWait(service.printPdf(makePdf({{595, 842}, {595, 842}}), request));
@@ -96,7 +99,7 @@ void TestQtPrinterPrintService::printsToTheChosenQueue() {
 void TestQtPrinterPrintService::listsThePrinters() {
     QVERIFY(CupsTestServer::addQueue("second-floor", "keep"));
     QVERIFY(CupsTestServer::admin("lpadmin", {"-p", "second-floor", "-D", "二楼 A3 打印机"}));
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     QCOMPARE(blockingWait(service.printers()),
              (QList<SystemPrinter>{{"second-floor", "二楼 A3 打印机", false},
                                    {CupsTestServer::defaultQueue, CupsTestServer::defaultQueue, true}}));
@@ -126,7 +129,7 @@ void TestQtPrinterPrintService::printerProblems() {
     QFETCH(QString, problem);
 
     QVERIFY(CupsTestServer::prepareQueue(queue, admin));
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     QCOMPARE(blockingWait(service.printerProblem(asked)), problem);
 }
 
@@ -148,7 +151,7 @@ void TestQtPrinterPrintService::failures() {
 
     if (!printer)
         QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
-    QtPrinterPrintService service;
+    QtPrinterPrintService service(_pdfWorkers);
     QString thrown;
     try {
         blockingWait(service.printPdf(document, PrintRequest()));

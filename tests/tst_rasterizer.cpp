@@ -1,9 +1,9 @@
 #include "errors/AppError.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
-#include "engine/PdfRasterizer.h"
 #include "engine/PdfProcessingService.h"
 #include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 
 #include "async/BlockingWait.h"
 
@@ -37,7 +37,8 @@ private:
     }
 
     QTemporaryDir _dir;
-    PdfProcessingService _service;
+    PdfWorkerPool _pool;
+    PdfProcessingService _service{_pool};
 };
 
 void TestRasterizer::measuresFirstPage_data() {

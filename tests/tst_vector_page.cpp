@@ -1,10 +1,12 @@
 #include "async/BlockingWait.h"
-#include "engine/PdfRasterizer.h"
+#include "engine/PdfProcessingService.h"
+#include "engine/RenderSize.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
 #include "platform/NativePath.h"
 #include "support/BatchReader.h"
 #include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -140,6 +142,9 @@ private:
     }
 
     QTemporaryDir _dir;
+    // The raster road the vector pages are compared with.
+    PdfWorkerPool _pool;
+    PdfProcessingService _engine{_pool};
 };
 
 void TestVectorPage::recordsVisibleGeometry_data() {
@@ -191,12 +196,11 @@ void TestVectorPage::recordsVisibleGeometry() {
     QCOMPARE(QList<double>(form.formMatrix.begin(), form.formMatrix.end()), matrix);
 
     // The raster path measures the same page in the same orientation; PDFium leaves /UserUnit out.
-    const PdfPageSizeInfo measured = blockingWait(PdfRasterizer::measureFirstPage(path));
+    const PdfPageSizeInfo measured = blockingWait(_engine.analyzePdf(QueuedFile(path)));
     const double unit = page.userUnit == 0 ? 1 : page.userUnit;
     QCOMPARE(QSizeF(measured.width() * unit, measured.height() * unit), size);
     if (unit == 1)
-        QCOMPARE(vector.pixelSize(),
-                 PdfRasterizer::pixelSizeFor(QSizeF(measured.width(), measured.height())));
+        QCOMPARE(vector.pixelSize(), RenderSize::of(QSizeF(measured.width(), measured.height())));
 }
 
 void TestVectorPage::refusesWhatQpdfCannotRead_data() {
@@ -236,7 +240,7 @@ void TestVectorPage::refusesWhatQpdfCannotRead() {
     }
     QCOMPARE(openFileCount(QFileInfo(_dir.path()).canonicalFilePath()), openBefore);
     if (rasterWorks)
-        QVERIFY(!blockingWait(PdfRasterizer::renderFirstPage(path)).isNull());
+        QVERIFY(!blockingWait(_engine._rasterizePage(QueuedFile(path))).isNull());
 }
 
 void TestVectorPage::opensNameThatIsNotUtf8() {

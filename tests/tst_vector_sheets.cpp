@@ -1,11 +1,13 @@
 #include "async/BlockingWait.h"
 #include "engine/BatchDocument.h"
-#include "engine/PdfRasterizer.h"
+#include "engine/PdfProcessingService.h"
+#include "engine/RenderSize.h"
 #include "engine/VectorPage.h"
 #include "errors/MessageError.h"
 #include "platform/NativePath.h"
 #include "support/BatchReader.h"
 #include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -131,10 +133,10 @@ private:
         writeFile(path, bytes);
         return path;
     }
-    static SheetPage page(const QString& path, bool vector) {
+    SheetPage page(const QString& path, bool vector) {
         if (vector)
             return VectorPage::extract(NativePath::fromQString(path), 0);
-        return blockingWait(PdfRasterizer::renderFirstPage(path));
+        return blockingWait(_engine._rasterizePage(QueuedFile(path)));
     }
     QByteArray sheet(SheetLayout layout, const QStringList& paths, bool vector, SheetOptions options = {}) {
         BatchDocument document(PdfSheetWriter::IdMode::Static, options);
@@ -146,6 +148,9 @@ private:
     }
 
     QTemporaryDir _dir;
+    // The raster road the vector pages are compared with.
+    PdfWorkerPool _pool;
+    PdfProcessingService _engine{_pool};
     int _files = 0;
 };
 
@@ -362,7 +367,7 @@ void TestVectorSheets::turnsPagesThatGrow() {
     const QByteArray bytes = sheet(layout, {file(makePdf({page}))}, vector, options);
     const PlacedImage placed = readBatch(bytes).pages.at(0).images.at(0);
     QCOMPARE(isTurned(placed), turned);
-    const QSize pixels = PdfRasterizer::pixelSizeFor(QSizeF(page.width, page.height));
+    const QSize pixels = RenderSize::of(QSizeF(page.width, page.height));
     const Box slot = sheetBoxes(layout).at(0);
     const Box expected = turned ? fitTopLeft(pixels.height(), pixels.width(), slot)
                                 : fitTopLeft(pixels.width(), pixels.height(), slot);

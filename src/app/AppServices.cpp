@@ -6,6 +6,7 @@
 #include "platform/NativeFileChooser.h"
 #include "platform/UrlLauncher.h"
 #include "printing/SystemTemporaryFolder.h"
+#include "workers/PdfWorkerPool.h"
 
 namespace tessavo {
 
@@ -14,7 +15,11 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     home.chooser = std::make_shared<NativeFileChooser>();
     home.maxFileCount = [&config] { return config.maxFileCount; };
     home.batchPageLimit = [&config] { return config.batchPageLimit; };
-    home.printService = makeDefaultPrintService();
+    // Every PDF the window opens, it opens in these processes; they start now, so that the first
+    // preview does not wait for them.
+    home.pdfWorkers = std::make_shared<PdfWorkerPool>();
+    home.pdfWorkers->start();
+    home.printService = makeDefaultPrintService(home.pdfWorkers);
     home.launcher = std::make_shared<DesktopUrlLauncher>();
     home.temporaryFolder = systemTemporaryFolder;
     home.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };

@@ -13,7 +13,8 @@ class PreferencesService;
 struct AppServices {
     ConfigService& config;
     PreferencesService& prefs;
-    HomePageState::Facilities home; // choosers, printer, launcher, clock, temporary folder, limits, flag
+    // Choosers, printer, PDF workers, launcher, clock, temporary folder, limits, preview flag.
+    HomePageState::Facilities home;
 };
 
 // The system's own: the native choosers, the default print service, the desktop's launcher, the system's

@@ -17,6 +17,7 @@
 #include "printing/BatchFolder.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -159,10 +160,11 @@ std::chrono::milliseconds batchPause() {
 
 // Exit status 0 when every batch printed, 3 when some did not, 1 when the engine failed (the run has
 // logged why).
-int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize) {
-    const PdfProcessingService engine;
+int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize,
+                 const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
+    const PdfProcessingService engine(*pdfWorkers);
     // Print mode only: no launcher and no temporary folder are ever asked for.
-    const BatchOutput output(makeDefaultPrintService(), nullptr, {}, [] { return false; });
+    const BatchOutput output(makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; });
     const PrintRun run(batchPause());
     const LogCallback log = logLine;
     try {
@@ -186,8 +188,8 @@ bool wantsPrint(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // No display and no platform plugin: PDFium renders into plain images. Only the QPrinter print path
-    // (builds without CUPS, such as Windows', where a GUI application needs no display) needs more.
+    // No display and no platform plugin: the PDF workers render into plain images. Only the QPrinter print
+    // path (builds without CUPS, such as Windows', where a GUI application needs no display) needs more.
     const std::unique_ptr<QCoreApplication> app = wantsPrint(argc, argv) && defaultPrintServiceNeedsGui()
                                                       ? std::make_unique<QGuiApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
@@ -217,13 +219,16 @@ int main(int argc, char** argv) {
             batchSize = config.batchPageLimit;
         }
 
+        // Every PDF is opened by these worker processes, one per core, and never by this one.
+        const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
+        pdfWorkers->start();
         if (options.print)
-            return printBatches(collectFiles(options.paths, nullptr), batchSize);
+            return printBatches(collectFiles(options.paths, nullptr), batchSize, pdfWorkers);
 
         BatchFolder output(options.outputDir);
         output.prepare();
         const QList<QueuedFilePtr> files = collectFiles(options.paths, &output);
-        const PdfProcessingService service;
+        const PdfProcessingService service(*pdfWorkers);
         const LogCallback onLog = logLine;
         const PdfProcessingService::BatchCallback onBatch = [&output](const QByteArray& batch, qsizetype) {
             output.add(batch);

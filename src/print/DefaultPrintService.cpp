@@ -8,12 +8,13 @@
 
 namespace tessavo {
 
-std::shared_ptr<PrintService> makeDefaultPrintService() {
+std::shared_ptr<PrintService>
+makeDefaultPrintService([[maybe_unused]] const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
 #ifdef TESSAVO_HAVE_CUPS
     // CUPS takes the PDF as it is and reports how the job ended; QPrinter only knows it was handed over.
     return std::make_shared<CupsPrintService>();
 #else
-    return std::make_shared<QtPrinterPrintService>();
+    return std::make_shared<QtPrinterPrintService>(pdfWorkers);
 #endif
 }
 

@@ -1,15 +1,19 @@
 #include "QtPrinterPrintService.h"
 
 #include "errors/MessageError.h"
+#include "workers/PdfWorkerPool.h"
 
-#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPromise>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -17,6 +21,24 @@
 namespace tessavo {
 
 namespace {
+
+// A print job set up on a worker thread: the printer, and the document in a file for the PDF workers,
+// which open files only.
+struct PrinterJob {
+    QString printerName;
+    std::unique_ptr<QPrinter> printer;
+    double dpi = 0;
+    QTemporaryDir folder;
+    QString documentPath;
+};
+
+// What one call of printPdf owns while it runs.
+struct PrintTask {
+    std::shared_ptr<PdfWorkerPool> pdfWorkers;
+    QByteArray document;
+    PrintRequest request;
+    QPromise<PrintOutcome> promise;
+};
 
 QPrinterInfo findPrinter(const QString& name) {
     const QPrinterInfo info =
@@ -29,57 +51,92 @@ QPrinterInfo findPrinter(const QString& name) {
     return info;
 }
 
-PrintOutcome printDocument(const QByteArray& document, const PrintRequest& request) {
+std::shared_ptr<PrinterJob> setUpJob(const QByteArray& document, const PrintRequest& request) {
     const QPrinterInfo info = findPrinter(request.printer);
-
-    QBuffer buffer;
-    buffer.setData(document);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument pdf;
-    pdf.load(&buffer);
-    if (pdf.status() != QPdfDocument::Status::Ready || pdf.pageCount() < 1)
-        throw MessageError(QStringLiteral("The document to print is not a readable PDF"));
-
-    QPrinter printer(info, QPrinter::HighResolution);
+    auto job = std::make_shared<PrinterJob>();
+    job->printerName = info.printerName();
+    job->printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    QPrinter& printer = *job->printer;
     printer.setDocName(request.jobName);
     printer.setFullPage(true);
     printer.setPageLayout(
         QPageLayout(QPageSize(request.pageSizePoints, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    job->dpi = std::min(printer.resolution(), QtPrinterPrintService::maxRenderDpi);
 
+    job->documentPath = job->folder.filePath(QStringLiteral("document.pdf"));
+    QFile file(job->documentPath);
+    if (!job->folder.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(document) != document.size() || !file.flush())
+        throw MessageError(QStringLiteral("The document to print cannot be written to a temporary file"));
+    return job;
+}
+
+PrintOutcome drawPages(const std::shared_ptr<PrinterJob>& job, const QList<PageImage>& pages,
+                       const QList<QSizeF>& sizes) {
+    QPrinter& printer = *job->printer;
     QPainter painter;
     if (!painter.begin(&printer))
-        throw MessageError(QStringLiteral("Cannot start a print job on %1").arg(info.printerName()));
-    const double dpi = std::min(printer.resolution(), QtPrinterPrintService::maxRenderDpi);
+        throw MessageError(QStringLiteral("Cannot start a print job on %1").arg(job->printerName));
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    QPdfDocumentRenderOptions options;
-    // Seals and stamps are annotations on some invoices; the sheets carry them as pixels, but a document
-    // printed here may not have been through the engine.
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    for (int page = 0; page < pdf.pageCount(); ++page) {
+    for (qsizetype page = 0; page < pages.size(); ++page) {
         if (page > 0 && !printer.newPage()) {
             printer.abort();
             painter.end();
-            return {false, QStringLiteral("The printer %1 could not start page %2")
-                               .arg(info.printerName())
-                               .arg(page + 1)};
+            return {
+                false,
+                QStringLiteral("The printer %1 could not start page %2").arg(job->printerName).arg(page + 1)};
         }
-        const QSizeF points = pdf.pagePointSize(page);
-        const QSize pixels = (points * dpi / 72.0).toSize();
-        const QImage image = pdf.render(page, pixels, options);
-        if (image.isNull()) {
-            printer.abort();
-            painter.end();
-            throw MessageError(QStringLiteral("Failed to render page %1 for printing").arg(page + 1));
-        }
+        const QSizeF points = sizes.at(page);
         const double scale = std::min(paper.width() / points.width(), paper.height() / points.height());
-        painter.drawImage(QRectF(paper.topLeft(), points * scale), image);
+        painter.drawImage(QRectF(paper.topLeft(), points * scale), pages.at(page).decode());
     }
     const bool ended = painter.end();
     if (!ended || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         return {false,
-                QStringLiteral("The printer %1 reported an error while printing").arg(info.printerName())};
+                QStringLiteral("The printer %1 reported an error while printing").arg(job->printerName)};
     return {true, {}};
+}
+
+QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
+    QFuture<std::shared_ptr<PrinterJob>> settingUp = QtConcurrent::run(setUpJob, task.document, task.request);
+    const std::shared_ptr<PrinterJob> job = co_await settingUp;
+
+    PdfWorkerReply sizes;
+    try {
+        QFuture<PdfWorkerReply> measuring =
+            task.pdfWorkers->submit(PdfWorkerRequest::pageSizes(job->documentPath));
+        sizes = co_await measuring;
+    } catch (...) {
+    }
+    if (sizes.pageSizes.isEmpty())
+        throw MessageError(QStringLiteral("The document to print is not a readable PDF"));
+
+    QList<PageImage> pages;
+    for (int page = 0; page < sizes.pageSizes.size(); ++page) {
+        try {
+            QFuture<PdfWorkerReply> rendering = task.pdfWorkers->submit(PdfWorkerRequest::renderAtScale(
+                job->documentPath, page, job->dpi / 72.0, PdfWorkerRequest::Encoding::Planes));
+            pages.append((co_await rendering).planes);
+        } catch (...) {
+            throw MessageError(QStringLiteral("Failed to render page %1 for printing").arg(page + 1));
+        }
+    }
+    QFuture<PrintOutcome> drawing = QtConcurrent::run(drawPages, job, pages, sizes.pageSizes);
+    co_return co_await drawing;
+}
+
+// Takes ownership of `task`. A raw pointer parameter: GCC 12 destroys class-type coroutine arguments
+// twice in some cases.
+QCoro::Task<> fulfil(PrintTask* task) {
+    const std::unique_ptr<PrintTask> owned(task);
+    try {
+        QCoro::Task<PrintOutcome> printing = printDocument(*owned);
+        owned->promise.addResult(co_await printing);
+    } catch (...) {
+        owned->promise.setException(std::current_exception());
+    }
+    owned->promise.finish();
 }
 
 QList<SystemPrinter> listPrinters() {
@@ -114,7 +171,12 @@ QFuture<QString> QtPrinterPrintService::printerProblem(const QString& printer) {
 
 QFuture<PrintOutcome> QtPrinterPrintService::printPdf(const QByteArray& document,
                                                       const PrintRequest& request) {
-    return QtConcurrent::run(printDocument, document, request);
+    auto* task = new PrintTask{_pdfWorkers, document, request, {}};
+    task->promise.start();
+    QFuture<PrintOutcome> outcome = task->promise.future();
+    // Runs to its end on its own; the future is how the caller learns of it.
+    [[maybe_unused]] QCoro::Task<> running = fulfil(task);
+    return outcome;
 }
 
 } // namespace tessavo

@@ -1,14 +1,15 @@
 #include "pages/PreviewPane.h"
 
 #include "home/HomePageState.h"
+#include "pages/PdfPageView.h"
 #include "ui/ColorScheme.h"
 #include "ui/ElidedLabel.h"
+#include "ui/IconButton.h"
 #include "ui/Icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessavo {
@@ -18,7 +19,13 @@ PreviewPane::PreviewPane(HomePageState& state, QWidget* parent)
     , _state(state)
     , _placeholder(new QWidget)
     , _page(new QWidget)
-    , _name(new ElidedLabel) {
+    , _name(new ElidedLabel)
+    , _previous(new IconButton(Icon::PreviousPage, QStringLiteral("上一页")))
+    , _pageLabel(new QLabel)
+    , _next(new IconButton(Icon::NextPage, QStringLiteral("下一页")))
+    , _zoomOut(new IconButton(Icon::ZoomOut, QStringLiteral("缩小")))
+    , _zoom(new QToolButton)
+    , _zoomIn(new IconButton(Icon::ZoomIn, QStringLiteral("放大"))) {
     setObjectName(QStringLiteral("previewPane"));
     const QColor grey(0x9E, 0x9E, 0x9E);
 
@@ -51,50 +58,89 @@ PreviewPane::PreviewPane(HomePageState& state, QWidget* parent)
     QFont bold = _name->font();
     bold.setBold(true);
     _name->setFont(bold);
+    _pageLabel->setObjectName(QStringLiteral("previewPageLabel"));
+    _zoom->setObjectName(QStringLiteral("previewZoom"));
+    _zoom->setAutoRaise(true);
+    _zoom->setToolTip(QStringLiteral("适合宽度"));
+    _zoom->setCursor(Qt::PointingHandCursor);
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(12, 8, 12, 8);
+    headerLayout->setContentsMargins(12, 4, 8, 4);
+    headerLayout->setSpacing(4);
     headerLayout->addWidget(headerIcon);
+    headerLayout->addSpacing(4);
     headerLayout->addWidget(_name, 1);
+    headerLayout->addWidget(_previous);
+    headerLayout->addWidget(_pageLabel);
+    headerLayout->addWidget(_next);
+    headerLayout->addSpacing(8);
+    headerLayout->addWidget(_zoomOut);
+    headerLayout->addWidget(_zoom);
+    headerLayout->addWidget(_zoomIn);
     auto* pageLayout = new QVBoxLayout(_page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
     pageLayout->addWidget(header);
+
+    connect(_previous, &QToolButton::clicked, this, [this] {
+        if (_viewer)
+            _viewer->goToPage(_viewer->currentPage() - 1);
+    });
+    connect(_next, &QToolButton::clicked, this, [this] {
+        if (_viewer)
+            _viewer->goToPage(_viewer->currentPage() + 1);
+    });
+    connect(_zoomOut, &QToolButton::clicked, this, [this] {
+        if (_viewer)
+            _viewer->zoomOut();
+    });
+    connect(_zoomIn, &QToolButton::clicked, this, [this] {
+        if (_viewer)
+            _viewer->zoomIn();
+    });
+    connect(_zoom, &QToolButton::clicked, this, [this] {
+        if (_viewer)
+            _viewer->fitWidth();
+    });
 
     addWidget(_placeholder);
     addWidget(_page);
     sync();
 }
 
-void PreviewPane::dropViewer() {
-    // Viewer first: a document closing under a live viewer tells it so, and a viewer half torn down
-    // (as it is while it deletes its children) cannot take that call.
-    delete _viewer;
-    delete _document;
-}
-
 void PreviewPane::sync() {
     const QueuedFilePtr& selected = _state.selectedFile();
     if (!selected) {
-        dropViewer();
+        delete _viewer;
         _key.clear();
         setCurrentWidget(_placeholder);
         return;
     }
     _name->setText(selected->displayName());
     if (!_viewer || _key != selected->path()) {
-        dropViewer();
+        delete _viewer;
         _key = selected->path();
-        auto* viewer = new QPdfView;
-        viewer->setObjectName(QStringLiteral("pdfViewer"));
-        viewer->setAcceptDrops(false);
-        // A file the document cannot open shows as an empty view.
-        _document = new QPdfDocument(this);
-        _document->load(_key);
-        viewer->setDocument(_document);
-        _viewer = viewer;
-        static_cast<QVBoxLayout*>(_page->layout())->addWidget(viewer, 1);
+        // The workers open the file: selecting one never waits for it, whatever it holds.
+        _viewer = new PdfPageView(_state.pdfWorkers(), _key);
+        _viewer->setAcceptDrops(false);
+        connect(_viewer, &PdfPageView::changed, this, &PreviewPane::_syncNavigation);
+        static_cast<QVBoxLayout*>(_page->layout())->addWidget(_viewer, 1);
     }
+    _syncNavigation();
     setCurrentWidget(_page);
+}
+
+void PreviewPane::_syncNavigation() {
+    const int count = _viewer ? _viewer->pageCount() : 0;
+    const int page = count > 0 ? _viewer->currentPage() : 0;
+    _pageLabel->setText(count > 0 ? QStringLiteral("第 %1 / %2 页").arg(page + 1).arg(count) : QString());
+    _previous->setEnabled(count > 0 && page > 0);
+    _next->setEnabled(count > 0 && page + 1 < count);
+    _zoomOut->setEnabled(count > 0 && _viewer->canZoomOut());
+    _zoomIn->setEnabled(count > 0 && _viewer->canZoomIn());
+    _zoom->setEnabled(count > 0);
+    _zoom->setText(count == 0 || _viewer->fitsWidth()
+                       ? QStringLiteral("适合宽度")
+                       : QStringLiteral("%1%").arg(qRound(_viewer->zoomPercent())));
 }
 
 } // namespace tessavo

@@ -72,14 +72,26 @@ QString iconSource(Icon icon) {
     case Icon::History:
         file = "history";
         break;
+    case Icon::PreviousPage:
+        file = "previous_page";
+        break;
+    case Icon::NextPage:
+        file = "next_page";
+        break;
+    case Icon::ZoomIn:
+        file = "zoom_in";
+        break;
+    case Icon::ZoomOut:
+        file = "zoom_out";
+        break;
     }
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file));
 }
 
-// History is the enum's last value.
+// ZoomOut is the enum's last value.
 QList<Icon> allIcons() {
     QList<Icon> icons;
-    for (int value = 0; value <= static_cast<int>(Icon::History); ++value)
+    for (int value = 0; value <= static_cast<int>(Icon::ZoomOut); ++value)
         icons << static_cast<Icon>(value);
     return icons;
 }

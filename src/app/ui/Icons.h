@@ -29,6 +29,11 @@ enum class Icon {
     CompactView,
     DragHandle,
     History,
+    // The preview's page navigation and zoom.
+    PreviousPage,
+    NextPage,
+    ZoomIn,
+    ZoomOut,
 };
 
 // The icon drawn in `color`; an invalid colour uses the application palette's text colour at the time the

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QFuture>
+#include <QFutureWatcher>
 
 #include <exception>
 #include <optional>
@@ -69,16 +70,34 @@ inline void blockingWait(QCoro::Task<>&& task) {
         std::rethrow_exception(error);
 }
 
-// Waits for a future from a worker, rethrowing its error. For tests and the command-line tool.
+namespace detail {
+
+template <typename T>
+void runUntilFinished(const QFuture<T>& future) {
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
+
+} // namespace detail
+
+// Runs a nested event loop until `future` is finished; returns its result or rethrows its error. The
+// loop lets futures finish that are completed on this thread (the PDF workers' replies).
 template <typename T>
 T blockingWait(QFuture<T> future) {
-    future.waitForFinished();
+    detail::runUntilFinished(future);
     return future.result();
 }
 
 // The same for a future without a value.
 inline void blockingWait(QFuture<void> future) {
-    future.waitForFinished();
+    detail::runUntilFinished(future);
+    future.waitForFinished(); // rethrows
 }
 
 } // namespace tessavo

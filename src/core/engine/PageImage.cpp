@@ -10,15 +10,19 @@ namespace tessavo {
 namespace {
 
 // Level 1: page renders are mostly long runs of one colour, where the fast level compresses almost
-// as well as the default and takes a fraction of the time (measured by bench/tessavo-bench).
+// as well as the default and takes a fraction of the time (measured by bench/tessavo-bench). Matching
+// runs only (Z_RLE) is faster again and, on invoices, smaller: 45 kB instead of 55 kB for a small
+// invoice's planes, 6.8 ms instead of 8.9 ms.
 constexpr int compressionLevel = 1;
+constexpr int windowBits = 15;
+constexpr int memoryLevel = 8;
 
 // A zlib stream fed row by row. Nothing the size of the whole image is allocated: fresh multi-megabyte
 // buffers cost more in page faults than the compression of a mostly blank page itself.
 class FlateWriter {
 public:
     FlateWriter() {
-        if (deflateInit(&_stream, compressionLevel) != Z_OK)
+        if (deflateInit2(&_stream, compressionLevel, Z_DEFLATED, windowBits, memoryLevel, Z_RLE) != Z_OK)
             throw std::bad_alloc();
         _out.resize(64 * 1024);
     }
@@ -59,7 +63,75 @@ private:
     QByteArray _out;
 };
 
+// A zlib stream read back in rows of a fixed length.
+class FlateReader {
+public:
+    explicit FlateReader(const QByteArray& data) {
+        _stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        _stream.avail_in = uInt(data.size());
+        _ok = inflateInit(&_stream) == Z_OK;
+    }
+    ~FlateReader() {
+        if (_ok)
+            inflateEnd(&_stream);
+    }
+    FlateReader(const FlateReader&) = delete;
+    FlateReader& operator=(const FlateReader&) = delete;
+
+    // Fills `row` completely, or says it could not.
+    bool read(uchar* row, size_t size) {
+        if (!_ok)
+            return false;
+        _stream.next_out = row;
+        _stream.avail_out = uInt(size);
+        while (_stream.avail_out > 0) {
+            const int status = inflate(&_stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END)
+                return _stream.avail_out == 0;
+            if (status != Z_OK)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    z_stream _stream{};
+    bool _ok = false;
+};
+
 } // namespace
+
+PageImage PageImage::fromPlanes(int width, int height, QByteArray rgbFlate, QByteArray alphaFlate) {
+    PageImage result;
+    if (width <= 0 || height <= 0)
+        return result;
+    result._width = width;
+    result._height = height;
+    result._rgbFlate = std::move(rgbFlate);
+    result._alphaFlate = std::move(alphaFlate);
+    return result;
+}
+
+QImage PageImage::decode() const {
+    if (isNull())
+        return {};
+    QImage image(_width, _height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return {};
+    std::vector<uchar> rgbRow(size_t(_width) * 3);
+    std::vector<uchar> alphaRow(static_cast<size_t>(_width));
+    FlateReader rgb(_rgbFlate);
+    FlateReader alpha(_alphaFlate);
+    for (int y = 0; y < _height; ++y) {
+        if (!rgb.read(rgbRow.data(), rgbRow.size()) || !alpha.read(alphaRow.data(), alphaRow.size()))
+            return {};
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uchar* rgbIn = rgbRow.data();
+        for (int x = 0; x < _width; ++x, rgbIn += 3)
+            line[x] = qRgba(rgbIn[0], rgbIn[1], rgbIn[2], alphaRow[size_t(x)]);
+    }
+    return image;
+}
 
 PageImage PageImage::encode(const QImage& image) {
     PageImage result;

@@ -15,6 +15,12 @@ public:
     // Splits a rendered image (any format; straight, not premultiplied, alpha is taken) into the two
     // planes and compresses them. A null image gives a null PageImage.
     static PageImage encode(const QImage& image);
+    // Planes compressed elsewhere (by a PDF worker). A side of 0 or less gives a null PageImage.
+    static PageImage fromPlanes(int width, int height, QByteArray rgbFlate, QByteArray alphaFlate);
+
+    // The pixels again, as Format_ARGB32. A null image when the planes do not inflate to exactly
+    // width x height pixels.
+    QImage decode() const;
 
     bool isNull() const { return _width <= 0 || _height <= 0; }
     int width() const { return _width; }

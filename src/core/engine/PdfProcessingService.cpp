@@ -1,12 +1,15 @@
 #include "engine/PdfProcessingService.h"
 
 #include "errors/MessageError.h"
+#include "workers/PdfWorkerPool.h"
 #include "engine/BatchDocument.h"
-#include "engine/PdfRasterizer.h"
 
 #include <QCoroFuture>
+#include <algorithm>
+#include <deque>
 
 #include <memory>
+#include <vector>
 
 namespace tessavo {
 
@@ -19,8 +22,37 @@ bool isSmallInvoice(const PdfPageSizeInfo& info) {
     return info.width() <= 500;
 }
 
+PdfWorkerRequest measureRequest(const QueuedFile& file) {
+    return PdfWorkerRequest::measure(file.path());
+}
+
+// Page 1 at two pixels per point, compressed by the worker as the sheets embed it.
+PdfWorkerRequest sheetImageRequest(const QueuedFile& file) {
+    return PdfWorkerRequest::renderAtScale(file.path(), 0, 2, PdfWorkerRequest::Encoding::Planes);
+}
+
+PdfPageSizeInfo sizeInfoOf(const PdfWorkerReply& reply) {
+    const QSizeF size = reply.pageSizes.value(0);
+    return PdfPageSizeInfo(size.width(), size.height(), reply.pageCount);
+}
+
+// The requests sent ahead for one file of the list.
+struct Lookahead {
+    QueuedFilePtr file;
+    QFuture<PdfWorkerReply> measuring;
+    QFuture<PdfWorkerReply> rendering; // sent once the measurement shows a single page
+    bool renderingSent = false;
+    bool abandoned = false; // the run has ended without taking the results
+};
+using LookaheadPtr = std::shared_ptr<Lookahead>;
+
 // The working state of one batchProcessFiles call. Owned by its coroutine, so the caller's temporaries
 // (the log callback) need not outlive the call.
+//
+// The next files are measured ahead, and each single-page one rendered as soon as its measurement comes
+// back, so that every worker of the pool is busy while this run waits for one file. The run itself takes
+// the results in list order, as if it had asked for each in turn: a later file that fails, or finishes
+// first, is not seen before the files ahead of it.
 class BatchRun {
 public:
     BatchRun(const PdfProcessingService& service, const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
@@ -31,7 +63,11 @@ public:
         , _onLog(std::move(onLog))
         , _onBatch(std::move(onBatch))
         , _current(idMode)
-        , _idMode(idMode) {}
+        , _idMode(idMode)
+        , _window(std::max(2, 2 * service.pool().workerCount())) {}
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
 
     // Each takes ownership of `run` (see async/Tasks.h on owned coroutine arguments).
     static QCoro::Task<QList<QByteArray>> execute(BatchRun* run);
@@ -53,6 +89,10 @@ private:
                     .arg(_notedLength)
                     .arg(_files.size()));
     }
+    // The requests for the file at `index`, which is `file`; sends those for the files after it.
+    LookaheadPtr _lookaheadFor(qsizetype index, const QueuedFilePtr& file);
+    LookaheadPtr _sendAhead(const QueuedFilePtr& file) const;
+    QFuture<PdfWorkerReply> _rendering(Lookahead& lookahead) const;
 
     const PdfProcessingService& _service;
     const QList<QueuedFilePtr>& _files;
@@ -64,8 +104,65 @@ private:
     qsizetype _batchCount = 0;
     BatchDocument _current;
     PdfSheetWriter::IdMode _idMode;
-    QueuedFilePtr _waiting; // the pairing buffer: a small invoice waiting for its partner
+    LookaheadPtr _waiting;           // the pairing buffer: a small invoice waiting for its partner
+    const int _window;               // files sent ahead of the one the run is at
+    std::deque<LookaheadPtr> _ahead; // for the files from _aheadIndex on
+    qsizetype _aheadIndex = 0;
 };
+
+BatchRun::~BatchRun() {
+    // Whatever is still on its way is of no use now: renders not yet taken by a worker are dropped.
+    std::vector<LookaheadPtr> open(_ahead.begin(), _ahead.end());
+    if (_waiting)
+        open.push_back(_waiting);
+    // Only renders are cancelled: a measurement carries a continuation, and Qt 6.4's cancel() walks
+    // the continuation chain through the continuation's data even after it has been freed.
+    for (const LookaheadPtr& lookahead : open) {
+        lookahead->abandoned = true;
+        if (lookahead->renderingSent)
+            lookahead->rendering.cancel();
+    }
+}
+
+LookaheadPtr BatchRun::_sendAhead(const QueuedFilePtr& file) const {
+    auto lookahead = std::make_shared<Lookahead>();
+    lookahead->file = file;
+    PdfWorkerPool* pool = &_service.pool();
+    lookahead->measuring = pool->submit(measureRequest(*file));
+    lookahead->measuring.then(pool, [lookahead, pool](const PdfWorkerReply& reply) {
+        if (lookahead->abandoned || lookahead->renderingSent || reply.pageCount != 1)
+            return;
+        lookahead->rendering = pool->submit(sheetImageRequest(*lookahead->file));
+        lookahead->renderingSent = true;
+    });
+    return lookahead;
+}
+
+LookaheadPtr BatchRun::_lookaheadFor(qsizetype index, const QueuedFilePtr& file) {
+    while (!_ahead.empty() && _aheadIndex < index) {
+        _ahead.pop_front();
+        ++_aheadIndex;
+    }
+    if (_ahead.empty())
+        _aheadIndex = index;
+    const qsizetype end = std::min(index + 1 + _window, std::min(_notedLength, _files.size()));
+    for (qsizetype next = _aheadIndex + qsizetype(_ahead.size()); next < end; ++next)
+        _ahead.push_back(_sendAhead(_files.at(next)));
+    // The list was changed in place since the requests were sent: they were for another file.
+    if (_ahead.front()->file != file) {
+        _ahead.front()->abandoned = true;
+        _ahead.front() = _sendAhead(file);
+    }
+    return _ahead.front();
+}
+
+QFuture<PdfWorkerReply> BatchRun::_rendering(Lookahead& lookahead) const {
+    if (!lookahead.renderingSent) {
+        lookahead.rendering = _service.pool().submit(sheetImageRequest(*lookahead.file));
+        lookahead.renderingSent = true;
+    }
+    return lookahead.rendering;
+}
 
 QCoro::Task<QList<QByteArray>> BatchRun::execute(BatchRun* run) {
     const std::unique_ptr<BatchRun> self(run);
@@ -88,8 +185,9 @@ QCoro::Task<> BatchRun::_process() {
         // A copy, not a reference: the caller may reallocate its list while this run waits.
         const QueuedFilePtr file = _files.at(index);
         const QString name = file->displayName();
+        const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
-        const PdfPageSizeInfo info = co_await _service.analyzePdf(*file);
+        const PdfPageSizeInfo info = sizeInfoOf(co_await lookahead->measuring);
 
         if (info.pageCount() != 1) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
@@ -100,16 +198,16 @@ QCoro::Task<> BatchRun::_process() {
         if (!isSmallInvoice(info)) {
             // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
             _log(QStringLiteral("直通: ") + name);
-            const QImage image = co_await _service._rasterizePage(*file);
+            const PageImage image = (co_await _rendering(*lookahead)).planes;
             _current.addSheet(SheetLayout::Full, {image});
             co_await _batchCheck();
         } else if (!_waiting) {
             _log(QStringLiteral("缓冲: ") + name + QStringLiteral(" (等待配对)"));
-            _waiting = file;
+            _waiting = lookahead;
         } else {
-            _log(QStringLiteral("拼版: ") + _waiting->displayName() + QStringLiteral(" + ") + name);
-            const QImage top = co_await _service._rasterizePage(*_waiting);
-            const QImage bottom = co_await _service._rasterizePage(*file);
+            _log(QStringLiteral("拼版: ") + _waiting->file->displayName() + QStringLiteral(" + ") + name);
+            const PageImage top = (co_await _rendering(*_waiting)).planes;
+            const PageImage bottom = (co_await _rendering(*lookahead)).planes;
             _current.addSheet(SheetLayout::Pair, {top, bottom});
             co_await _batchCheck();
             _waiting.reset();
@@ -118,8 +216,8 @@ QCoro::Task<> BatchRun::_process() {
 
     if (_waiting) {
         // No batch check after the lone sheet: the final flush closes its batch.
-        _log(QStringLiteral("收尾: ") + _waiting->displayName() + QStringLiteral(" (单独成页)"));
-        const QImage image = co_await _service._rasterizePage(*_waiting);
+        _log(QStringLiteral("收尾: ") + _waiting->file->displayName() + QStringLiteral(" (单独成页)"));
+        const PageImage image = (co_await _rendering(*_waiting)).planes;
         _current.addSheet(SheetLayout::Lone, {image});
         _waiting.reset();
     }
@@ -149,11 +247,12 @@ QCoro::Task<> BatchRun::flushBatch() {
 } // namespace
 
 QFuture<PdfPageSizeInfo> PdfProcessingService::analyzePdf(const QueuedFile& file) const {
-    return PdfRasterizer::measureFirstPage(file.path());
+    return _pool.submit(measureRequest(file)).then(sizeInfoOf);
 }
 
 QFuture<QImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) const {
-    return PdfRasterizer::renderFirstPage(file.path());
+    return _pool.submit(sheetImageRequest(file))
+        .then(QtFuture::Launch::Async, [](const PdfWorkerReply& reply) { return reply.planes.decode(); });
 }
 
 QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
@@ -163,7 +262,8 @@ QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QLi
 }
 
 QCoro::Task<qsizetype> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
-                                                               qint64 batchPageLimit, const LogCallback& onLog,
+                                                               qint64 batchPageLimit,
+                                                               const LogCallback& onLog,
                                                                const BatchCallback& onBatch) const {
     return BatchRun::stream(new BatchRun(*this, files, batchPageLimit, onLog, onBatch, _idMode));
 }

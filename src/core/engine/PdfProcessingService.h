@@ -16,26 +16,36 @@
 
 namespace tessavo {
 
+class PdfWorkerPool;
+
 // The imposition engine: measures queued PDFs, renders their first pages and lays them onto A4 sheets
-// in batch documents. Holds no state between calls; all steps resume on the calling (UI) thread.
+// in batch documents. Every PDF is opened by the worker pool, never in this process. Holds no state
+// between calls; all steps resume on the calling (UI) thread.
 class PdfProcessingService {
 public:
+    // `pool` must outlive the service.
+    explicit PdfProcessingService(PdfWorkerPool& pool,
+                                  PdfSheetWriter::IdMode idMode = PdfSheetWriter::IdMode::Random)
+        : _pool(pool)
+        , _idMode(idMode) {}
 
-    explicit PdfProcessingService(PdfSheetWriter::IdMode idMode = PdfSheetWriter::IdMode::Random)
-        : _idMode(idMode) {}
-
-    // Page count and size of page 1, measured on a worker. Fails with PdfError for a file that cannot be
-    // opened (missing, damaged, encrypted, not a PDF) or has no page.
+    // Page count and size of page 1. Fails with PdfError for a file that cannot be opened (missing,
+    // damaged, encrypted, not a PDF, larger than the pool's limit), has no page, or makes its worker
+    // overrun the time or memory limit.
     QFuture<PdfPageSizeInfo> analyzePdf(const QueuedFile& file) const;
 
     // Page 1 at two pixels per point (truncated), annotations drawn, unpainted pixels transparent. Fails like
     // analyzePdf, with PdfError for a page too large to render and with MessageError "Failed to render PDF
     // page: <path>" when the rasteriser yields no image.
+    // The engine itself takes the page as the worker compressed it for the sheet, never decoded here.
     QFuture<QImage> _rasterizePage(const QueuedFile& file) const;
 
     // Lays the single-page files of `files` onto A4 sheets and completes with the batch documents
     // (complete PDF files of at most batchPageLimit sheets each; a limit below 1 gives one sheet per
-    // batch). Each decision goes to onLog, synchronously, before the work it announces.
+    // batch). Each decision goes to onLog, synchronously, before the sheet it announces is added.
+    // The files ahead are measured and rendered on every worker of the pool while earlier sheets are
+    // made, but their results are taken in list order: the lines, sheets and errors are those of one
+    // file after another.
     // `files` is the caller's live list, read in place: it and this service must outlive the run, and a
     // change of its length while the run is under way fails the run. The first error ends the run; nothing is
     // returned then, and nothing is logged about it. onLog is copied.
@@ -49,7 +59,10 @@ public:
     QCoro::Task<qsizetype> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                              const LogCallback& onLog, const BatchCallback& onBatch) const;
 
+    PdfWorkerPool& pool() const { return _pool; }
+
 private:
+    PdfWorkerPool& _pool;
     PdfSheetWriter::IdMode _idMode;
 };
 

@@ -1,6 +1,6 @@
 #include "engine/VectorPage.h"
 
-#include "engine/PdfRasterizer.h"
+#include "engine/RenderSize.h"
 #include "errors/PdfError.h"
 #include "platform/NativePath.h"
 
@@ -280,7 +280,7 @@ VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex)
 }
 
 QSize VectorPage::pixelSize() const {
-    return PdfRasterizer::pixelSizeFor(_size);
+    return RenderSize::of(_size);
 }
 
 } // namespace tessavo

@@ -4,6 +4,7 @@
 #include "intake/FileIntake.h"
 #include "log/LogLine.h"
 #include "platform/FileChooser.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QScopeGuard>
@@ -12,9 +13,21 @@
 
 namespace tessavo {
 
+namespace {
+
+// The pool comes first: the engine is made with it.
+HomePageState::Facilities withPool(HomePageState::Facilities facilities) {
+    if (!facilities.pdfWorkers)
+        facilities.pdfWorkers = std::make_shared<PdfWorkerPool>();
+    return facilities;
+}
+
+} // namespace
+
 HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
-    , _facilities(std::move(facilities))
+    , _facilities(withPool(std::move(facilities)))
+    , _pdfService(*_facilities.pdfWorkers)
     , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
                                             _facilities.temporaryFolder, [this] { return previewEnabled(); },
                                             _facilities.clock)) {

@@ -26,6 +26,7 @@ struct RunOutcome {
 };
 
 class FileChooser;
+class PdfWorkerPool;
 class PrintService;
 class UrlLauncher;
 
@@ -48,6 +49,9 @@ public:
         BatchOutput::PreviewFlagReader previewEnabled{};
         std::function<qint64()> batchPageLimit{};
         BatchOutput::Clock clock{}; // empty: the system clock, for preview file names
+        // The processes that open the queued PDFs for the engine and the preview. Empty: a pool of the
+        // state's own, whose workers start at the first PDF (tests that never open one leave it so).
+        std::shared_ptr<PdfWorkerPool> pdfWorkers{};
         // Spares the printer between batches. Only tests shorten it.
         std::chrono::milliseconds batchPause = PrintRun::defaultPause;
     };
@@ -72,6 +76,8 @@ public:
     bool isDragging() const { return _isDragging; }
     bool showLog() const { return _showLog; }
     qint64 _maxFileLimit() const;
+    // The processes that open the queued PDFs, for the engine and the preview.
+    PdfWorkerPool& pdfWorkers() const { return *_facilities.pdfWorkers; }
     // Grows by one each time the log is cleared, so that a view can tell a cleared log that has grown
     // again from one that only grew.
     quint64 logGeneration() const { return _logGeneration; }

@@ -1,0 +1,181 @@
+#include "workers/PdfWorkerCodec.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace tessavo {
+
+namespace {
+
+constexpr quint8 protocolVersion = 1;
+constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
+// A render to pixels is refused beyond this many pixels before anything is allocated for it.
+constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
+
+QByteArray withHeader(const QByteArray& payload) {
+    QByteArray message(PdfWorkerCodec::headerSize, Qt::Uninitialized);
+    qToBigEndian(quint32(payload.size()), message.data());
+    message.append(payload);
+    return message;
+}
+
+template <typename Write>
+QByteArray encodeWith(Write write) {
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(streamVersion);
+    out << protocolVersion;
+    write(out);
+    return withHeader(payload);
+}
+
+void writePixels(QDataStream& out, const QImage& image) {
+    const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out << qint32(pixels.width()) << qint32(pixels.height());
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    QByteArray bytes(rowBytes * pixels.height(), Qt::Uninitialized);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(bytes.data() + rowBytes * y, pixels.constScanLine(y), size_t(rowBytes));
+    out << bytes;
+}
+
+void writeSizes(QDataStream& out, const QList<QSizeF>& sizes) {
+    out << quint32(sizes.size());
+    for (const QSizeF& size : sizes)
+        out << size.width() << size.height();
+}
+
+// QDataStream's own list reading reserves whatever count the message claims.
+bool readSizes(QDataStream& in, QList<QSizeF>& sizes) {
+    quint32 count = 0;
+    in >> count;
+    constexpr qint64 bytesPerSize = 2 * sizeof(double);
+    if (in.status() != QDataStream::Ok || count > in.device()->bytesAvailable() / bytesPerSize)
+        return false;
+    sizes.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count; ++i) {
+        double width = 0;
+        double height = 0;
+        in >> width >> height;
+        sizes.append(QSizeF(width, height));
+    }
+    return true;
+}
+
+std::optional<QImage> readPixels(QDataStream& in) {
+    qint32 width = 0;
+    qint32 height = 0;
+    QByteArray bytes;
+    in >> width >> height >> bytes;
+    if (width == 0 && height == 0 && bytes.isEmpty())
+        return QImage();
+    if (width <= 0 || height <= 0 || qint64(width) * height > maxPixels ||
+        bytes.size() != qsizetype(width) * height * 4)
+        return std::nullopt;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::nullopt;
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), bytes.constData() + rowBytes * y, size_t(rowBytes));
+    return image;
+}
+
+template <typename T>
+std::optional<T> decodeWith(const QByteArray& payload, bool (*read)(QDataStream&, T&)) {
+    QDataStream in(payload);
+    in.setVersion(streamVersion);
+    quint8 version = 0;
+    in >> version;
+    if (version != protocolVersion)
+        return std::nullopt;
+    T value;
+    if (!read(in, value) || in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return value;
+}
+
+bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
+    quint8 kind = 0;
+    quint8 encoding = 0;
+    qint32 page = 0;
+    qint32 pixelWidth = 0;
+    in >> kind >> request.path >> request.directory >> page >> request.scale >> pixelWidth >> encoding;
+    request.kind = PdfWorkerRequest::Kind(kind);
+    request.encoding = PdfWorkerRequest::Encoding(encoding);
+    request.page = page;
+    request.pixelWidth = pixelWidth;
+    switch (request.kind) {
+    case PdfWorkerRequest::Kind::Measure:
+    case PdfWorkerRequest::Kind::PageSizes:
+    case PdfWorkerRequest::Kind::Render:
+        break;
+    default:
+        return false;
+    }
+    return request.encoding == PdfWorkerRequest::Encoding::Planes ||
+           request.encoding == PdfWorkerRequest::Encoding::Pixels;
+}
+
+bool readReply(QDataStream& in, PdfWorkerReply& reply) {
+    quint8 status = 0;
+    qint32 planeWidth = 0;
+    qint32 planeHeight = 0;
+    QByteArray rgb;
+    QByteArray alpha;
+    in >> status >> reply.message >> reply.pageCount;
+    if (!readSizes(in, reply.pageSizes))
+        return false;
+    in >> planeWidth >> planeHeight >> rgb >> alpha;
+    reply.status = PdfWorkerReply::Status(status);
+    if (status > quint8(PdfWorkerReply::Status::MessageFailure) || planeWidth < 0 || planeHeight < 0)
+        return false;
+    reply.planes = PageImage::fromPlanes(planeWidth, planeHeight, rgb, alpha);
+    const std::optional<QImage> pixels = readPixels(in);
+    if (!pixels)
+        return false;
+    reply.pixels = *pixels;
+    return true;
+}
+
+} // namespace
+
+QByteArray PdfWorkerCodec::encode(const PdfWorkerRequest& request) {
+    return encodeWith([&](QDataStream& out) {
+        out << quint8(request.kind) << request.path << request.directory << qint32(request.page)
+            << request.scale << qint32(request.pixelWidth) << quint8(request.encoding);
+    });
+}
+
+QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
+    return encodeWith([&](QDataStream& out) {
+        out << quint8(reply.status) << reply.message << reply.pageCount;
+        writeSizes(out, reply.pageSizes);
+        out << qint32(reply.planes.width()) << qint32(reply.planes.height()) << reply.planes.rgbFlate()
+            << reply.planes.alphaFlate();
+        if (reply.pixels.isNull())
+            out << qint32(0) << qint32(0) << QByteArray();
+        else
+            writePixels(out, reply.pixels);
+    });
+}
+
+qint64 PdfWorkerCodec::payloadSize(const QByteArray& header) {
+    const qint64 size = qFromBigEndian<quint32>(header.constData());
+    return size > maxPayloadSize ? -1 : size;
+}
+
+std::optional<PdfWorkerRequest> PdfWorkerCodec::decodeRequest(const QByteArray& payload) {
+    return decodeWith<PdfWorkerRequest>(payload, readRequest);
+}
+
+std::optional<PdfWorkerReply> PdfWorkerCodec::decodeReply(const QByteArray& payload) {
+    return decodeWith<PdfWorkerReply>(payload, readReply);
+}
+
+} // namespace tessavo

@@ -1,0 +1,133 @@
+#include "workers/PdfWorkerPool.h"
+
+#include "errors/PdfError.h"
+#include "workers/PdfWorkerProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace tessavo {
+
+namespace {
+
+#if defined(Q_OS_WIN)
+const QString programName = QStringLiteral("tessavo-pdf-worker.exe");
+#else
+const QString programName = QStringLiteral("tessavo-pdf-worker");
+#endif
+
+} // namespace
+
+PdfWorkerPool::PdfWorkerPool(const PdfWorkerLimits& limits, int workerCount, const QString& program,
+                             QObject* parent)
+    : QObject(parent)
+    , _limits(limits)
+    , _program(program.isEmpty() ? defaultProgram() : program)
+    , _workers(size_t(workerCount > 0 ? workerCount : std::max(1, QThread::idealThreadCount())), nullptr) {}
+
+PdfWorkerPool::~PdfWorkerPool() {
+    // The requests in hand fail as their workers end; nothing new is sent.
+    _dispatching = true;
+    for (PdfWorkerProcess*& worker : _workers)
+        delete std::exchange(worker, nullptr);
+    for (std::deque<Pending>* queue : {&_interactive, &_batch}) {
+        for (const Pending& pending : *queue)
+            _finish(pending, PdfWorkerReply::pdfFailure(QStringLiteral("the PDF workers were shut down")));
+        queue->clear();
+    }
+}
+
+QString PdfWorkerPool::defaultProgram() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(programName);
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+#ifdef TESSAVO_PDF_WORKER_BUILD_PATH
+    return QStringLiteral(TESSAVO_PDF_WORKER_BUILD_PATH);
+#else
+    return beside;
+#endif
+}
+
+void PdfWorkerPool::start() {
+    for (PdfWorkerProcess*& worker : _workers)
+        if (!worker)
+            worker = new PdfWorkerProcess(_program, _limits, this);
+}
+
+QFuture<PdfWorkerReply> PdfWorkerPool::submit(PdfWorkerRequest request, Priority priority) {
+    request.directory = QDir::currentPath();
+    auto promise = std::make_shared<QPromise<PdfWorkerReply>>();
+    promise->start();
+    QFuture<PdfWorkerReply> future = promise->future();
+    (priority == Priority::Interactive ? _interactive : _batch)
+        .push_back(Pending{request, std::move(promise)});
+    _dispatch();
+    return future;
+}
+
+QList<qint64> PdfWorkerPool::processIds() const {
+    QList<qint64> ids;
+    for (const PdfWorkerProcess* worker : _workers)
+        if (worker && !worker->isLost() && worker->processId() > 0)
+            ids.append(worker->processId());
+    return ids;
+}
+
+PdfWorkerProcess* PdfWorkerPool::_idleWorker() {
+    for (PdfWorkerProcess*& worker : _workers) {
+        if (worker && worker->isLost() && !worker->isBusy()) {
+            worker->deleteLater();
+            worker = nullptr;
+        }
+        if (!worker)
+            worker = new PdfWorkerProcess(_program, _limits, this);
+        if (!worker->isBusy())
+            return worker;
+    }
+    return nullptr;
+}
+
+bool PdfWorkerPool::_takeNext(Pending& next) {
+    for (std::deque<Pending>* queue : {&_interactive, &_batch}) {
+        while (!queue->empty()) {
+            next = std::move(queue->front());
+            queue->pop_front();
+            if (!next.promise->isCanceled())
+                return true;
+            next.promise->finish();
+        }
+    }
+    return false;
+}
+
+void PdfWorkerPool::_dispatch() {
+    // A reply handler may submit again; the loop below picks that request up.
+    if (_dispatching)
+        return;
+    _dispatching = true;
+    while (!_interactive.empty() || !_batch.empty()) {
+        PdfWorkerProcess* worker = _idleWorker();
+        Pending next;
+        if (!worker || !_takeNext(next))
+            break;
+        worker->send(next.request, [this, next](const PdfWorkerReply& reply) {
+            _finish(next, reply);
+            _dispatch();
+        });
+    }
+    _dispatching = false;
+}
+
+void PdfWorkerPool::_finish(const Pending& pending, const PdfWorkerReply& reply) {
+    try {
+        reply.throwIfFailed(pending.request.path);
+        pending.promise->addResult(reply);
+    } catch (...) {
+        pending.promise->setException(std::current_exception());
+    }
+    pending.promise->finish();
+}
+
+} // namespace tessavo

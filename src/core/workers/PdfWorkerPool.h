@@ -1,0 +1,75 @@
+#pragma once
+
+#include "workers/PdfWorkerLimits.h"
+#include "workers/PdfWorkerReply.h"
+#include "workers/PdfWorkerRequest.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace tessavo {
+
+class PdfWorkerProcess;
+
+// The PDF worker processes of this program, one per core: every PDF a user gives us is opened in one
+// of them, under the limits, and never in the program itself. Requests wait in two queues, served in
+// order; a worker takes the next interactive request (the preview) before the next batch request (the
+// engine). A worker that is lost is replaced for the next request. Lives on the UI thread.
+class PdfWorkerPool : public QObject {
+    Q_OBJECT
+public:
+    enum class Priority { Interactive, Batch };
+
+    // workerCount 0: one worker per core. An empty program: defaultProgram().
+    explicit PdfWorkerPool(const PdfWorkerLimits& limits = {}, int workerCount = 0,
+                           const QString& program = {}, QObject* parent = nullptr);
+    // Ends every worker; the requests still waiting fail.
+    ~PdfWorkerPool() override;
+
+    const PdfWorkerLimits& limits() const { return _limits; }
+    int workerCount() const { return int(_workers.size()); }
+
+    // Starts every worker now rather than at the first request, so that the first answer does not wait
+    // for a worker to start.
+    void start();
+
+    // Completes on the UI thread with the worker's reply. Fails with PdfError naming request.path (the
+    // file cannot be opened, measured or rendered; the worker overran the time limit, ran out of
+    // memory or was lost otherwise) or MessageError ("Failed to render PDF page: <path>"). A request
+    // whose future is cancelled before a worker takes it is dropped.
+    QFuture<PdfWorkerReply> submit(PdfWorkerRequest request, Priority priority = Priority::Batch);
+
+    // The process ids of the workers that run now, for diagnostics and the benchmark.
+    QList<qint64> processIds() const;
+
+    // The worker beside the running executable or, where there is none (tests and benchmarks run from
+    // the build tree), the one this build made.
+    static QString defaultProgram();
+
+private:
+    struct Pending {
+        PdfWorkerRequest request;
+        std::shared_ptr<QPromise<PdfWorkerReply>> promise;
+    };
+
+    void _dispatch();
+    bool _takeNext(Pending& next);
+    void _finish(const Pending& pending, const PdfWorkerReply& reply);
+    PdfWorkerProcess* _idleWorker();
+
+    PdfWorkerLimits _limits;
+    QString _program;
+    std::vector<PdfWorkerProcess*> _workers; // owned as children; null until started or after a loss
+    std::deque<Pending> _interactive;
+    std::deque<Pending> _batch;
+    bool _dispatching = false;
+};
+
+} // namespace tessavo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/PageImage.h"
+
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+namespace tessavo {
+
+// A worker's answer to one PdfWorkerRequest, or the parent's account of why none came.
+struct PdfWorkerReply {
+    enum class Status : quint8 {
+        Ok = 0,
+        PdfFailure = 1,     // the file cannot be opened, measured or rendered, or its worker was lost
+        MessageFailure = 2, // the program's own failure ("Failed to render PDF page: <path>")
+    };
+
+    Status status = Status::Ok;
+    QString message; // PdfFailure: the cause; MessageFailure: the whole message
+    qint64 pageCount = 0;
+    QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
+    PageImage planes;        // Render to Planes
+    QImage pixels;           // Render to Pixels: Format_ARGB32_Premultiplied
+
+    static PdfWorkerReply pdfFailure(const QString& cause);
+    static PdfWorkerReply messageFailure(const QString& message);
+
+    // Throws the failure as the error the engine reports: PdfError naming `path`, or MessageError.
+    void throwIfFailed(const QString& path) const;
+};
+
+} // namespace tessavo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tessavo {
+
+// One question to a PDF worker about one file. Every request opens the file afresh and closes it before
+// the reply; nothing is kept between requests.
+//
+// A new kind of request: a value in Kind, the fields it needs below, their reading and writing in
+// PdfWorkerCodec, the work in the worker's RequestHandler and what it is called in activity().
+struct PdfWorkerRequest {
+    enum class Kind : quint8 {
+        Measure = 1,   // the page count and the size of `page`
+        PageSizes = 2, // the page count and the size of every page
+        Render = 3,    // `page` drawn with its annotations on a transparent background
+    };
+    // How a render travels back.
+    enum class Encoding : quint8 {
+        Planes = 1, // RGB and alpha planes compressed for a PDF (PageImage): small, and what sheets embed
+        Pixels = 2, // the pixels as they are, premultiplied ARGB: for showing on screen at once
+    };
+
+    Kind kind = Kind::Measure;
+    QString path; // as the user gave it, and as errors name it
+    // Where a relative path starts: the parent's working directory when it sent the request (the pool
+    // fills it in), not the worker's.
+    QString directory;
+    int page = 0; // counted from 0
+    // Render: `scale` pixels per point, each side truncated toward zero; or, when pixelWidth is above 0,
+    // that width and the height that keeps the page's proportions.
+    double scale = 2;
+    int pixelWidth = 0;
+    Encoding encoding = Encoding::Planes;
+
+    static PdfWorkerRequest measure(const QString& path, int page = 0);
+    static PdfWorkerRequest pageSizes(const QString& path);
+    static PdfWorkerRequest renderAtScale(const QString& path, int page, double scale, Encoding encoding);
+    static PdfWorkerRequest renderToWidth(const QString& path, int page, int pixelWidth);
+
+    // What the worker is doing for this request, in the words of a time-limit error: "measuring",
+    // "rendering".
+    QString activity() const;
+};
+
+} // namespace tessavo

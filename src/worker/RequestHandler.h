@@ -1,0 +1,23 @@
+#pragma once
+
+#include "workers/PdfWorkerLimits.h"
+#include "workers/PdfWorkerReply.h"
+#include "workers/PdfWorkerRequest.h"
+
+namespace tessavo {
+
+// The work of a PDF worker: opens the request's file with PDFium (QPdfDocument), answers and closes it
+// again, on every path. Failures come back as replies, never as exceptions.
+class RequestHandler {
+public:
+    // Only limits.maxFileBytes is used here; the others are the parent's and the process's.
+    explicit RequestHandler(const PdfWorkerLimits& limits)
+        : _limits(limits) {}
+
+    PdfWorkerReply handle(const PdfWorkerRequest& request) const;
+
+private:
+    PdfWorkerLimits _limits;
+};
+
+} // namespace tessavo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tessavo::testing {
+
+// Small PDF files that attack the PDF engine, each a few lines of PDF text made on the spot.
+
+// One page whose form XObject draws itself twice: PDFium's memory grows until something stops it.
+QByteArray selfDrawingFormPdf();
+
+// One page under `levels` nested /Pages nodes. PDFium loads 1024 levels in a moment and never returns
+// from 1025.
+QByteArray deepPageTreePdf(int levels);
+
+// One page whose content stream inflates to `inflatedBytes` spaces through two Flate filters: a few
+// kilobytes on disk. PDFium inflates the whole stream when it loads the page to render it.
+QByteArray inflatingContentPdf(qint64 inflatedBytes);
+
+// A file of `size` bytes that starts like a PDF and is all holes after that: sparse, so it takes no
+// room on disk, but a reader that reads it reads all of it.
+void writeSparsePdf(const QString& path, qint64 size);
+
+} // namespace tessavo::testing

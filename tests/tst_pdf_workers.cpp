@@ -1,0 +1,310 @@
+#include "async/BlockingWait.h"
+#include "errors/AppError.h"
+#include "support/HostilePdf.h"
+#include "support/TestPdf.h"
+#include "workers/PdfWorkerCodec.h"
+#include "workers/PdfWorkerPool.h"
+
+#include <QDataStream>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+Q_DECLARE_METATYPE(tessavo::PdfWorkerLimits)
+
+namespace {
+
+enum class Ask { Measure, Render };
+
+QFuture<PdfWorkerReply> ask(PdfWorkerPool& pool, Ask what, const QString& path) {
+    return pool.submit(what == Ask::Measure
+                           ? PdfWorkerRequest::measure(path)
+                           : PdfWorkerRequest::renderAtScale(path, 0, 2, PdfWorkerRequest::Encoding::Planes));
+}
+
+// The error text of a request that must fail; empty when it did not.
+QString errorOf(QFuture<PdfWorkerReply> future) {
+    try {
+        blockingWait(future);
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}
+
+PdfWorkerLimits limits(std::chrono::milliseconds time, qint64 memory = PdfWorkerLimits().memoryLimitBytes) {
+    PdfWorkerLimits l;
+    l.timeLimit = time;
+    l.memoryLimitBytes = memory;
+    return l;
+}
+
+} // namespace
+
+class TestPdfWorkers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void codecReadsBackWhatItWrites();
+    void codecRefusesDamagedMessages_data();
+    void codecRefusesDamagedMessages();
+    void answersEachKindOfRequest();
+    void hostileFileEndsInClearError_data();
+    void hostileFileEndsInClearError();
+    void killedWorkerIsReplaced();
+    void workerThatDoesNotStartFails_data();
+    void workerThatDoesNotStartFails();
+    void interactiveRequestsGoFirst();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = _dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    QTemporaryDir _dir;
+    QString _good;
+};
+
+void TestPdfWorkers::initTestCase() {
+    QVERIFY(_dir.isValid());
+    _good = file(QStringLiteral("good.pdf"), makePdf({{300, 400, true}, {100, 200}}));
+}
+
+void TestPdfWorkers::codecReadsBackWhatItWrites() {
+    PdfWorkerRequest request = PdfWorkerRequest::renderToWidth(QStringLiteral("in/发票 1.pdf"), 3, 640);
+    request.directory = QStringLiteral("/home/用户");
+    const QByteArray message = PdfWorkerCodec::encode(request);
+    const QByteArray header = message.left(PdfWorkerCodec::headerSize);
+    QCOMPARE(PdfWorkerCodec::payloadSize(header), message.size() - PdfWorkerCodec::headerSize);
+    const std::optional<PdfWorkerRequest> readRequest =
+        PdfWorkerCodec::decodeRequest(message.mid(PdfWorkerCodec::headerSize));
+    QVERIFY(readRequest);
+    QCOMPARE(readRequest->kind, PdfWorkerRequest::Kind::Render);
+    QCOMPARE(readRequest->path, request.path);
+    QCOMPARE(readRequest->directory, request.directory);
+    QCOMPARE(readRequest->page, 3);
+    QCOMPARE(readRequest->pixelWidth, 640);
+    QCOMPARE(readRequest->encoding, PdfWorkerRequest::Encoding::Pixels);
+
+    QImage pixels(7, 5, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(QColor(10, 20, 30, 40));
+    QImage sheet(9, 4, QImage::Format_ARGB32);
+    sheet.fill(QColor(200, 100, 50, 128));
+    PdfWorkerReply reply;
+    reply.pageCount = 12;
+    reply.pageSizes = {QSizeF(595.275590551181, 841.8897637795275), QSizeF(300, 400)};
+    reply.planes = PageImage::encode(sheet);
+    reply.pixels = pixels;
+    const QByteArray replyMessage = PdfWorkerCodec::encode(reply);
+    const std::optional<PdfWorkerReply> readReply =
+        PdfWorkerCodec::decodeReply(replyMessage.mid(PdfWorkerCodec::headerSize));
+    QVERIFY(readReply);
+    QCOMPARE(readReply->status, PdfWorkerReply::Status::Ok);
+    QCOMPARE(readReply->pageCount, 12);
+    QCOMPARE(readReply->pageSizes, reply.pageSizes);
+    QCOMPARE(readReply->planes.decode(), sheet);
+    QCOMPARE(readReply->pixels, pixels);
+
+    const std::optional<PdfWorkerReply> failure = PdfWorkerCodec::decodeReply(
+        PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(QStringLiteral("not a PDF file")))
+            .mid(PdfWorkerCodec::headerSize));
+    QVERIFY(failure);
+    QCOMPARE(failure->status, PdfWorkerReply::Status::PdfFailure);
+    QCOMPARE(failure->message, QStringLiteral("not a PDF file"));
+}
+
+void TestPdfWorkers::codecRefusesDamagedMessages_data() {
+    QTest::addColumn<QByteArray>("payload");
+    const QByteArray good = PdfWorkerCodec::encode(PdfWorkerRequest::measure(QStringLiteral("a.pdf")))
+                                .mid(PdfWorkerCodec::headerSize);
+    QTest::addRow("truncated") << good.left(good.size() - 1);
+    QTest::addRow("trailing bytes") << good + "x";
+    QByteArray otherVersion = good;
+    otherVersion[0] = char(99);
+    QTest::addRow("another version") << otherVersion;
+    QByteArray unknownKind = good;
+    unknownKind[1] = char(77);
+    QTest::addRow("unknown kind") << unknownKind;
+    QTest::addRow("empty") << QByteArray();
+    // A reply that claims four billion page sizes and carries none: refused, not allocated.
+    QByteArray hugeList;
+    QDataStream out(&hugeList, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << good.at(0) << quint8(0) << QString() << qint64(1) << quint32(0xFFFFFFF0);
+    QTest::addRow("list longer than the message") << hugeList;
+}
+
+void TestPdfWorkers::codecRefusesDamagedMessages() {
+    QFETCH(QByteArray, payload);
+    QVERIFY(!PdfWorkerCodec::decodeRequest(payload));
+    QVERIFY(!PdfWorkerCodec::decodeReply(payload));
+    QCOMPARE(PdfWorkerCodec::payloadSize(QByteArray("\xff\xff\xff\xff", 4)), -1);
+}
+
+void TestPdfWorkers::answersEachKindOfRequest() {
+    PdfWorkerPool pool({}, 1);
+
+    const PdfWorkerReply measured = blockingWait(pool.submit(PdfWorkerRequest::measure(_good, 1)));
+    QCOMPARE(measured.pageCount, 2);
+    QCOMPARE(measured.pageSizes, QList<QSizeF>{QSizeF(100, 200)});
+
+    const PdfWorkerReply sizes = blockingWait(pool.submit(PdfWorkerRequest::pageSizes(_good)));
+    QCOMPARE(sizes.pageSizes, (QList<QSizeF>{QSizeF(300, 400), QSizeF(100, 200)}));
+
+    // The engine's render: twice the point size, compressed planes, transparency and annotations kept.
+    const PdfWorkerReply sheet = blockingWait(
+        pool.submit(PdfWorkerRequest::renderAtScale(_good, 0, 2, PdfWorkerRequest::Encoding::Planes)));
+    QVERIFY(sheet.pixels.isNull());
+    const QImage image = sheet.planes.decode();
+    QCOMPARE(image.size(), QSize(600, 800));
+    QCOMPARE(image.pixel(10, 10), qRgba(255, 0, 0, 255));
+    QCOMPARE(qAlpha(image.pixel(590, 10)), 0);
+    QCOMPARE(image.pixel(300, 400), qRgba(0, 255, 0, 255));
+
+    // The preview's render: a pixel width, the page's proportions, pixels as they are.
+    const PdfWorkerReply preview = blockingWait(
+        pool.submit(PdfWorkerRequest::renderToWidth(_good, 1, 150), PdfWorkerPool::Priority::Interactive));
+    QCOMPARE(preview.pixels.size(), QSize(150, 300));
+    QCOMPARE(preview.pixels.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(preview.pageCount, 2);
+    QCOMPARE(preview.pageSizes, QList<QSizeF>{QSizeF(100, 200)});
+
+    QCOMPARE(errorOf(pool.submit(PdfWorkerRequest::measure(_good, 5))),
+             QStringLiteral("PdfException: page 6 is out of range: the document has 2 pages, path = '%1'")
+                 .arg(_good));
+}
+
+void TestPdfWorkers::hostileFileEndsInClearError_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<PdfWorkerLimits>("limits");
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("workerLost");
+
+    // Time plays no part in the memory rows: the cap is met within seconds, the time limit is a minute.
+    constexpr qint64 memory = qint64(160) << 20;
+    const PdfWorkerLimits memoryBound = limits(std::chrono::minutes(1), memory);
+    QTest::addRow("self-drawing form")
+        << "form.pdf" << selfDrawingFormPdf() << qint64(0) << memoryBound << int(Ask::Render)
+        << "the PDF engine used more than 160 MiB of memory" << true;
+    QTest::addRow("inflating content")
+        << "inflate.pdf" << inflatingContentPdf(qint64(512) << 20) << qint64(0) << memoryBound
+        << int(Ask::Render) << "the PDF engine used more than 160 MiB of memory" << true;
+    // A hang always hangs: the limit is short so that the test is.
+    QTest::addRow("deep page tree") << "deep.pdf" << deepPageTreePdf(1025) << qint64(0)
+                                    << limits(std::chrono::milliseconds(1500)) << int(Ask::Measure)
+                                    << "measuring took longer than 1.5 s" << true;
+    QTest::addRow("deep page tree, rendering")
+        << "deep.pdf" << deepPageTreePdf(1025) << qint64(0) << limits(std::chrono::milliseconds(1500))
+        << int(Ask::Render) << "rendering took longer than 1.5 s" << true;
+    // Refused before any of it is read; the worker lives on.
+    QTest::addRow("sparse 4 GiB file")
+        << "sparse.pdf" << QByteArray() << (qint64(4) << 30) << PdfWorkerLimits() << int(Ask::Measure)
+        << "the file is larger than 256 MiB" << false;
+}
+
+void TestPdfWorkers::hostileFileEndsInClearError() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, sparseSize);
+    QFETCH(PdfWorkerLimits, limits);
+    QFETCH(int, what);
+    QFETCH(QString, cause);
+    QFETCH(bool, workerLost);
+
+    const QString path = _dir.filePath(name);
+    if (sparseSize > 0)
+        writeSparsePdf(path, sparseSize);
+    else
+        writeFile(path, bytes);
+
+    PdfWorkerPool pool(limits, 1);
+    // The deep tree's little brother loads: the limit is not what stops the big one.
+    QCOMPARE(blockingWait(ask(pool, Ask::Measure, _good)).pageCount, 2);
+    const QList<qint64> before = pool.processIds();
+    QCOMPARE(before.size(), 1);
+
+    QCOMPARE(errorOf(ask(pool, Ask(what), path)),
+             QStringLiteral("PdfException: %1, path = '%2'").arg(cause, path));
+
+    // The next file is served, by a new worker where the old one was lost.
+    QCOMPARE(blockingWait(ask(pool, Ask::Measure, _good)).pageCount, 2);
+    QCOMPARE(pool.processIds() != before, workerLost);
+}
+
+void TestPdfWorkers::killedWorkerIsReplaced() {
+    const QString hang = file(QStringLiteral("hang.pdf"), deepPageTreePdf(1025));
+    PdfWorkerPool pool(limits(std::chrono::minutes(1)), 1);
+    QFuture<PdfWorkerReply> hanging = ask(pool, Ask::Measure, hang);
+    QTRY_COMPARE(pool.processIds().size(), 1);
+    const qint64 pid = pool.processIds().constFirst();
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+
+    QCOMPARE(errorOf(hanging),
+             QStringLiteral("PdfException: the PDF worker stopped unexpectedly (signal 9), path = '%1'")
+                 .arg(hang));
+    QCOMPARE(blockingWait(ask(pool, Ask::Measure, _good)).pageCount, 2);
+    QVERIFY(!pool.processIds().contains(pid));
+}
+
+void TestPdfWorkers::workerThatDoesNotStartFails_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("cause");
+
+    // A worker that starts and never says it is ready: the file's time has not begun, the start's has.
+    const QString silent = _dir.filePath(QStringLiteral("silent-worker.sh"));
+    writeFile(silent, "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTest::addRow("never ready") << silent << "the PDF worker did not start within 1 s";
+    QTest::addRow("missing") << _dir.filePath(QStringLiteral("no-such-worker"))
+                             << "the PDF worker could not be started";
+}
+
+void TestPdfWorkers::workerThatDoesNotStartFails() {
+    QFETCH(QString, program);
+    QFETCH(QString, cause);
+
+    PdfWorkerLimits l;
+    l.startLimit = std::chrono::seconds(1);
+    PdfWorkerPool pool(l, 1, program);
+    const QString error = errorOf(ask(pool, Ask::Measure, _good));
+    QVERIFY2(error.startsWith(QStringLiteral("PdfException: ") + cause), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral(", path = '%1'").arg(_good)), qPrintable(error));
+}
+
+void TestPdfWorkers::interactiveRequestsGoFirst() {
+    PdfWorkerPool pool({}, 1);
+    QStringList finished;
+    QList<QFuture<void>> done;
+    const auto submit = [&](const QString& name, PdfWorkerPool::Priority priority) {
+        done.append(pool.submit(PdfWorkerRequest::measure(_good), priority)
+                        .then(QtFuture::Launch::Sync,
+                              [&finished, name](const PdfWorkerReply&) { finished.append(name); }));
+    };
+    // The first batch request goes to the idle worker at once; the rest wait behind the preview's.
+    submit(QStringLiteral("batch 1"), PdfWorkerPool::Priority::Batch);
+    submit(QStringLiteral("batch 2"), PdfWorkerPool::Priority::Batch);
+    submit(QStringLiteral("batch 3"), PdfWorkerPool::Priority::Batch);
+    submit(QStringLiteral("preview"), PdfWorkerPool::Priority::Interactive);
+    for (const QFuture<void>& future : std::as_const(done))
+        blockingWait(future);
+    QCOMPARE(finished, (QStringList{"batch 1", "preview", "batch 2", "batch 3"}));
+}
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    TestPdfWorkers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pdf_workers.moc"
