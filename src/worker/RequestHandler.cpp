@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QPdfSelection>
 
 namespace tessavo {
 
@@ -140,6 +141,9 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         return reply;
     case PdfWorkerRequest::Kind::Render:
         return render(document, request, std::move(reply));
+    case PdfWorkerRequest::Kind::Text:
+        reply.text = document.getAllText(request.page).text();
+        return reply;
     }
     return PdfWorkerReply::messageFailure(QStringLiteral("Unknown PDF worker request"));
 }

@@ -114,6 +114,7 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     case PdfWorkerRequest::Kind::Measure:
     case PdfWorkerRequest::Kind::PageSizes:
     case PdfWorkerRequest::Kind::Render:
+    case PdfWorkerRequest::Kind::Text:
         break;
     default:
         return false;
@@ -140,6 +141,7 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     if (!pixels)
         return false;
     reply.pixels = *pixels;
+    in >> reply.text;
     return true;
 }
 
@@ -162,6 +164,7 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
             out << qint32(0) << qint32(0) << QByteArray();
         else
             writePixels(out, reply.pixels);
+        out << reply.text;
     });
 }
 

@@ -23,6 +23,7 @@ struct PdfWorkerReply {
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
     QImage pixels;           // Render to Pixels: Format_ARGB32_Premultiplied
+    QString text;            // Text: the page's text; empty for a page without any
 
     static PdfWorkerReply pdfFailure(const QString& cause);
     static PdfWorkerReply messageFailure(const QString& message);

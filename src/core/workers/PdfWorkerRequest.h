@@ -15,6 +15,7 @@ struct PdfWorkerRequest {
         Measure = 1,   // the page count and the size of `page`
         PageSizes = 2, // the page count and the size of every page
         Render = 3,    // `page` drawn with its annotations on a transparent background
+        Text = 4,      // the text of `page`, as PDFium reads it: where invoice numbers are found
     };
     // How a render travels back.
     enum class Encoding : quint8 {
@@ -38,9 +39,10 @@ struct PdfWorkerRequest {
     static PdfWorkerRequest pageSizes(const QString& path);
     static PdfWorkerRequest renderAtScale(const QString& path, int page, double scale, Encoding encoding);
     static PdfWorkerRequest renderToWidth(const QString& path, int page, int pixelWidth);
+    static PdfWorkerRequest text(const QString& path, int page = 0);
 
     // What the worker is doing for this request, in the words of a time-limit error: "measuring",
-    // "rendering".
+    // "rendering", "reading the text".
     QString activity() const;
 };
 
