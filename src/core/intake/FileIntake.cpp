@@ -1,11 +1,22 @@
 #include "intake/FileIntake.h"
 
 #include "intake/PdfFileFinder.h"
+#include "invoices/DuplicateCheck.h"
 #include "platform/FileSystem.h"
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
+
 namespace tessavo {
+
+namespace {
+
+// Files whose identities are being found while an earlier one is offered: enough to keep every worker
+// busy, few enough that a list that fills up wastes little work.
+constexpr qsizetype identitiesAhead = 16;
+
+} // namespace
 
 FileIntake::FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log)
     : _files(files)
@@ -20,25 +31,92 @@ QString FileIntake::keyOf(const QString& path) const {
     return _rules.sameFileOnce ? FileSystem::canonicalPath(path) : path;
 }
 
-void FileIntake::offer(const QString& path, Counts& counts) {
-    if (_rules.excluded && _rules.excluded(path))
+bool FileIntake::isCandidate(const QString& path) const {
+    return !(_rules.excluded && _rules.excluded(path)) && !_known.contains(keyOf(path));
+}
+
+void FileIntake::planIdentities(const QStringList& paths) {
+    if (!_rules.identifyWith)
         return;
+    QStringList planned;
+    for (const QString& path : paths) {
+        if (isCandidate(path))
+            planned.append(path);
+    }
+    _planned = planned + _planned;
+}
+
+QCoro::Task<InvoiceIdentity> FileIntake::identityOf(const QString& path) {
+    const auto asked = std::find_if(_reading.begin(), _reading.end(),
+                                    [&path](const auto& reading) { return reading.first == path; });
+    if (asked != _reading.end()) {
+        _reading.erase(_reading.begin(), asked);
+    } else if (const qsizetype at = _planned.indexOf(path); at >= 0) {
+        // Files planned before it were passed by (a folder's files come first): those already asked
+        // for finish unawaited.
+        _reading.clear();
+        _planned.remove(0, at);
+    } else {
+        co_return co_await InvoiceIdentity::ofFile(*_rules.identifyWith, path);
+    }
+    while (qsizetype(_reading.size()) <= identitiesAhead && !_planned.isEmpty()) {
+        const QString next = _planned.takeFirst();
+        _reading.emplace_back(next, InvoiceIdentity::ofFile(*_rules.identifyWith, next));
+    }
+    QCoro::Task<InvoiceIdentity> reading = std::move(_reading.front().second);
+    _reading.pop_front();
+    co_return co_await reading;
+}
+
+QCoro::Task<> FileIntake::offer(const QString& path, Counts& counts) {
+    if (_rules.excluded && _rules.excluded(path))
+        co_return;
     if (_files.size() >= _rules.maxFileCount()) {
         ++counts.ignored;
-        return;
+        co_return;
     }
-    const QString key = keyOf(path);
-    if (_known.contains(key)) {
+    if (_known.contains(keyOf(path))) {
         ++counts.duplicates;
-        return;
+        co_return;
     }
-    _files.append(makeQueuedFile(path));
-    _known.insert(key);
+    InvoiceIdentity identity;
+    if (_rules.identifyWith) {
+        identity = co_await identityOf(path);
+        // The list may have changed while the file was read.
+        if (_files.size() >= _rules.maxFileCount()) {
+            ++counts.ignored;
+            co_return;
+        }
+        const QString key = keyOf(path);
+        if (_known.contains(key)) {
+            ++counts.duplicates;
+            co_return;
+        }
+        // Against the list as it is now: a file removed meanwhile is no longer repeated.
+        QList<ListedInvoice> listed;
+        listed.reserve(_files.size());
+        for (const QueuedFilePtr& file : std::as_const(_files))
+            listed.append({file->displayName(), file->identity()});
+        if (const std::optional<Duplicate> duplicate = DuplicateCheck::find(listed, identity)) {
+            if (_log)
+                _log(DuplicateCheck::line(QueuedFile(path).displayName(), *duplicate));
+            ++counts.duplicates;
+            co_return;
+        }
+    }
+    _files.append(makeQueuedFile(path, identity));
+    _known.insert(keyOf(path));
     ++counts.added;
 }
 
 QCoro::Task<FileIntake::Counts> FileIntake::take(const QStringList& paths) {
     Counts counts;
+    QStringList named;
+    for (const QString& path : paths) {
+        if (PdfFileFinder::hasPdfName(path))
+            named.append(path);
+    }
+    planIdentities(named);
     for (const QString& path : paths) {
         if (_files.size() >= _rules.maxFileCount()) {
             ++counts.ignored;
@@ -47,11 +125,12 @@ QCoro::Task<FileIntake::Counts> FileIntake::take(const QStringList& paths) {
         const FileSystem::Kind kind = co_await FileSystem::kindOf(path);
         if (kind == FileSystem::Kind::File) {
             if (PdfFileFinder::hasPdfName(path))
-                offer(path, counts);
+                co_await offer(path, counts);
         } else if (kind == FileSystem::Kind::Folder) {
             const QStringList found = co_await _findPdfFilesInDirectory(path);
+            planIdentities(found);
             for (const QString& foundPath : found)
-                offer(foundPath, counts);
+                co_await offer(foundPath, counts);
         }
     }
     co_return counts;

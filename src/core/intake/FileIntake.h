@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intake/QueuedFile.h"
+#include "invoices/InvoiceIdentity.h"
 #include "log/LogLine.h"
 
 #include <QCoro/QCoroTask>
@@ -8,9 +9,13 @@
 #include <QSet>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
+#include <utility>
 
 namespace tessavo {
+
+class PdfWorkerPool;
 
 // The one intake behind the window's choosers and drops and tessavo-impose's arguments: sorts paths
 // into PDF files, folders (searched at any depth) and the rest, and appends each new PDF file to the
@@ -26,11 +31,16 @@ public:
         bool sameFileOnce = false;
         // Files never taken, however they are reached (tessavo-impose's own output).
         std::function<bool(const QString& path)> excluded{};
+        // Set (the window, tessavo-impose): each new file's content and invoice number are found with
+        // these workers (InvoiceIdentity) and kept with it, and a file that repeats one in the list is
+        // skipped with DuplicateCheck's line and counted as a duplicate. Unset: files are told apart by
+        // their paths only. Must outlive the intake.
+        PdfWorkerPool* identifyWith = nullptr;
     };
 
     struct Counts {
         qint64 added = 0;
-        qint64 duplicates = 0;
+        qint64 duplicates = 0; // the same path again, or the same content or invoice number
         qint64 ignored = 0; // over the limit
     };
 
@@ -50,12 +60,20 @@ public:
 
 private:
     QString keyOf(const QString& path) const;
-    void offer(const QString& path, Counts& counts);
+    // Whether `path` may be taken at all: not excluded, not a path already taken.
+    bool isCandidate(const QString& path) const;
+    // Plans to read the identities of these paths next, before those planned so far.
+    void planIdentities(const QStringList& paths);
+    // The identity of `path`, read a few planned files ahead of it so that every worker is busy.
+    QCoro::Task<InvoiceIdentity> identityOf(const QString& path);
+    QCoro::Task<> offer(const QString& path, Counts& counts);
 
     QList<QueuedFilePtr>& _files;
     Rules _rules;
     LogCallback _log;
     QSet<QString> _known;
+    QStringList _planned; // identities not yet asked for, in the order they will be needed
+    std::deque<std::pair<QString, QCoro::Task<InvoiceIdentity>>> _reading; // asked for, in that order
 };
 
 } // namespace tessavo

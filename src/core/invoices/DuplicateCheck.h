@@ -1,18 +1,13 @@
 #pragma once
 
+#include "invoices/InvoiceIdentity.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace tessavo {
-
-// What tells one invoice file from another: its content (ContentHash) and the invoice number on its
-// first page (InvoiceNumber; empty when none was found).
-struct InvoiceIdentity {
-    QString sha256;
-    QString invoiceNumber;
-};
 
 // A file of the print list, by its display name.
 struct ListedInvoice {

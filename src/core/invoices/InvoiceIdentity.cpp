@@ -1,0 +1,42 @@
+#include "invoices/InvoiceIdentity.h"
+
+#include "invoices/ContentHash.h"
+#include "invoices/InvoiceNumber.h"
+#include "workers/PdfWorkerPool.h"
+
+#include <QCoroFuture>
+
+#include <memory>
+
+namespace tessavo {
+
+namespace {
+
+// Takes ownership of `raw` (async/Tasks.h, rule 2).
+QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw) {
+    const std::unique_ptr<QString> path(raw);
+    // Both are under way before either is awaited.
+    QFuture<QString> hashing = ContentHash::ofFile(*path);
+    QFuture<PdfWorkerReply> reading = pool->submit(PdfWorkerRequest::text(*path));
+    InvoiceIdentity identity;
+    try {
+        identity.sha256 = co_await hashing;
+    } catch (...) {
+        // Unreadable: the engine reports the file when it opens it.
+    }
+    try {
+        const PdfWorkerReply reply = co_await reading;
+        identity.invoiceNumber = InvoiceNumber::find(reply.text);
+    } catch (...) {
+        // Not a readable PDF: compared by content alone.
+    }
+    co_return identity;
+}
+
+} // namespace
+
+QCoro::Task<InvoiceIdentity> InvoiceIdentity::ofFile(PdfWorkerPool& pool, const QString& path) {
+    return identify(&pool, new QString(path));
+}
+
+} // namespace tessavo
