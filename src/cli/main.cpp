@@ -1,7 +1,7 @@
 // tessavo-impose: the imposition engine without a window, for scripts, servers and benchmarks.
 //
-// With --print, the batches go to the default printer through the same run and output step as the
-// window's print run. TESSAVO_TEST_BATCH_PAUSE_MS, when set to a whole number, replaces the 5-second pause
+// With --print, the batches go to the default printer (or --printer's) through the same run and output
+// step as the window's print run, and the run is recorded in the same print history. TESSAVO_TEST_BATCH_PAUSE_MS, when set to a whole number, replaces the 5-second pause
 // between batches: for the tests only, which would otherwise wait 5 seconds per batch.
 
 #include "DefaultPrintService.h"
@@ -9,6 +9,9 @@
 #include "config/ConfigService.h"
 #include "engine/PdfProcessingService.h"
 #include "errors/AppError.h"
+#include "history/HistoryExport.h"
+#include "history/HistoryStore.h"
+#include "history/RunHistory.h"
 #include "intake/FileIntake.h"
 #include "log/LogLine.h"
 #include "platform/Console.h"
@@ -34,23 +37,31 @@ namespace {
 
 const char usageText[] =
     "Usage: tessavo-impose [-o DIR] [-n N] PATH...\n"
-    "       tessavo-impose --print [-n N] PATH...\n"
+    "       tessavo-impose --print [--printer NAME] [-n N] PATH...\n"
+    "       tessavo-impose --history\n"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
     "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
     "\n"
-    "  PATH     a PDF file, or a folder searched at any depth for files ending in .pdf\n"
-    "  -o DIR   output folder, created if missing (default: the working directory)\n"
-    "  -n N     sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
-    "  --print  send each batch to the default printer instead, 5 seconds apart\n"
-    "  --help   show this text\n"
+    "  PATH            a PDF file, or a folder searched at any depth for files ending in .pdf\n"
+    "  -o DIR          output folder, created if missing (default: the working directory)\n"
+    "  -n N            sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
+    "  --print         send each batch to the default printer instead, 5 seconds apart, and\n"
+    "                  record each batch's outcome in the print history the window keeps\n"
+    "  --printer NAME  with --print: send the batches to the printer (queue) NAME\n"
+    "  --history       print the print history, newest first, one invoice a line, the fields\n"
+    "                  separated by tabs: time (UTC), outcome (printed, failed, preview), printer,\n"
+    "                  batch name, file path, SHA-256, page width and height in points, invoice number\n"
+    "  --help          show this text\n"
     "\n"
+    "A file whose content or invoice number repeats one taken before is skipped with a line saying so.\n"
     "Prints each written path on standard output and the log on standard error.\n"
     "The batches take their names only once all of them are built: a run that fails leaves the folder\n"
     "as it was. A run that succeeds removes the batch_N.pdf files of earlier runs numbered beyond its\n"
     "own last. batch_N.pdf files in the output folder are never taken as input, and a batch name taken\n"
     "by a link or a folder stops the run before it starts.\n"
-    "Exit status: 0 done, 1 the files could not be imposed or written, 2 usage error,\n"
-    "3 (--print) the run completed but some batch did not print; its failure line says which.\n";
+    "A print history that cannot be used is named on standard error once; the run prints on.\n"
+    "Exit status: 0 done, 1 the files could not be imposed or written (or the history read), 2 usage\n"
+    "error, 3 (--print) the run completed but some batch did not print; its failure line says which.\n";
 
 void logLine(const QString& message) {
     writeConsoleLine(stderr, formatLogLine(QDateTime::currentDateTime(), message));
@@ -98,6 +109,8 @@ struct Options {
     QStringList paths;
     bool help = false;
     bool print = false;
+    QString printer; // empty: the default printer
+    bool history = false;
 };
 
 // Returns an error text, or an empty string when the arguments are fine.
@@ -113,13 +126,20 @@ QString parseArguments(const QStringList& args, Options& options) {
             options.help = true;
         } else if (arg == QLatin1String("--print")) {
             options.print = true;
-        } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n")) {
+        } else if (arg == QLatin1String("--history")) {
+            options.history = true;
+        } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n") ||
+                   arg == QLatin1String("--printer")) {
             if (i + 1 >= args.size())
                 return arg + QStringLiteral(" needs a value");
             const QString value = args[++i];
             if (arg == QLatin1String("-o")) {
                 options.outputDir = value;
                 options.outputDirGiven = true;
+            } else if (arg == QLatin1String("--printer")) {
+                if (value.isEmpty())
+                    return QStringLiteral("--printer needs a printer's name");
+                options.printer = value;
             } else {
                 bool ok = false;
                 const qint64 n = value.toLongLong(&ok);
@@ -131,8 +151,15 @@ QString parseArguments(const QStringList& args, Options& options) {
             return QStringLiteral("unknown option '%1'").arg(arg);
         }
     }
+    if (options.history) {
+        if (!options.paths.isEmpty() || options.print || options.outputDirGiven || options.batchSize)
+            return QStringLiteral("--history takes no PATH and no other option");
+        return {};
+    }
     if (!options.help && options.paths.isEmpty())
         return QStringLiteral("no PATH given");
+    if (!options.printer.isEmpty() && !options.print)
+        return QStringLiteral("--printer needs --print");
     if (options.print && options.outputDirGiven)
         return QStringLiteral("-o has no use with --print: nothing is written");
     return {};
@@ -140,11 +167,12 @@ QString parseArguments(const QStringList& args, Options& options) {
 
 // Files and folders through the window's intake, without its limit and its summary: folders at any
 // depth, names ending in .pdf in any case, each file once however its path is spelled, in the order
-// given.
-QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* output) {
+// given; a file with the content or the invoice number of one taken before is skipped.
+QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* output, PdfWorkerPool& pdfWorkers) {
     QList<QueuedFilePtr> files;
     FileIntake::Rules rules;
     rules.sameFileOnce = true;
+    rules.identifyWith = &pdfWorkers;
     if (output)
         rules.excluded = [output](const QString& path) { return output->isOwnOutput(path); };
     FileIntake intake(files, std::move(rules), logLine);
@@ -160,19 +188,37 @@ std::chrono::milliseconds batchPause() {
 
 // Exit status 0 when every batch printed, 3 when some did not, 1 when the engine failed (the run has
 // logged why).
-int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize,
+int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QString& printer,
                  const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
     const PdfProcessingService engine(*pdfWorkers);
     // Print mode only: no launcher and no temporary folder are ever asked for.
-    const BatchOutput output(makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; });
+    const BatchOutput output(makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; }, {},
+                             [printer] { return printer; });
     const PrintRun run(batchPause());
     const LogCallback log = logLine;
+    HistoryStore store(HistoryStore::defaultPath());
+    RunHistory history(store, [](const QString& text) { logLine(RunHistory::problemLine(text)); });
     try {
-        const PrintRun::Result result = blockingWait(run.run(files, batchSize, engine, output, log));
+        const PrintRun::Result result =
+            blockingWait(run.run(files, batchSize, engine, output, log, nullptr, &history));
         return result.failedCount == 0 ? 0 : 3;
     } catch (...) {
         return 1;
     }
+}
+
+// The whole history on standard output, newest first; exit status 1 when it cannot be read.
+int printHistory() {
+    try {
+        HistoryStore store(HistoryStore::defaultPath());
+        const QList<InvoiceRecord> records = blockingWait(store.invoices(InvoiceQuery{}));
+        for (const InvoiceRecord& record : records)
+            writeConsoleLine(stdout, HistoryExport::textLine(record));
+    } catch (...) {
+        writeConsoleLine(stderr, errorText(std::current_exception()));
+        return 1;
+    }
+    return 0;
 }
 
 bool wantsPrint(int argc, char** argv) {
@@ -194,6 +240,10 @@ int main(int argc, char** argv) {
                                                       ? std::make_unique<QGuiApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
 
+    // The window's names: the same print history in the user's data folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessavo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
+
     Options options;
     const QString problem = parseArguments(commandLineArguments(argc, argv), options);
     if (options.help) {
@@ -202,6 +252,8 @@ int main(int argc, char** argv) {
     }
     if (!problem.isEmpty())
         return usageError(problem);
+    if (options.history)
+        return printHistory();
 
     if (!checkPaths(options.paths))
         return 1;
@@ -223,16 +275,18 @@ int main(int argc, char** argv) {
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
         pdfWorkers->start();
         if (options.print)
-            return printBatches(collectFiles(options.paths, nullptr), batchSize, pdfWorkers);
+            return printBatches(collectFiles(options.paths, nullptr, *pdfWorkers), batchSize, options.printer,
+                                pdfWorkers);
 
         BatchFolder output(options.outputDir);
         output.prepare();
-        const QList<QueuedFilePtr> files = collectFiles(options.paths, &output);
+        const QList<QueuedFilePtr> files = collectFiles(options.paths, &output, *pdfWorkers);
         const PdfProcessingService service(*pdfWorkers);
         const LogCallback onLog = logLine;
-        const PdfProcessingService::BatchCallback onBatch = [&output](const QByteArray& batch, qsizetype) {
-            output.add(batch);
-        };
+        const PdfProcessingService::BatchCallback onBatch =
+            [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
+                output.add(batch);
+            };
         blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);

@@ -9,6 +9,7 @@ namespace tessavo {
 namespace {
 
 const QString previewKey = QStringLiteral("enable_preview_mode");
+const QString printerKey = QStringLiteral("printer");
 
 class PreferenceStoreError : public AppErrorBase<PreferenceStoreError> {
 public:
@@ -62,6 +63,17 @@ bool PreferencesService::enablePreviewMode() const {
 void PreferencesService::setEnablePreviewMode(bool enabled) {
     // QSettings keeps the new value in memory and writes it back from the event loop shortly after.
     _prefs->setValue(previewKey, enabled);
+}
+
+QString PreferencesService::printerName() const {
+    return _prefs->value(printerKey).toString();
+}
+
+void PreferencesService::setPrinterName(const QString& name) {
+    if (name.isEmpty())
+        _prefs->remove(printerKey);
+    else
+        _prefs->setValue(printerKey, name);
 }
 
 } // namespace tessavo

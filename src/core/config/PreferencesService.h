@@ -9,7 +9,7 @@ class QSettings;
 
 namespace tessavo {
 
-// The one saved preference: whether batches are previewed instead of printed.
+// The saved preferences: whether batches are previewed instead of printed, and the printer they go to.
 class PreferencesService {
 public:
     // An empty path uses the platform's per-user store; tests pass a file of their own.
@@ -28,6 +28,12 @@ public:
     bool enablePreviewMode() const;
     // Visible to the next read at once; the write to disk starts now and is not waited for.
     void setEnablePreviewMode(bool enabled);
+
+    // The chosen printer's name; empty when nothing is saved: the system's default printer. Reads memory
+    // only.
+    QString printerName() const;
+    // Empty: the system's default printer. Written like the preview flag.
+    void setPrinterName(const QString& name);
 
 private:
     QString _storePath;

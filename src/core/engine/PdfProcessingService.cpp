@@ -9,6 +9,7 @@
 #include <deque>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tessavo {
@@ -39,6 +40,7 @@ PdfPageSizeInfo sizeInfoOf(const PdfWorkerReply& reply) {
 // The requests sent ahead for one file of the list.
 struct Lookahead {
     QueuedFilePtr file;
+    QSizeF pageSize; // once measured
     QFuture<PdfWorkerReply> measuring;
     QFuture<PdfWorkerReply> rendering; // sent once the measurement shows a single page
     bool renderingSent = false;
@@ -103,6 +105,7 @@ private:
     QList<QByteArray> _results;
     qsizetype _batchCount = 0;
     BatchDocument _current;
+    QList<PdfProcessingService::PlacedFile> _currentFiles; // on _current's sheets
     PdfSheetWriter::IdMode _idMode;
     LookaheadPtr _waiting;           // the pairing buffer: a small invoice waiting for its partner
     const int _window;               // files sent ahead of the one the run is at
@@ -188,6 +191,7 @@ QCoro::Task<> BatchRun::_process() {
         const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
         const PdfPageSizeInfo info = sizeInfoOf(co_await lookahead->measuring);
+        lookahead->pageSize = QSizeF(info.width(), info.height());
 
         if (info.pageCount() != 1) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
@@ -200,6 +204,7 @@ QCoro::Task<> BatchRun::_process() {
             _log(QStringLiteral("直通: ") + name);
             const PageImage image = (co_await _rendering(*lookahead)).planes;
             _current.addSheet(SheetLayout::Full, {image});
+            _currentFiles.append({file, lookahead->pageSize});
             co_await _batchCheck();
         } else if (!_waiting) {
             _log(QStringLiteral("缓冲: ") + name + QStringLiteral(" (等待配对)"));
@@ -209,6 +214,8 @@ QCoro::Task<> BatchRun::_process() {
             const PageImage top = (co_await _rendering(*_waiting)).planes;
             const PageImage bottom = (co_await _rendering(*lookahead)).planes;
             _current.addSheet(SheetLayout::Pair, {top, bottom});
+            _currentFiles.append({_waiting->file, _waiting->pageSize});
+            _currentFiles.append({file, lookahead->pageSize});
             co_await _batchCheck();
             _waiting.reset();
         }
@@ -219,6 +226,7 @@ QCoro::Task<> BatchRun::_process() {
         _log(QStringLiteral("收尾: ") + _waiting->file->displayName() + QStringLiteral(" (单独成页)"));
         const PageImage image = (co_await _rendering(*_waiting)).planes;
         _current.addSheet(SheetLayout::Lone, {image});
+        _currentFiles.append({_waiting->file, _waiting->pageSize});
         _waiting.reset();
     }
     co_await flushBatch();
@@ -236,10 +244,11 @@ QCoro::Task<> BatchRun::flushBatch() {
     const qsizetype sheets = _current.pageCount();
     QFuture<QByteArray> saving = _current.save();
     _current = BatchDocument(_idMode);
+    const QList<PdfProcessingService::PlacedFile> placed = std::exchange(_currentFiles, {});
     const QByteArray bytes = co_await saving;
     ++_batchCount;
     if (_onBatch)
-        _onBatch(bytes, sheets);
+        _onBatch(bytes, sheets, placed);
     else
         _results.append(bytes);
 }

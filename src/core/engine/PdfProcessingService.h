@@ -52,7 +52,14 @@ public:
     QCoro::Task<QList<QByteArray>> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                                      const LogCallback& onLog) const;
 
-    using BatchCallback = std::function<void(const QByteArray& batch, qsizetype sheetCount)>;
+    // A file of the list laid onto a batch, with the size of its page 1 in points.
+    struct PlacedFile {
+        QueuedFilePtr file;
+        QSizeF pageSizePoints;
+    };
+    // `files`: those laid onto the batch's sheets, in sheet order (the print history's record of it).
+    using BatchCallback =
+        std::function<void(const QByteArray& batch, qsizetype sheetCount, const QList<PlacedFile>& files)>;
     // The same run, handing each batch to onBatch as soon as it is saved instead of keeping it, so that
     // memory stays bounded by one batch however long the list. An error thrown by onBatch ends the run.
     // Completes with the number of batches.

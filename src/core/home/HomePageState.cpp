@@ -1,12 +1,16 @@
 #include "home/HomePageState.h"
 
+#include "async/Tasks.h"
 #include "errors/AppError.h"
+#include "history/HistoryStore.h"
+#include "history/RunHistory.h"
 #include "intake/FileIntake.h"
 #include "log/LogLine.h"
 #include "platform/FileChooser.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <memory>
@@ -30,8 +34,10 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     , _pdfService(*_facilities.pdfWorkers)
     , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
                                             _facilities.temporaryFolder, [this] { return previewEnabled(); },
-                                            _facilities.clock)) {
+                                            _facilities.clock, [this] { return printer(); })) {
     connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
+    if (_facilities.history)
+        startDetached(checkHistory());
 }
 
 HomePageState::~HomePageState() = default;
@@ -90,7 +96,90 @@ void HomePageState::setDragging(bool dragging) {
 QCoro::Task<QString> HomePageState::printerProblem() const {
     if (previewEnabled() || !_facilities.printService)
         co_return QString();
-    co_return co_await _facilities.printService->printerProblem(QString());
+    co_return co_await _facilities.printService->printerProblem(printer());
+}
+
+QDateTime HomePageState::printedAt(const QueuedFile& file) const {
+    const InvoiceIdentity& identity = file.identity();
+    const QDateTime byContent = identity.sha256.isEmpty() ? QDateTime() : _printedBySha256.value(identity.sha256);
+    const QDateTime byNumber =
+        identity.invoiceNumber.isEmpty() ? QDateTime() : _printedByNumber.value(identity.invoiceNumber);
+    if (!byContent.isValid())
+        return byNumber;
+    return byNumber.isValid() && byNumber > byContent ? byNumber : byContent;
+}
+
+QList<QueuedFilePtr> HomePageState::printedBeforeFiles() const {
+    QList<QueuedFilePtr> printed;
+    for (const QueuedFilePtr& file : _files) {
+        if (printedAt(*file).isValid())
+            printed.append(file);
+    }
+    return printed;
+}
+
+QString HomePageState::printedLabel(const QDateTime& printedAt) {
+    return QStringLiteral("已打印 ") + printedAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+void HomePageState::_reportHistoryProblem(const QString& errorText) {
+    if (_historyProblem.isEmpty())
+        _addLog(RunHistory::problemLine(errorText));
+    _historyProblem = errorText;
+    emit changed();
+}
+
+QCoro::Task<> HomePageState::checkHistory() {
+    if (!_facilities.history)
+        co_return;
+    QPointer<HomePageState> guard(this);
+    std::exception_ptr failure;
+    try {
+        co_await _facilities.history->open();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (guard && failure)
+        _reportHistoryProblem(errorText(failure));
+}
+
+QCoro::Task<> HomePageState::refreshPrintedBefore() {
+    if (!_facilities.history)
+        co_return;
+    QStringList sha256s;
+    QStringList numbers;
+    for (const QueuedFilePtr& file : std::as_const(_files)) {
+        sha256s.append(file->identity().sha256);
+        numbers.append(file->identity().invoiceNumber);
+    }
+    std::exception_ptr failure;
+    try {
+        QHash<QString, QDateTime> bySha256 = co_await _facilities.history->printedBefore(sha256s);
+        QHash<QString, QDateTime> byNumber = co_await _facilities.history->numbersPrintedBefore(numbers);
+        _printedBySha256 = std::move(bySha256);
+        _printedByNumber = std::move(byNumber);
+        _historyProblem.clear();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        _reportHistoryProblem(errorText(failure));
+    else
+        emit changed();
+}
+
+qsizetype HomePageState::_skipPrintedBefore() {
+    const QList<QueuedFilePtr> printed = printedBeforeFiles();
+    for (const QueuedFilePtr& file : printed) {
+        const QString label = printedLabel(printedAt(*file));
+        _files.removeOne(file);
+        if (_selectedFile == file)
+            _selectedFile.reset();
+        _addLog(QStringLiteral("已跳过已打印的文件: ") + file->displayName() + QStringLiteral(" (") + label +
+                QLatin1Char(')'));
+    }
+    emit changed();
+    return printed.size();
 }
 
 QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
@@ -105,14 +194,21 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
     emit changed();
     std::exception_ptr failure;
     PrintRun::Result result;
+    std::optional<RunHistory> history;
+    if (_facilities.history)
+        history.emplace(*_facilities.history, [this](const QString& text) { _reportHistoryProblem(text); });
+    RunHistory* const recording = history ? &*history : nullptr;
     try {
         const PrintRun run(_facilities.batchPause);
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
-        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress);
+        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress,
+                                  recording);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (history && !history->isBroken())
+        co_await refreshPrintedBefore();
     _isPrinting = false;
     _progress.finish();
     _lastRun = outcomeOf(result, failure);
@@ -186,12 +282,16 @@ QCoro::Task<> HomePageState::_dropIntake(QStringList* paths) {
 }
 
 QCoro::Task<> HomePageState::_processIncomingFiles(const QStringList& paths) {
-    FileIntake intake(_files, {.maxFileCount = [this] { return _maxFileLimit(); }},
+    FileIntake intake(_files,
+                      {.maxFileCount = [this] { return _maxFileLimit(); },
+                       .identifyWith = _facilities.skipDuplicates ? _facilities.pdfWorkers.get() : nullptr},
                       [this](const QString& line) { _addLog(line); });
     const FileIntake::Counts counts = co_await intake.take(paths);
     emit changed();
     for (const QString& line : FileIntake::summary(counts, _files.size(), _maxFileLimit()))
         _addLog(line);
+    if (counts.added > 0)
+        co_await refreshPrintedBefore();
 }
 
 } // namespace tessavo

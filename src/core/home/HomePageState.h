@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -26,6 +27,7 @@ struct RunOutcome {
 };
 
 class FileChooser;
+class HistoryStore;
 class PdfWorkerPool;
 class PrintService;
 class UrlLauncher;
@@ -54,6 +56,14 @@ public:
         std::shared_ptr<PdfWorkerPool> pdfWorkers{};
         // Spares the printer between batches. Only tests shorten it.
         std::chrono::milliseconds batchPause = PrintRun::defaultPause;
+        // The print history: runs are recorded in it and rows printed before are marked from it. Empty:
+        // no history.
+        std::shared_ptr<HistoryStore> history{};
+        // The chosen printer's name, read for each batch and each check; empty: the system's default.
+        std::function<QString()> printer{};
+        // The intake reads each new file's content and invoice number and skips a file that repeats one
+        // in the list (FileIntake::Rules::identifyWith). Off: files are told apart by path only.
+        bool skipDuplicates = false;
     };
 
     explicit HomePageState(Facilities facilities, QObject* parent = nullptr);
@@ -70,9 +80,23 @@ public:
     bool previewEnabled() const {
         return _previewThisRun || (_facilities.previewEnabled && _facilities.previewEnabled());
     }
-    // What keeps the default printer from taking this run's batches, in the print system's words; empty
-    // when it is usable or when the batches go to previews.
+    // What keeps the chosen printer (or the default) from taking this run's batches, in the print
+    // system's words; empty when it is usable or when the batches go to previews.
     QCoro::Task<QString> printerProblem() const;
+    // The chosen printer's name; empty: the system's default.
+    QString printer() const { return _facilities.printer ? _facilities.printer() : QString(); }
+    HistoryStore* history() const { return _facilities.history.get(); }
+
+    // When the file's content, or its invoice number, was last printed, as the history read at the last
+    // refresh; invalid when never (or when there is no history).
+    QDateTime printedAt(const QueuedFile& file) const;
+    // The files of the list printed before, in list order.
+    QList<QueuedFilePtr> printedBeforeFiles() const;
+    // "已打印 " + the time in local time as "MM-dd HH:mm".
+    static QString printedLabel(const QDateTime& printedAt);
+    // What went wrong with the print history, in its error's words, since the last time it worked;
+    // empty while it works.
+    const QString& historyProblem() const { return _historyProblem; }
     bool isDragging() const { return _isDragging; }
     bool showLog() const { return _showLog; }
     qint64 _maxFileLimit() const;
@@ -114,6 +138,15 @@ public:
     // Ends the run after the batch being sent; the pause is cut short and no further batch is sent.
     void stopPrinting();
 
+    // Reads from the history when the list's files were last printed. Done after each intake and run;
+    // the start button does it again, since another window may have printed meanwhile.
+    QCoro::Task<> refreshPrintedBefore();
+    // Takes the files printed before off the list, each with "已跳过已打印的文件: " + name + " (" +
+    // printedLabel + ")". Returns how many.
+    qsizetype _skipPrintedBefore();
+    // Opens the history now, so that a problem shows before the first run.
+    QCoro::Task<> checkHistory();
+
 signals:
     void changed();
     // A drop's intake has ended, with or without an error.
@@ -122,6 +155,8 @@ signals:
 private:
     QCoro::Task<> _dropIntake(QStringList* paths);
     static RunOutcome outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure);
+    // Logs RunHistory::problemLine once until the history works again, and keeps the text.
+    void _reportHistoryProblem(const QString& errorText);
 
     Facilities _facilities;
     QList<QueuedFilePtr> _files;
@@ -136,6 +171,10 @@ private:
     bool _showLog = false;
     QueuedFilePtr _selectedFile;
     quint64 _logGeneration = 0;
+    // Last printed, by content and by invoice number, for the files of the list.
+    QHash<QString, QDateTime> _printedBySha256;
+    QHash<QString, QDateTime> _printedByNumber;
+    QString _historyProblem;
 };
 
 } // namespace tessavo

@@ -19,6 +19,7 @@ struct OutputCall {
     BatchOutput::TemporaryFolderLookup temporaryFolder;
     BatchOutput::PreviewFlagReader previewEnabled;
     BatchOutput::Clock clock;
+    BatchOutput::PrinterReader printer;
     QByteArray document;
     QString name;
     LogCallback log;
@@ -32,8 +33,9 @@ struct OutputCall {
     }
 };
 
-QCoro::Task<bool> printBatch(const OutputCall* call) {
-    const PrintRequest request;
+QCoro::Task<bool> printBatch(const OutputCall* call, const QString& printer) {
+    PrintRequest request;
+    request.printer = printer;
     const PrintOutcome outcome = co_await call->printService->printPdf(call->document, request);
     if (!outcome.completed) {
         const QString reason = outcome.reason.isEmpty()
@@ -63,16 +65,22 @@ QCoro::Task<bool> previewBatch(const OutputCall* call) {
 }
 
 // Takes ownership of `raw` (async/Tasks.h, rule 2).
-QCoro::Task<bool> runOutput(OutputCall* raw) {
+QCoro::Task<BatchOutput::Sent> runOutput(OutputCall* raw) {
+    using Outcome = BatchOutput::Sent::Outcome;
     const std::unique_ptr<OutputCall> call(raw);
     std::exception_ptr error;
-    bool reached = false;
+    BatchOutput::Sent sent;
     try {
         call->write(QStringLiteral("打印: ") + call->name);
         if (call->previewEnabled()) {
-            reached = co_await previewBatch(call.get());
+            if (co_await previewBatch(call.get()))
+                sent.outcome = Outcome::Previewed;
         } else {
-            reached = co_await printBatch(call.get());
+            // Not ?: on a QString: GCC 12 destroys such a temporary twice inside a coroutine.
+            if (call->printer)
+                sent.printer = call->printer();
+            if (co_await printBatch(call.get(), sent.printer))
+                sent.outcome = Outcome::Printed;
         }
     } catch (...) {
         error = std::current_exception();
@@ -84,23 +92,59 @@ QCoro::Task<bool> runOutput(OutputCall* raw) {
             // Only the log itself can fail here, and there is nowhere left to report that.
         }
     }
-    co_return reached;
+    co_return sent;
+}
+
+QCoro::Task<bool> reachedOf(OutputCall* raw) {
+    const BatchOutput::Sent sent = co_await runOutput(raw);
+    co_return sent.outcome != BatchOutput::Sent::Outcome::NotReached;
+}
+
+// Takes ownership of `raw` (async/Tasks.h, rule 2).
+QCoro::Task<QString> defaultPrinterOf(std::shared_ptr<PrintService>* raw) {
+    const std::unique_ptr<std::shared_ptr<PrintService>> service(raw);
+    try {
+        const QList<SystemPrinter> printers = co_await (*service)->printers();
+        for (const SystemPrinter& printer : printers) {
+            if (printer.isDefault)
+                co_return printer.name;
+        }
+    } catch (...) {
+        // The print system cannot be asked: the run names no printer.
+    }
+    co_return QString();
 }
 
 } // namespace
 
 BatchOutput::BatchOutput(std::shared_ptr<PrintService> printService, std::shared_ptr<UrlLauncher> launcher,
-                         TemporaryFolderLookup temporaryFolder, PreviewFlagReader previewEnabled, Clock clock)
+                         TemporaryFolderLookup temporaryFolder, PreviewFlagReader previewEnabled, Clock clock,
+                         PrinterReader printer)
     : _printService(std::move(printService))
     , _launcher(std::move(launcher))
     , _temporaryFolder(std::move(temporaryFolder))
     , _previewEnabled(std::move(previewEnabled))
-    , _clock(clock ? std::move(clock) : Clock(&QDateTime::currentMSecsSinceEpoch)) {}
+    , _clock(clock ? std::move(clock) : Clock(&QDateTime::currentMSecsSinceEpoch))
+    , _printer(std::move(printer)) {}
+
+QCoro::Task<QString> BatchOutput::printerInUse() const {
+    const QString chosen = printer();
+    if (!chosen.isEmpty() || !_printService)
+        co_return chosen;
+    // Nothing of this object is used after the wait.
+    co_return co_await defaultPrinterOf(new std::shared_ptr<PrintService>(_printService));
+}
 
 QCoro::Task<bool> BatchOutput::output(const QByteArray& document, const QString& name,
                                       const LogCallback& log) const {
+    return reachedOf(new OutputCall{_printService, _launcher, _temporaryFolder, _previewEnabled, _clock,
+                                    _printer, document, name, log});
+}
+
+QCoro::Task<BatchOutput::Sent> BatchOutput::send(const QByteArray& document, const QString& name,
+                                                 const LogCallback& log) const {
     return runOutput(new OutputCall{_printService, _launcher, _temporaryFolder, _previewEnabled, _clock,
-                                    document, name, log});
+                                    _printer, document, name, log});
 }
 
 } // namespace tessavo

@@ -13,8 +13,8 @@
 
 namespace tessavo {
 
-// Sends one batch document to its destination: the default printer, or in preview mode a new file in the
-// temporary folder opened with the system's PDF application. Every outcome goes to the log; nothing is
+// Sends one batch document to its destination: the chosen printer (the system's default unless one is
+// chosen), or in preview mode a new file in the temporary folder opened with the system's PDF application. Every outcome goes to the log; nothing is
 // thrown. Used by the home screen (its _printPdfData) and by tessavo-impose --print.
 class BatchOutput {
 public:
@@ -23,14 +23,33 @@ public:
     using PreviewFlagReader = std::function<bool()>;
     // Milliseconds since 1970-01-01 00:00 UTC.
     using Clock = std::function<qint64()>;
+    // The printer's name as PrintRequest::printer takes it; empty: the system's default printer.
+    using PrinterReader = std::function<QString()>;
 
-    // An empty clock reads the system's. The print service is used in print mode only, the launcher and
-    // the folder lookup in preview mode only.
+    // How a batch went out, and where: the printer it was sent to (empty: the default), for a preview none.
+    struct Sent {
+        enum class Outcome { NotReached, Printed, Previewed };
+        Outcome outcome = Outcome::NotReached;
+        QString printer;
+    };
+
+    // An empty clock reads the system's; an empty printer reader sends to the default printer. The print
+    // service is used in print mode only, the launcher and the folder lookup in preview mode only.
     BatchOutput(std::shared_ptr<PrintService> printService, std::shared_ptr<UrlLauncher> launcher,
-                TemporaryFolderLookup temporaryFolder, PreviewFlagReader previewEnabled, Clock clock = {});
+                TemporaryFolderLookup temporaryFolder, PreviewFlagReader previewEnabled, Clock clock = {},
+                PrinterReader printer = {});
+
+    bool previewEnabled() const { return _previewEnabled(); }
+    // The printer chosen now; empty: the default.
+    QString printer() const { return _printer ? _printer() : QString(); }
+    // The name of the printer batches go to now: the chosen one, or the default printer as the print service
+    // lists it; empty when there is no print service, no default, or the print system cannot be asked.
+    // Never fails.
+    QCoro::Task<QString> printerInUse() const;
 
     // Logs "打印: " + name, reads the preview flag, then:
-    // - print mode: prints with the default PrintRequest and waits for the job's end; "✓ 打印成功: " + name
+    // - print mode: prints with the default PrintRequest on the chosen printer, read now, and waits for
+    //   the job's end; "✓ 打印成功: " + name
     //   only when the print service reports the job completed, else "✗ 打印失败: " + name + " - " + reason;
     // - preview mode: "预览模式: 保存并打开文件...", writes the document to a file created anew at
     //   folder + "/preview_" + ms + ".pdf" (an existing file or link there is a failure, never overwritten
@@ -40,6 +59,8 @@ public:
     // or its preview opened. The arguments are copied before the first suspension, and the task does not
     // need this object to outlive it.
     QCoro::Task<bool> output(const QByteArray& document, const QString& name, const LogCallback& log) const;
+    // The same step, telling how the batch went out and to which printer.
+    QCoro::Task<Sent> send(const QByteArray& document, const QString& name, const LogCallback& log) const;
 
 private:
     std::shared_ptr<PrintService> _printService;
@@ -47,6 +68,7 @@ private:
     TemporaryFolderLookup _temporaryFolder;
     PreviewFlagReader _previewEnabled;
     Clock _clock;
+    PrinterReader _printer;
 };
 
 } // namespace tessavo

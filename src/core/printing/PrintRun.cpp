@@ -1,6 +1,7 @@
 #include "printing/PrintRun.h"
 
 #include "errors/AppError.h"
+#include "history/RunHistory.h"
 #include "printing/BatchOutput.h"
 #include "printing/RunProgress.h"
 #include "engine/PdfProcessingService.h"
@@ -25,6 +26,7 @@ struct RunCall {
     LogCallback log;
     std::chrono::milliseconds pause;
     RunProgress* progress;
+    RunHistory* history;
 
     void write(const QString& line) const {
         if (log)
@@ -52,13 +54,31 @@ QCoro::Task<> pauseFor(qint64 ms, RunProgress* progress) {
     co_await timer;
 }
 
+InvoiceOutcome historyOutcome(BatchOutput::Sent::Outcome outcome) {
+    switch (outcome) {
+    case BatchOutput::Sent::Outcome::Printed:
+        return InvoiceOutcome::Printed;
+    case BatchOutput::Sent::Outcome::Previewed:
+        return InvoiceOutcome::Preview;
+    case BatchOutput::Sent::Outcome::NotReached:
+        break;
+    }
+    return InvoiceOutcome::Failed;
+}
+
 // Sub-steps of one batch; an error here is the run's to report, since the output step reports its own.
-QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch, qsizetype number,
-                              qsizetype count) {
+// `recorded` tells whether the batch's outcome has reached the history (or there is none).
+QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch,
+                              const QList<PdfProcessingService::PlacedFile>* placed, qsizetype number,
+                              qsizetype count, bool* recorded) {
     call->write(QStringLiteral("\n打印批次 ") + QString::number(number) + QLatin1Char('/') +
                 QString::number(count) + QStringLiteral("..."));
     const QString name = batchName(number);
-    const bool reached = co_await call->output.output(*batch, name, call->log);
+    const BatchOutput::Sent sent = co_await call->output.send(*batch, name, call->log);
+    const bool reached = sent.outcome != BatchOutput::Sent::Outcome::NotReached;
+    if (call->history)
+        co_await call->history->record(historyOutcome(sent.outcome), sent.printer, name, *placed);
+    *recorded = true;
     if (number < count && !(call->progress && call->progress->isStopRequested())) {
         call->write(QStringLiteral("等待 5 秒以保护打印机..."));
         if (call->progress)
@@ -76,11 +96,14 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 
     QList<QByteArray> batches;
     QList<qsizetype> sheets;
+    QList<QList<PdfProcessingService::PlacedFile>> placed;
     std::exception_ptr engineError;
     try {
-        const auto keep = [&batches, &sheets](const QByteArray& batch, qsizetype sheetCount) {
+        const auto keep = [&batches, &sheets, &placed](const QByteArray& batch, qsizetype sheetCount,
+                                                       const QList<PdfProcessingService::PlacedFile>& files) {
             batches.append(batch);
             sheets.append(sheetCount);
+            placed.append(files);
         };
         co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep);
     } catch (...) {
@@ -97,6 +120,14 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
     if (call->progress)
         call->progress->built(batches.size(), std::accumulate(sheets.cbegin(), sheets.cend(), qsizetype(0)));
     call->write(QStringLiteral("\n生成了 ") + QString::number(batches.size()) + QStringLiteral(" 个批次"));
+    if (call->history && !batches.isEmpty()) {
+        const bool preview = call->output.previewEnabled();
+        // Not a co_await inside ?: : GCC 12 destroys class-type temporaries of a co_await expression twice.
+        QString printer;
+        if (!preview)
+            printer = co_await call->output.printerInUse();
+        co_await call->history->begin(preview ? RunMode::Preview : RunMode::Print, printer);
+    }
     for (qsizetype i = 0; i < batches.size(); ++i) {
         const qsizetype number = i + 1;
         if (call->progress && call->progress->isStopRequested()) {
@@ -107,14 +138,22 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
             call->progress->sending(number);
         std::exception_ptr error;
         bool reached = false;
+        bool recorded = false;
         try {
-            reached = co_await outputBatch(call.get(), &batches.at(i), number, batches.size());
+            reached = co_await outputBatch(call.get(), &batches.at(i), &placed.at(i), number, batches.size(),
+                                           &recorded);
         } catch (...) {
             error = std::current_exception();
         }
         if (error)
             call->write(QStringLiteral("批次 ") + QString::number(number) + QStringLiteral(" 打印失败: ") +
                         errorText(error));
+        if (call->history && !recorded) {
+            // Named: GCC 12 destroys class-type temporaries of a co_await expression twice.
+            const QString name = batchName(number);
+            const QString defaultPrinter;
+            co_await call->history->record(InvoiceOutcome::Failed, defaultPrinter, name, placed.at(i));
+        }
         if (!reached) {
             ++result.failedCount;
             result.failed.append(batchName(number));
@@ -138,8 +177,9 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                             const PdfProcessingService& engine, const BatchOutput& output,
-                                            const LogCallback& log, RunProgress* progress) const {
-    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress});
+                                            const LogCallback& log, RunProgress* progress,
+                                            RunHistory* history) const {
+    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, history});
 }
 
 } // namespace tessavo

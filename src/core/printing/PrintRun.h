@@ -15,6 +15,7 @@ namespace tessavo {
 
 class BatchOutput;
 class PdfProcessingService;
+class RunHistory;
 class RunProgress;
 
 // A print run from the start line to the end line: builds the batches with the engine, then hands them
@@ -47,11 +48,16 @@ public:
     // When the engine fails, logs "✗ 处理失败: " + the error's text and rethrows it; nothing is output.
     // A stop asked for on `progress` ends the run after the batch being sent, with "\n■ 已停止，" + K +
     // " 个批次未打印: " + their names (the end line, unless some batch sent had failed).
-    // `files` is read live by the engine while the batches are built; it, `engine`, `output` and
-    // `progress` must outlive the task. `log` is copied.
+    // With a history, the run is recorded once its batches are built (print or preview, as the output
+    // step's flag reads then, and the printer in use), and each batch sent as soon as its outcome is
+    // known, before the pause: printed, failed (an error outside the output step included) or preview.
+    // Batches a stop left out are not recorded.
+    // `files` is read live by the engine while the batches are built; it, `engine`, `output`,
+    // `progress` and `history` must outlive the task. `log` is copied.
     QCoro::Task<Result> run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                             const PdfProcessingService& engine, const BatchOutput& output,
-                            const LogCallback& log, RunProgress* progress = nullptr) const;
+                            const LogCallback& log, RunProgress* progress = nullptr,
+                            RunHistory* history = nullptr) const;
 
 private:
     std::chrono::milliseconds _pause;
