@@ -82,6 +82,9 @@ public:
     QFuture<std::optional<QString>> pickFolder() override {
         return QtFuture::makeReadyFuture(std::optional<QString>());
     }
+    QFuture<std::optional<QString>> pickSaveFile(const QString&) override {
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    }
 };
 
 void intake(const QString& root) {

@@ -3,6 +3,7 @@
 #include "DefaultPrintService.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
+#include "history/HistoryStore.h"
 #include "platform/NativeFileChooser.h"
 #include "platform/UrlLauncher.h"
 #include "printing/SystemTemporaryFolder.h"
@@ -23,6 +24,10 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     home.launcher = std::make_shared<DesktopUrlLauncher>();
     home.temporaryFolder = systemTemporaryFolder;
     home.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };
+    home.printer = [&prefs] { return prefs.printerName(); };
+    // One history for the window, in the user's data folder, shared with other windows and tessavo-impose.
+    home.history = std::make_shared<HistoryStore>(HistoryStore::defaultPath());
+    home.skipDuplicates = true;
     return {config, prefs, std::move(home)};
 }
 

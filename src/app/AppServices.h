@@ -13,7 +13,8 @@ class PreferencesService;
 struct AppServices {
     ConfigService& config;
     PreferencesService& prefs;
-    // Choosers, printer, PDF workers, launcher, clock, temporary folder, limits, preview flag.
+    // Choosers, printer, PDF workers, launcher, clock, temporary folder, limits, preview flag, the chosen
+    // printer, the print history.
     HomePageState::Facilities home;
 };
 

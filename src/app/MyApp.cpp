@@ -4,6 +4,7 @@
 #include "CloseGuard.h"
 #include "config/ConfigService.h"
 #include "pages/AboutPage.h"
+#include "pages/HistoryPage.h"
 #include "pages/HomePage.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
@@ -20,9 +21,19 @@ namespace tessavo {
 
 namespace {
 
-void showAboutPage(PageStack* pages, UrlLauncher* launcher, qint64 maxFileCount) {
+void showHistoryPage(PageStack* pages, HomePage* home, const std::shared_ptr<FileChooser>& chooser) {
+    // Put back through the intake, as a drop would: the list checks them like any other file.
+    auto* history = new HistoryPage(home->state().history(), chooser,
+                                    [home](const QStringList& paths) { home->state().dropPaths(paths); });
+    QObject::connect(history, &HistoryPage::backRequested, pages, &PageStack::pop);
+    pages->push(history);
+}
+
+void showAboutPage(PageStack* pages, UrlLauncher* launcher, qint64 maxFileCount,
+                   const std::function<void()>& showHistory) {
     auto* about = new AboutPage(*launcher, maxFileCount);
     QObject::connect(about, &AboutPage::backRequested, pages, &PageStack::pop);
+    QObject::connect(about, &AboutPage::historyRequested, pages, showHistory);
     pages->push(about);
 }
 
@@ -60,9 +71,13 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices
     UrlLauncher* launcher = services.home.launcher.get();
     window.setCentralWidget(home);
     auto* pages = new PageStack(home);
+    const std::function<void()> showHistory = [pages, home, chooser = services.home.chooser] {
+        showHistoryPage(pages, home, chooser);
+    };
+    QObject::connect(home, &HomePage::historyRequested, pages, showHistory);
     QObject::connect(home, &HomePage::aboutRequested, pages,
-                     [pages, launcher, &config = services.config] {
-                         showAboutPage(pages, launcher, config.maxFileCount);
+                     [pages, launcher, showHistory, &config = services.config] {
+                         showAboutPage(pages, launcher, config.maxFileCount, showHistory);
                      });
     return home;
 }

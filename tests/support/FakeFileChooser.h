@@ -10,11 +10,17 @@ class FakeFileChooser : public FileChooser {
 public:
     std::optional<QStringList> files; // nullopt: the user cancels
     std::optional<QString> folder;    // nullopt: the user cancels
+    std::optional<QString> saveFile;  // nullopt: the user cancels
+    QString suggestedName;            // what the last pickSaveFile offered
     std::optional<QString> failure;   // set: the chooser fails with this message
     int asked = 0;
 
     QFuture<std::optional<QStringList>> pickFiles() override { return answer(files); }
     QFuture<std::optional<QString>> pickFolder() override { return answer(folder); }
+    QFuture<std::optional<QString>> pickSaveFile(const QString& suggested) override {
+        suggestedName = suggested;
+        return answer(saveFile);
+    }
 
 private:
     template <typename T>

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
@@ -135,7 +136,19 @@ QWidget* AboutPage::_buildFeaturePanel() {
         QString description = QString::fromUtf8(feature.description);
         if (description.contains(QLatin1String("%1")))
             description = description.arg(_maxFileCount);
-        rows->addWidget(_buildFeatureItem(feature.icon, QString::fromUtf8(feature.title), description));
+        QWidget* item = _buildFeatureItem(feature.icon, QString::fromUtf8(feature.title), description);
+        if (feature.icon == Icon::History) {
+            // The promise made good: the row opens the history it speaks of.
+            _historyItem = item;
+            _historyItem->setCursor(Qt::PointingHandCursor);
+            _historyItem->installEventFilter(this);
+            _historyLink = new LinkLabel(QStringLiteral("查看"));
+            _historyLink->setObjectName(QStringLiteral("historyLink"));
+            _historyLink->setFocusPolicy(Qt::StrongFocus);
+            connect(_historyLink, &LinkLabel::clicked, this, &AboutPage::historyRequested);
+            static_cast<QHBoxLayout*>(item->layout())->addWidget(_historyLink, 0, Qt::AlignVCenter);
+        }
+        rows->addWidget(item);
     }
     rows->addStretch(1);
 
@@ -193,6 +206,16 @@ QWidget* AboutPage::_buildFeatureItem(Icon icon, const QString& title, const QSt
     row->addWidget(mark, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
     return item;
+}
+
+bool AboutPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _historyItem && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        _historyItem->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        emit historyRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> AboutPage::_launchUrl() {

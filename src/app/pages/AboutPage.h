@@ -18,7 +18,8 @@ class LinkLabel;
 class UrlLauncher;
 
 // The About screen: the product's logo, name and version, the maker's web page and rights notice, and a
-// panel of the product's features. Fixed content; it reads and changes nothing of the application.
+// panel of the product's features, whose "历史记录" row opens the print history. Fixed content; it reads
+// and changes nothing of the application.
 class AboutPage : public QWidget {
     Q_OBJECT
 public:
@@ -39,10 +40,17 @@ public:
     QWidget* introPart() const { return _intro; }
     QWidget* featurePart() const { return _features; }
     QScrollArea* featureScroll() const { return _featureScroll; }
+    // The "历史记录" row's link.
+    LinkLabel* historyLink() const { return _historyLink; }
 
 signals:
     // The back control was used: whoever showed the page closes it.
     void backRequested();
+    // The "历史记录" row was clicked (anywhere on it, or its link used from the keyboard).
+    void historyRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ::TestAboutPage; // awaits _launchUrl to read the error the link drops
@@ -66,6 +74,8 @@ private:
     QWidget* _intro = nullptr;
     QWidget* _features = nullptr;
     QScrollArea* _featureScroll = nullptr;
+    QWidget* _historyItem = nullptr;
+    LinkLabel* _historyLink = nullptr;
 };
 
 } // namespace tessavo

@@ -1,5 +1,7 @@
 #include "pages/FileListModel.h"
 
+#include "home/HomePageState.h"
+
 namespace tessavo {
 
 void FileListModel::sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr& selected) {
@@ -35,6 +37,25 @@ void FileListModel::sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr&
     }
 }
 
+void FileListModel::syncPrinted(const std::function<QDateTime(const QueuedFile&)>& printedAt) {
+    QHash<const QueuedFile*, QString> printed;
+    for (const QueuedFilePtr& file : std::as_const(_files)) {
+        const QDateTime at = printedAt(*file);
+        if (at.isValid())
+            printed.insert(file.get(), HomePageState::printedLabel(at));
+    }
+    if (printed == _printed)
+        return;
+    for (qsizetype row = 0; row < _files.size(); ++row) {
+        const QueuedFile* file = _files[row].get();
+        if (printed.value(file) != _printed.value(file)) {
+            _printed[file] = printed.value(file);
+            emit dataChanged(index(int(row)), index(int(row)), {PrintedRole});
+        }
+    }
+    _printed = std::move(printed);
+}
+
 QueuedFilePtr FileListModel::fileAt(int row) const {
     return row >= 0 && row < _files.size() ? _files[row] : nullptr;
 }
@@ -55,6 +76,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return file->path();
     case SelectedRole:
         return file == _selected;
+    case PrintedRole:
+        return _printed.value(file.get());
     default:
         return {};
     }

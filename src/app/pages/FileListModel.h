@@ -3,6 +3,10 @@
 #include "intake/QueuedFile.h"
 
 #include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+
+#include <functional>
 
 namespace tessavo {
 
@@ -12,11 +16,17 @@ namespace tessavo {
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = Qt::UserRole + 1, PathRole };
+    enum Role {
+        SelectedRole = Qt::UserRole + 1,
+        PathRole,
+        PrintedRole, // "已打印 MM-dd HH:mm" when the file's content was printed before, else empty
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
     void sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr& selected);
+    // When each file was printed before (HomePageState::printedAt); rows whose label changes are redrawn.
+    void syncPrinted(const std::function<QDateTime(const QueuedFile&)>& printedAt);
     QueuedFilePtr fileAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -25,6 +35,7 @@ public:
 private:
     QList<QueuedFilePtr> _files;
     QueuedFilePtr _selected;
+    QHash<const QueuedFile*, QString> _printed; // for the files of _files printed before
 };
 
 } // namespace tessavo

@@ -158,6 +158,7 @@ void FileListPane::sync() {
     const QList<QueuedFilePtr>& files = _state.files();
     _title->setText(QStringLiteral("文件列表 (%1)").arg(files.size()));
     _model->sync(files, _state.selectedFile());
+    _model->syncPrinted([this](const QueuedFile& file) { return _state.printedAt(file); });
     _area->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(_hint) : _list);
     _footer->setVisible(!files.isEmpty());
 }

@@ -17,6 +17,11 @@ namespace {
 const QColor plainIcon(0xE5, 0x39, 0x35);
 constexpr int iconSize = 22;
 constexpr int padding = 12;
+
+QColor tint(QColor colour, qreal opacity) {
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
 } // namespace
 
 FileRowDelegate::FileRowDelegate(QObject* parent)
@@ -24,7 +29,9 @@ FileRowDelegate::FileRowDelegate(QObject* parent)
     , _selectedBackground(ColorScheme::forPalette(QApplication::palette()).primarySurface)
     , _selectedPdf(makeIcon(Icon::PdfDocument, ColorScheme::forPalette(QApplication::palette()).primary))
     , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
-    , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant)) {}
+    , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant))
+    , _printedBackground(tint(ColorScheme::forPalette(QApplication::palette()).warning, 0.14))
+    , _printedText(ColorScheme::forPalette(QApplication::palette()).warning) {}
 
 QRect FileRowDelegate::deleteButtonRect(const QRect& row) {
     constexpr int button = 32;
@@ -48,12 +55,30 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
+    // A file printed before says when, in a tag before the bin; the name gives way to it.
+    int textRight = bin.left() - 4;
+    const QString printed = index.data(FileListModel::PrintedRole).toString();
+    if (!printed.isEmpty()) {
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        const QFontMetrics metrics(small);
+        const QRect tag(textRight - metrics.horizontalAdvance(printed) - 12,
+                        row.top() + (row.height() - metrics.height() - 6) / 2,
+                        metrics.horizontalAdvance(printed) + 12, metrics.height() + 6);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(_printedBackground);
+        painter->drawRoundedRect(tag, tag.height() / 2.0, tag.height() / 2.0);
+        painter->setFont(small);
+        painter->setPen(_printedText);
+        painter->drawText(tag, Qt::AlignCenter, printed);
+        textRight = tag.left() - 6;
+    }
+
     QFont font = option.font;
     font.setBold(selected);
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QRect text(icon.right() + padding, row.top(), bin.left() - icon.right() - padding - 4,
-                     row.height());
+    const QRect text(icon.right() + padding, row.top(), textRight - icon.right() - padding, row.height());
     const QString name =
         QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, name);

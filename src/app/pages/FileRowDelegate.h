@@ -4,7 +4,8 @@
 
 namespace tessavo {
 
-// Draws a file row (PDF icon, display name, bin button) and turns clicks into row taps and deletions.
+// Draws a file row (PDF icon, display name, when it was printed before, bin button) and turns clicks
+// into row taps and deletions.
 // Rows are painted, not built from widgets, so a long list costs only the rows in view.
 class FileRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -33,6 +34,8 @@ private:
     QIcon _selectedPdf;
     QIcon _plainPdf;
     QIcon _bin;
+    QColor _printedBackground;
+    QColor _printedText;
 };
 
 } // namespace tessavo

@@ -25,7 +25,9 @@ namespace tessavo {
 HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent)
     : QWidget(parent)
     , _askPrinterProblem([this](const QString& problem) { return askPrinterProblem(this, problem); })
+    , _askPrintedBefore([this](const QStringList& files) { return askPrintedBefore(this, files); })
     , _prefs(prefs)
+    , _printService(facilities.printService)
     , _state(std::make_unique<HomePageState>(facilities)) {
     setObjectName(QStringLiteral("homePage"));
 
@@ -97,14 +99,18 @@ QWidget* HomePage::buildAppBar() {
     _logToggle->setObjectName(QStringLiteral("logToggle"));
     _about = new IconButton(Icon::Info, QStringLiteral("关于"));
     _about->setObjectName(QStringLiteral("aboutButton"));
+    _history = new IconButton(Icon::History, QStringLiteral("历史记录"));
+    _history->setObjectName(QStringLiteral("historyButton"));
     bar->addControl(_runProgress);
     bar->addControl(_start);
     bar->addControl(_settings);
+    bar->addControl(_history);
     bar->addControl(_logToggle);
     bar->addControl(_about);
 
     connect(_settings, &IconButton::clicked, this, &HomePage::_showSettingsDialog);
     connect(_about, &IconButton::clicked, this, &HomePage::aboutRequested);
+    connect(_history, &IconButton::clicked, this, &HomePage::historyRequested);
     connect(_logToggle, &IconButton::clicked, _state.get(), &HomePageState::toggleLog);
     connect(_start, &QPushButton::clicked, _state.get(), [this] {
         if (!_state->isPrinting())
@@ -119,6 +125,22 @@ QCoro::Task<> HomePage::startChecked(HomePage* page) {
     if (page->_state->files().isEmpty()) {
         co_await page->_state->_startPrinting();
         co_return;
+    }
+    // Read again now: another window may have printed some of these files since they were added.
+    co_await page->_state->refreshPrintedBefore();
+    if (!guard)
+        co_return;
+    const QList<QueuedFilePtr> printed = page->_state->printedBeforeFiles();
+    if (!printed.isEmpty()) {
+        QStringList named;
+        for (const QueuedFilePtr& file : printed)
+            named.append(file->displayName() + QStringLiteral(" (") +
+                         HomePageState::printedLabel(page->_state->printedAt(*file)) + QLatin1Char(')'));
+        const PrintedBeforeAnswer answer = page->_askPrintedBefore(named);
+        if (!guard || answer == PrintedBeforeAnswer::Cancel)
+            co_return;
+        if (answer == PrintedBeforeAnswer::Skip)
+            page->_state->_skipPrintedBefore();
     }
     const QString problem = co_await page->_state->printerProblem();
     if (!guard)
@@ -145,10 +167,32 @@ HomePage::PrinterProblemAnswer HomePage::askPrinterProblem(QWidget* parent, cons
     return box.clickedButton() == preview ? PrinterProblemAnswer::Preview : PrinterProblemAnswer::Cancel;
 }
 
+HomePage::PrintedBeforeAnswer HomePage::askPrintedBefore(QWidget* parent, const QStringList& files) {
+    // A long list is cut short: the dialog must fit on the screen.
+    constexpr qsizetype shown = 8;
+    QString list = files.mid(0, shown).join(QLatin1Char('\n'));
+    if (files.size() > shown)
+        list += QStringLiteral("\n……另有 %1 个").arg(files.size() - shown);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("有已打印过的发票"),
+                    QStringLiteral("列表中有 %1 个文件以前打印过（内容或发票号码相同）:\n%2\n\n"
+                                   "跳过这些文件，还是仍然打印？")
+                        .arg(files.size())
+                        .arg(list),
+                    QMessageBox::NoButton, parent);
+    QPushButton* skip = box.addButton(QStringLiteral("跳过已打印的"), QMessageBox::AcceptRole);
+    QPushButton* anyway = box.addButton(QStringLiteral("仍然打印"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(skip);
+    box.exec();
+    if (box.clickedButton() == skip)
+        return PrintedBeforeAnswer::Skip;
+    return box.clickedButton() == anyway ? PrintedBeforeAnswer::PrintAnyway : PrintedBeforeAnswer::Cancel;
+}
+
 void HomePage::_showSettingsDialog() {
-    // Rebuilt after each change of the flag, so that whatever the screen shows from it is current while
-    // the dialog is still open.
-    SettingsDialog::open(this, _prefs, [this] { rebuild(); });
+    // Rebuilt after each change, so that whatever the screen shows from it (the preview flag, the
+    // printer in the status line) is current while the dialog is still open.
+    SettingsDialog::open(this, _prefs, [this] { rebuild(); }, _printService);
 }
 
 void HomePage::rebuild() {

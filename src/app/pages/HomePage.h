@@ -10,6 +10,7 @@ namespace tessavo {
 
 class DropArea;
 class PreferencesService;
+class PrintService;
 class IconButton;
 class FileListPane;
 class LogPanel;
@@ -37,11 +38,19 @@ public:
     void setPrinterProblemQuestion(std::function<PrinterProblemAnswer(const QString&)> ask) {
         _askPrinterProblem = std::move(ask);
     }
+    // The question before a print run that holds files printed before; `files` names each with when
+    // ("a.pdf (已打印 12-10 14:32)").
+    enum class PrintedBeforeAnswer { Skip, PrintAnyway, Cancel };
+    static PrintedBeforeAnswer askPrintedBefore(QWidget* parent, const QStringList& files);
+    void setPrintedBeforeQuestion(std::function<PrintedBeforeAnswer(const QStringList&)> ask) {
+        _askPrintedBefore = std::move(ask);
+    }
 
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }
     IconButton* logToggle() const { return _logToggle; }
     IconButton* aboutButton() const { return _about; }
+    IconButton* historyButton() const { return _history; }
     DropArea* body() const { return _body; }
     WeightedSplitter* verticalSplit() const { return _vertical; }
     WeightedSplitter* horizontalSplit() const { return _horizontal; }
@@ -60,6 +69,8 @@ public slots:
 signals:
     // The app bar's About button; the application lays the page over this screen.
     void aboutRequested();
+    // The app bar's history button; the application lays the history page over this screen.
+    void historyRequested();
 
 private:
     // The start button: checks the printer first, then runs.
@@ -71,12 +82,15 @@ private:
     QWidget* _buildLogPanel();
 
     std::function<PrinterProblemAnswer(const QString&)> _askPrinterProblem;
+    std::function<PrintedBeforeAnswer(const QStringList&)> _askPrintedBefore;
     PreferencesService& _prefs;
+    std::shared_ptr<PrintService> _printService; // lists the printers in the settings dialog
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;
     IconButton* _settings = nullptr;
     IconButton* _logToggle = nullptr;
     IconButton* _about = nullptr;
+    IconButton* _history = nullptr;
     DropArea* _body = nullptr;
     WeightedSplitter* _vertical = nullptr;
     WeightedSplitter* _horizontal = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/SettingsDialog.h"
 
 #include "config/PreferencesService.h"
+#include "pages/PrinterChoice.h"
 #include "ui/ColorScheme.h"
 #include "ui/DialogOverlay.h"
 #include "ui/Fonts.h"
@@ -28,26 +29,32 @@ QString cssColor(const QColor& color, qreal opacity) {
 
 } // namespace
 
-SettingsDialog* SettingsDialog::open(QWidget* host, PreferencesService& prefs,
-                                     std::function<void()> changed) {
-    auto* dialog = new SettingsDialog(prefs, std::move(changed));
+SettingsDialog* SettingsDialog::open(QWidget* host, PreferencesService& prefs, std::function<void()> changed,
+                                     std::shared_ptr<PrintService> printService) {
+    auto* dialog = new SettingsDialog(prefs, std::move(changed), std::move(printService));
     auto* overlay = new DialogOverlay(dialog, host->window());
     overlay->open();
     return dialog;
 }
 
-SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> changed)
+SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> changed,
+                               std::shared_ptr<PrintService> printService)
     : _prefs(prefs)
     , _changed(std::move(changed))
     , _title(new QLabel(QStringLiteral("设置")))
     , _previewRow(new SwitchRow(QStringLiteral("开启预览模式（不打印）"),
                                 QStringLiteral("生成 PDF 并直接打开，不发送给打印机")))
+    , _printerChoice(new PrinterChoice(prefs, std::move(printService), [this] {
+        if (_changed)
+            _changed();
+    }))
     , _ok(new QPushButton(QStringLiteral("确定"))) {
     setObjectName(QStringLiteral("settingsDialog"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
     _previewRow->setFixedWidth(contentWidth);
+    _printerChoice->setFixedWidth(contentWidth);
 
     _ok->setFont(scaledFont(_ok->font(), 1.0, QFont::Medium));
     _ok->setCursor(Qt::PointingHandCursor);
@@ -70,6 +77,8 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     column->addWidget(_title);
     column->addSpacing(16);
     column->addWidget(_previewRow);
+    column->addSpacing(8);
+    column->addWidget(_printerChoice);
     column->addSpacing(20);
     column->addLayout(actions);
 

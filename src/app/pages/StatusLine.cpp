@@ -13,6 +13,7 @@ StatusLine::StatusLine(HomePageState& state, std::function<QString()> previewFol
     , _state(state)
     , _previewFolder(std::move(previewFolder))
     , _outcome(new QLabel)
+    , _history(new QLabel)
     , _mode(new QLabel) {
     setObjectName(QStringLiteral("statusLine"));
     setAttribute(Qt::WA_StyledBackground);
@@ -27,9 +28,16 @@ StatusLine::StatusLine(HomePageState& state, std::function<QString()> previewFol
     QPalette secondary = _mode->palette();
     secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
     _mode->setPalette(secondary);
+    _history->setObjectName(QStringLiteral("statusHistory"));
+    _history->setTextFormat(Qt::PlainText);
+    QPalette warning = _history->palette();
+    warning.setColor(QPalette::WindowText, scheme.warning);
+    _history->setPalette(warning);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     row->addWidget(_outcome, 1);
+    row->addWidget(_history);
+    row->addSpacing(16);
     row->addWidget(_mode);
     connect(_outcome, &QLabel::linkActivated, this, [this] {
         if (!_state.showLog())
@@ -57,11 +65,16 @@ void StatusLine::sync() {
     }
     if (_outcome->text() != html)
         _outcome->setText(html);
+    const QString printer = _state.printer().isEmpty() ? QStringLiteral("系统默认打印机") : _state.printer();
     const QString mode = _state.previewEnabled()
                              ? QStringLiteral("预览模式: 批次保存到 %1 并打开，不发送给打印机").arg(_previewFolder())
-                             : QString();
+                             : QStringLiteral("打印机: ") + printer;
     _mode->setText(mode);
-    _mode->setVisible(!mode.isEmpty());
+    // The whole error is one hover away; the line itself stays short.
+    const QString& problem = _state.historyProblem();
+    _history->setText(problem.isEmpty() ? QString() : QStringLiteral("⚠ 打印历史不可用，本次不记录"));
+    _history->setToolTip(problem);
+    _history->setVisible(!problem.isEmpty());
 }
 
 } // namespace tessavo

@@ -11,8 +11,8 @@ namespace tessavo {
 class HomePageState;
 
 // The line at the bottom of the home screen: how the last run ended, in one sentence (green when every
-// batch went out, red when some did not), with a link that opens the log; and, in preview mode, where
-// the batches go.
+// batch went out, red when some did not), with a link that opens the log; a warning while the print
+// history cannot be used; and where the batches go: the printer in use, or in preview mode the folder.
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
@@ -22,11 +22,13 @@ public:
 
     QLabel* outcome() const { return _outcome; }
     QLabel* mode() const { return _mode; }
+    QLabel* history() const { return _history; }
 
 private:
     HomePageState& _state;
     std::function<QString()> _previewFolder;
     QLabel* _outcome;
+    QLabel* _history;
     QLabel* _mode;
 };
 

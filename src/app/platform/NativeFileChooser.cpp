@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QPromise>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -39,6 +40,19 @@ QFuture<std::optional<QString>> NativeFileChooser::pickFolder() {
     auto* dialog = new QFileDialog(nullptr, QStringLiteral("选择文件夹"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    return openDialog<QString>(dialog, [](QFileDialog* d) {
+        const QStringList chosen = d->selectedFiles();
+        return chosen.isEmpty() ? QString() : chosen.first();
+    });
+}
+
+QFuture<std::optional<QString>> NativeFileChooser::pickSaveFile(const QString& suggestedName) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("保存文件"), folder + QLatin1Char('/') + suggestedName);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("CSV (*.csv)"));
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
     return openDialog<QString>(dialog, [](QFileDialog* d) {
         const QStringList chosen = d->selectedFiles();
         return chosen.isEmpty() ? QString() : chosen.first();

@@ -10,6 +10,7 @@ class NativeFileChooser : public FileChooser {
 public:
     QFuture<std::optional<QStringList>> pickFiles() override;
     QFuture<std::optional<QString>> pickFolder() override;
+    QFuture<std::optional<QString>> pickSaveFile(const QString& suggestedName) override;
 };
 
 } // namespace tessavo

@@ -1,0 +1,275 @@
+#include "pages/HistoryPage.h"
+
+#include "async/Tasks.h"
+#include "errors/AppError.h"
+#include "history/HistoryStore.h"
+#include "platform/FileChooser.h"
+#include "ui/AppBar.h"
+#include "ui/ColorScheme.h"
+#include "ui/IconButton.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tessavo {
+
+namespace {
+
+enum Column { TimeColumn, OutcomeColumn, PrinterColumn, BatchColumn, FileColumn, NumberColumn, ColumnCount };
+enum ItemRole { InvoiceIdRole = Qt::UserRole + 1, PathRole };
+
+QString localTime(const QDateTime& utc) {
+    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString outcomeText(InvoiceOutcome outcome) {
+    switch (outcome) {
+    case InvoiceOutcome::Printed:
+        return QStringLiteral("已打印");
+    case InvoiceOutcome::Failed:
+        return QStringLiteral("失败");
+    case InvoiceOutcome::Preview:
+        break;
+    }
+    return QStringLiteral("预览");
+}
+
+QString fileName(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// An invoice number for people: a classic invoice's code and number apart.
+QString numberText(const QString& key) {
+    QString text = key;
+    return text.replace(QLatin1Char(':'), QLatin1Char(' '));
+}
+
+} // namespace
+
+HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> chooser,
+                         std::function<void(const QStringList&)> putBack, QWidget* parent)
+    : QWidget(parent)
+    , _store(store)
+    , _chooser(std::move(chooser))
+    , _putBackPaths(std::move(putBack)) {
+    setObjectName(QStringLiteral("historyPage"));
+    setAutoFillBackground(true);
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
+
+    _appBar = new AppBar(QStringLiteral("历史记录"));
+    _back = new IconButton(Icon::Back, QStringLiteral("返回"));
+    _back->setObjectName(QStringLiteral("backButton"));
+    _appBar->setLeading(_back);
+    connect(_back, &IconButton::clicked, this, &HistoryPage::backRequested);
+
+    _filter = new QLineEdit;
+    _filter->setObjectName(QStringLiteral("historyFilter"));
+    _filter->setPlaceholderText(QStringLiteral("按文件名或发票号码筛选"));
+    _filter->setClearButtonEnabled(true);
+    _filter->setMinimumHeight(34);
+    _putBack = new QPushButton(QStringLiteral("放回文件列表"));
+    _putBack->setObjectName(QStringLiteral("putBackButton"));
+    _export = new QPushButton(QStringLiteral("导出 CSV"));
+    _export->setObjectName(QStringLiteral("exportButton"));
+    for (QPushButton* button : {_putBack, _export}) {
+        button->setMinimumHeight(34);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+
+    _tree = new QTreeWidget;
+    _tree->setObjectName(QStringLiteral("historyTree"));
+    _tree->setColumnCount(ColumnCount);
+    _tree->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("结果"), QStringLiteral("打印机"),
+                            QStringLiteral("批次"), QStringLiteral("文件"), QStringLiteral("发票号码")});
+    _tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _tree->setUniformRowHeights(true);
+    _tree->setAlternatingRowColors(true);
+    _tree->header()->setStretchLastSection(false);
+    _tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
+
+    _message = new QLabel;
+    _message->setObjectName(QStringLiteral("historyMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    QPalette secondary = _message->palette();
+    secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
+    _message->setPalette(secondary);
+
+    auto* tools = new QHBoxLayout;
+    tools->setSpacing(12);
+    tools->addWidget(_filter, 1);
+    tools->addWidget(_putBack);
+    tools->addWidget(_export);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 16, 24, 12);
+    body->setSpacing(12);
+    body->addLayout(tools);
+    body->addWidget(_tree, 1);
+    body->addWidget(_message);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_appBar);
+    column->addLayout(body, 1);
+
+    connect(_filter, &QLineEdit::textChanged, this, [this] { startDetached(reload()); });
+    connect(_tree, &QTreeWidget::itemSelectionChanged, this, &HistoryPage::_updateButtons);
+    connect(_putBack, &QPushButton::clicked, this, &HistoryPage::putBackSelected);
+    connect(_export, &QPushButton::clicked, this, [this] { startDetached(exportCsv()); });
+    _updateButtons();
+    startDetached(reload());
+}
+
+HistoryPage::~HistoryPage() = default;
+
+QCoro::Task<> HistoryPage::reload() {
+    const quint64 generation = ++_generation;
+    if (!_store) {
+        _message->setText(QStringLiteral("打印历史不可用"));
+        emit reloaded();
+        co_return;
+    }
+    QPointer<HistoryPage> guard(this);
+    HistoryStore* store = _store;
+    const InvoiceQuery query{_filter->text().trimmed(), shownInvoices};
+    QList<RunRecord> runs;
+    QList<InvoiceRecord> invoices;
+    QString failure;
+    try {
+        runs = co_await store->runs();
+        invoices = co_await store->invoices(query);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!guard || generation != _generation)
+        co_return;
+    if (failure.isEmpty()) {
+        _show(runs, invoices);
+    } else {
+        _tree->clear();
+        _message->setText(QStringLiteral("无法读取打印历史: ") + failure);
+    }
+    _updateButtons();
+    emit reloaded();
+}
+
+void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>& invoices) {
+    QHash<qint64, QList<const InvoiceRecord*>> byRun;
+    for (const InvoiceRecord& invoice : invoices)
+        byRun[invoice.runId].append(&invoice);
+    _tree->clear();
+    for (const RunRecord& run : runs) {
+        const QList<const InvoiceRecord*> own = byRun.value(run.id);
+        if (own.isEmpty())
+            continue;
+        auto* runItem = new QTreeWidgetItem(_tree);
+        runItem->setText(TimeColumn, localTime(run.startedAt));
+        runItem->setText(OutcomeColumn,
+                         run.mode == RunMode::Print ? QStringLiteral("打印") : QStringLiteral("预览"));
+        runItem->setText(PrinterColumn, run.printer);
+        runItem->setText(FileColumn, QStringLiteral("%1 张发票").arg(own.size()));
+        QFont bold = runItem->font(TimeColumn);
+        bold.setBold(true);
+        for (int column = 0; column < ColumnCount; ++column)
+            runItem->setFont(column, bold);
+        for (const InvoiceRecord* invoice : own) {
+            auto* item = new QTreeWidgetItem(runItem);
+            item->setText(TimeColumn, localTime(invoice->recordedAt));
+            item->setText(OutcomeColumn, outcomeText(invoice->outcome));
+            item->setText(PrinterColumn, invoice->printer);
+            item->setText(BatchColumn, invoice->batchName);
+            item->setText(FileColumn, fileName(invoice->file.filePath));
+            item->setToolTip(FileColumn, invoice->file.filePath);
+            item->setText(NumberColumn, numberText(invoice->file.invoiceNumber));
+            item->setData(0, InvoiceIdRole, invoice->id);
+            item->setData(0, PathRole, invoice->file.filePath);
+            if (invoice->outcome == InvoiceOutcome::Failed)
+                item->setForeground(OutcomeColumn, ColorScheme::forPalette(palette()).error);
+        }
+        runItem->setExpanded(true);
+    }
+    QString text = invoices.isEmpty() ? QStringLiteral("没有记录")
+                                      : QStringLiteral("共 %1 条发票记录").arg(invoices.size());
+    if (invoices.size() >= shownInvoices)
+        text += QStringLiteral("（只显示最近的 %1 条，可用筛选查找更早的）").arg(shownInvoices);
+    _message->setText(text);
+}
+
+QList<QTreeWidgetItem*> HistoryPage::_selectedInvoices() const {
+    QList<QTreeWidgetItem*> chosen;
+    for (int top = 0; top < _tree->topLevelItemCount(); ++top) {
+        QTreeWidgetItem* run = _tree->topLevelItem(top);
+        for (int child = 0; child < run->childCount(); ++child) {
+            QTreeWidgetItem* item = run->child(child);
+            if (run->isSelected() || item->isSelected())
+                chosen.append(item);
+        }
+    }
+    return chosen;
+}
+
+void HistoryPage::_updateButtons() {
+    _putBack->setEnabled(!_selectedInvoices().isEmpty());
+    _export->setEnabled(_store && _tree->topLevelItemCount() > 0);
+    _filter->setEnabled(_store != nullptr);
+}
+
+void HistoryPage::putBackSelected() {
+    QStringList paths;
+    QSet<QString> seen;
+    for (const QTreeWidgetItem* item : _selectedInvoices()) {
+        const QString path = item->data(0, PathRole).toString();
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            paths.append(path);
+        }
+    }
+    if (paths.isEmpty())
+        return;
+    if (_putBackPaths)
+        _putBackPaths(paths);
+    emit backRequested();
+}
+
+QCoro::Task<> HistoryPage::exportCsv() {
+    if (!_store || !_chooser)
+        co_return;
+    QPointer<HistoryPage> guard(this);
+    HistoryStore* store = _store;
+    QList<qint64> ids;
+    for (const QTreeWidgetItem* item : _selectedInvoices())
+        ids.append(item->data(0, InvoiceIdRole).toLongLong());
+    const InvoiceQuery query{_filter->text().trimmed(), -1};
+    const QString suggested =
+        QStringLiteral("打印历史_%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QString text;
+    try {
+        const std::optional<QString> path = co_await _chooser->pickSaveFile(suggested);
+        if (!path)
+            co_return;
+        qsizetype written = 0;
+        if (ids.isEmpty())
+            written = co_await store->exportCsv(*path, query);
+        else
+            written = co_await store->exportCsv(*path, ids);
+        text = QStringLiteral("已导出 %1 条记录: ").arg(written) + *path;
+    } catch (...) {
+        text = QStringLiteral("导出失败: ") + errorText(std::current_exception());
+    }
+    if (guard)
+        _message->setText(text);
+}
+
+} // namespace tessavo
