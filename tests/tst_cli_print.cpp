@@ -6,7 +6,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace tessavo::testing;
+
+namespace {
+
+// The fields of each line of `tessavo-impose --history` but the time and the SHA-256.
+QStringList withoutTimes(const QString& history) {
+    QStringList lines;
+    for (const QString& line : history.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        fields.removeAt(5);
+        fields.removeFirst();
+        lines.append(fields.join(QLatin1Char('|')));
+    }
+    return lines;
+}
+
+} // namespace
 
 // tessavo-impose --print against the tests' private print server.
 class TestCliPrint : public QObject {
@@ -17,24 +35,51 @@ private slots:
     void init();
     void runs_data();
     void runs();
+    void killedBetweenBatchesKeepsTheBatchesSent();
 
 private:
+    QProcessEnvironment environment(const QString& pauseMs = QStringLiteral("50")) const;
+    // tessavo-impose --history in the test's data folder.
+    QString history() const;
+
     QTemporaryDir _dir;
+    std::unique_ptr<QTemporaryDir> _data; // XDG_DATA_HOME: a fresh print history for each test
 };
 
 void TestCliPrint::initTestCase() {
     const QString problem = CupsTestServer::problem();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(_dir.isValid());
-    // Two large invoices: two batches of one sheet with -n 1.
+    // Two large invoices, not the same file: two batches of one sheet with -n 1.
     writeFile(_dir.filePath("in/a.pdf"), makePdf({{600, 800}}));
-    writeFile(_dir.filePath("in/b.pdf"), makePdf({{600, 800}}));
+    writeFile(_dir.filePath("in/b.pdf"), makePdf({{600, 801}}));
+    writeFile(_dir.filePath("three/a.pdf"), makePdf({{600, 800}}));
+    writeFile(_dir.filePath("three/b.pdf"), makePdf({{600, 801}}));
+    writeFile(_dir.filePath("three/c.pdf"), makePdf({{600, 802}}));
     writeFile(_dir.filePath("bad/1.pdf"), makePdf({{600, 800}}));
     writeFile(_dir.filePath("bad/2.pdf"), "%PDF-1.4 garbage");
 }
 
 void TestCliPrint::init() {
     QVERIFY(CupsTestServer::reset());
+    _data = std::make_unique<QTemporaryDir>();
+    QVERIFY(_data->isValid());
+}
+
+QProcessEnvironment TestCliPrint::environment(const QString& pauseMs) const {
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert("TESSAVO_TEST_BATCH_PAUSE_MS", pauseMs);
+    env.insert("XDG_DATA_HOME", _data->path());
+    return env;
+}
+
+QString TestCliPrint::history() const {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(TESSAVO_IMPOSE), {QStringLiteral("--history")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 void TestCliPrint::runs_data() {
@@ -43,24 +88,43 @@ void TestCliPrint::runs_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("jobs");
     QTest::addColumn<QStringList>("stderrHas");
+    QTest::addColumn<QStringList>("recorded"); // newest first: outcome|printer|batch|path|width|height|number
 
     QTest::addRow("every batch printed")
         << QStringList{"--print", "-n", "1", "in"} << "keep" << 0 << 2
         << QStringList{"] \n打印批次 1/2...", "✓ 打印成功: 批次_1", "等待 5 秒以保护打印机...",
-                       "✓ 打印成功: 批次_2", "✓ 全部完成!"};
+                       "✓ 打印成功: 批次_2", "✓ 全部完成!"}
+        << QStringList{"printed|tessavo-capture|批次_2|in/b.pdf|600|801|",
+                       "printed|tessavo-capture|批次_1|in/a.pdf|600|800|"};
+    QTest::addRow("the printer chosen") << QStringList{"--print", "--printer", "chosen", "-n", "1", "in"}
+                                        << "chosen" << 0 << 2 << QStringList{"✓ 全部完成!"}
+                                        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|",
+                                                       "printed|chosen|批次_1|in/a.pdf|600|800|"};
+    QTest::addRow("a chosen printer that does not exist")
+        << QStringList{"--print", "--printer", "nowhere", "-n", "1", "in"} << "keep" << 3 << 0
+        << QStringList{"✗ 打印失败: 批次_1 - Exception: The printer nowhere does not exist"}
+        << QStringList{"failed|nowhere|批次_2|in/b.pdf|600|801|", "failed|nowhere|批次_1|in/a.pdf|600|800|"};
+    QTest::addRow("the same file twice: printed once")
+        << QStringList{"--print", "-n", "1", "in/a.pdf", "three/a.pdf"} << "keep" << 0 << 1
+        << QStringList{"重复: a.pdf 与 a.pdf 内容相同，已跳过", "✓ 全部完成!"}
+        << QStringList{"printed|tessavo-capture|批次_1|in/a.pdf|600|800|"};
     QTest::addRow("no printer: the run completes, the batches fail")
         << QStringList{"--print", "-n", "1", "in"} << "" << 3 << 0
         << QStringList{"✗ 打印失败: 批次_1 - Exception: There is no default printer",
                        "✗ 打印失败: 批次_2 - Exception: There is no default printer",
-                       "✗ 已完成，2/2 个批次失败: 批次_1, 批次_2"};
+                       "✗ 已完成，2/2 个批次失败: 批次_1, 批次_2"}
+        << QStringList{"failed||批次_2|in/b.pdf|600|801|", "failed||批次_1|in/a.pdf|600|800|"};
     QTest::addRow("the second batch refused")
         << QStringList{"--print", "-n", "1", "in"} << "once" << 3 << 1
         << QStringList{"✓ 打印成功: 批次_1", "✗ 打印失败: 批次_2 - Job ",
-                       " was cancelled: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"};
+                       " was cancelled: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"}
+        << QStringList{"failed|once|批次_2|in/b.pdf|600|801|", "printed|once|批次_1|in/a.pdf|600|800|"};
     QTest::addRow("engine failure") << QStringList{"--print", "-n", "1", "bad"} << "keep" << 1 << 0
-                                    << QStringList{"✗ 处理失败: PdfException"};
+                                    << QStringList{"✗ 处理失败: PdfException"} << QStringList();
     QTest::addRow("-o with --print") << QStringList{"--print", "-o", "out", "in"} << "keep" << 2 << 0
-                                     << QStringList{"Usage: tessavo-impose"};
+                                     << QStringList{"Usage: tessavo-impose"} << QStringList();
+    QTest::addRow("--printer without --print") << QStringList{"--printer", "chosen", "in"} << "keep" << 2 << 0
+                                               << QStringList{"--printer needs --print"} << QStringList();
 }
 
 void TestCliPrint::runs() {
@@ -69,18 +133,19 @@ void TestCliPrint::runs() {
     QFETCH(int, exitCode);
     QFETCH(int, jobs);
     QFETCH(QStringList, stderrHas);
+    QFETCH(QStringList, recorded);
 
     if (queue.isEmpty()) {
         QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
+    } else if (queue == QLatin1String("chosen")) {
+        QVERIFY(CupsTestServer::addQueue(queue, "keep")); // beside the default, which gets nothing
     } else if (queue != QLatin1String("keep")) {
         QVERIFY(CupsTestServer::addQueue(queue, queue));
         QVERIFY(CupsTestServer::admin("lpadmin", {"-d", queue}));
     }
     QProcess process;
     process.setWorkingDirectory(_dir.path());
-    QProcessEnvironment env = headlessEnvironment();
-    env.insert("TESSAVO_TEST_BATCH_PAUSE_MS", "50");
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(environment());
     process.start(QStringLiteral(TESSAVO_IMPOSE), args);
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -97,7 +162,32 @@ void TestCliPrint::runs() {
     for (const CapturedJob& job : captured) {
         QCOMPARE(job.title, QStringLiteral("Document"));
         QVERIFY(job.data.startsWith("%PDF-"));
+        if (queue == QLatin1String("chosen"))
+            QCOMPARE(job.queue, queue);
     }
+    // Each batch's outcome, as it was known, in the history the window shares.
+    QCOMPARE(withoutTimes(history()), recorded);
+}
+
+void TestCliPrint::killedBetweenBatchesKeepsTheBatchesSent() {
+    QProcess process;
+    process.setWorkingDirectory(_dir.path());
+    // An hour's pause after the first batch: the process is killed in it.
+    process.setProcessEnvironment(environment(QStringLiteral("3600000")));
+    process.start(QStringLiteral(TESSAVO_IMPOSE), {"--print", "-n", "1", "three"});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    while (!err.contains("等待 5 秒以保护打印机...") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(err.contains("✓ 打印成功: 批次_1"), err.constData());
+    process.kill(); // SIGKILL: nothing of the program runs any more
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(withoutTimes(history()), QStringList{"printed|tessavo-capture|批次_1|three/a.pdf|600|800|"});
+    QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliPrint)

@@ -1,4 +1,5 @@
 #include "async/BlockingWait.h"
+#include "pages/PrinterChoice.h"
 #include "pages/SettingsDialog.h"
 #include "config/PreferencesService.h"
 #include "ui/DialogOverlay.h"
@@ -6,6 +7,7 @@
 #include "ui/ToggleSwitch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -22,6 +24,16 @@
 using namespace tessavo;
 
 namespace {
+
+// The system's printers as a print service lists them; the real listing is CupsPrintService's own test.
+class ListedPrinters : public PrintService {
+public:
+    QList<SystemPrinter> printers_;
+    QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
+        return QtFuture::makeReadyFuture(PrintOutcome{});
+    }
+    QFuture<QList<SystemPrinter>> printers() override { return QtFuture::makeReadyFuture(printers_); }
+};
 
 // The flag as the store's file on disk holds it, read as text: another QSettings in this process would
 // answer from the shared in-memory copy and could not tell whether the write reached the disk.
@@ -57,6 +69,8 @@ private slots:
     void closing_data();
     void closing();
     void keyboardStaysInsideTheDialog();
+    void printerList_data();
+    void printerList();
 
 private:
     SettingsDialog* _open(PreferencesService& prefs);
@@ -290,7 +304,8 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
         visited.insert(focused);
         QTest::keyClick(focused, i < 3 ? Qt::Key_Tab : Qt::Key_Backtab);
     }
-    QCOMPARE(visited, (QSet<QWidget*>{dialog->previewRow()->toggle(), dialog->okButton()}));
+    QCOMPARE(visited, (QSet<QWidget*>{dialog->previewRow()->toggle(), dialog->printerChoice()->list(),
+                                      dialog->okButton()}));
 
     // Space works the switch like a click.
     dialog->previewRow()->toggle()->setFocus();
@@ -302,6 +317,45 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
     QTest::keyClick(dialog->previewRow()->toggle(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog);
     QCOMPARE(QApplication::focusWidget(), _homeButton);
+}
+
+void TestSettingsDialog::printerList_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QStringList>("items"); // as listed, the current one marked with "*"
+    QTest::addColumn<int>("choose");        // the item the user then picks
+    QTest::addColumn<QString>("chosen");    // what the preferences then hold
+
+    const QStringList system{"系统默认打印机", "office — 三楼办公室", "tessavo-capture（默认）"};
+    QTest::addRow("nothing saved: the system's default")
+        << QString() << QStringList{"*系统默认打印机", system[1], system[2]} << 1 << "office";
+    QTest::addRow("a printer saved")
+        << "office" << QStringList{system[0], "*office — 三楼办公室", system[2]} << 0 << QString();
+    QTest::addRow("a saved printer the system no longer has stays chosen")
+        << "gone" << QStringList{system[0], system[1], system[2], "*gone（未找到）"} << 2 << "tessavo-capture";
+}
+
+void TestSettingsDialog::printerList() {
+    QFETCH(QString, saved);
+    QFETCH(QStringList, items);
+    QFETCH(int, choose);
+    QFETCH(QString, chosen);
+    _prefs->setPrinterName(saved);
+    auto service = std::make_shared<ListedPrinters>();
+    service->printers_ = {{"office", "三楼办公室", false}, {"tessavo-capture", "", true}};
+
+    SettingsDialog* dialog = SettingsDialog::open(_homeButton, *_prefs, [this] { ++_changes; }, service);
+    PrinterChoice* choice = dialog->printerChoice();
+    QTRY_VERIFY(choice->isListed());
+    QStringList listed;
+    for (int i = 0; i < choice->list()->count(); ++i)
+        listed.append((i == choice->list()->currentIndex() ? "*" : "") + choice->list()->itemText(i));
+    QCOMPARE(listed, items);
+    QCOMPARE(_changes, 0);
+
+    choice->list()->setCurrentIndex(choose);
+    emit choice->list()->activated(choose);
+    QCOMPARE(_prefs->printerName(), chosen);
+    QCOMPARE(_changes, 1);
 }
 
 QTEST_MAIN(TestSettingsDialog)
