@@ -1,6 +1,9 @@
 #include "async/BlockingWait.h"
 #include "errors/MessageError.h"
 #include "CupsPrintService.h"
+#include "history/HistoryStore.h"
+#include "history/RunHistory.h"
+#include "invoices/ContentHash.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
 #include "printing/RunProgress.h"
@@ -57,6 +60,9 @@ private slots:
     void pauseIsATimerOfItsFullLength();
     void stop_data();
     void stop();
+    void recordsEachBatch_data();
+    void recordsEachBatch();
+    void unusableHistoryPrintsOn();
 
 private:
     // Files queued from `descriptions`, written into the test's folder.
@@ -66,7 +72,8 @@ private:
     PrintRun::Result runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
                               const std::function<bool()>& preview,
                               const std::function<void(const QString&)>& onLine = {},
-                              std::chrono::milliseconds pause = testPause, RunProgress* progress = nullptr);
+                              std::chrono::milliseconds pause = testPause, RunProgress* progress = nullptr,
+                              RunHistory* history = nullptr, const QString& printer = {});
     QList<QByteArray> previewFiles() const;
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -108,18 +115,20 @@ QList<QByteArray> TestPrintRun::expectedBatches(const QList<QueuedFilePtr>& file
 PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint64 limit,
                                         const std::function<bool()>& preview,
                                         const std::function<void(const QString&)>& onLine,
-                                        std::chrono::milliseconds pause, RunProgress* progress) {
+                                        std::chrono::milliseconds pause, RunProgress* progress,
+                                        RunHistory* history, const QString& printer) {
     const PdfProcessingService engine(_pool, PdfSheetWriter::IdMode::Static);
     const QString folder = _previewDir->path();
     const BatchOutput output(
-        std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview);
+        std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview, {},
+        [printer] { return printer; });
     const PrintRun run(pause);
     const LogCallback log = [this, onLine](const QString& line) {
         _lines.append(line);
         if (onLine)
             onLine(line);
     };
-    return blockingWait(run.run(files, limit, engine, output, log, progress));
+    return blockingWait(run.run(files, limit, engine, output, log, progress, history));
 }
 
 QList<QByteArray> TestPrintRun::previewFiles() const {
@@ -377,6 +386,99 @@ void TestPrintRun::stop() {
         QVERIFY(jobs[0].data == batches[0]);
     QCOMPARE(progress.sheetsDone(), sent);
     QCOMPARE(progress.sheetCount(), 3);
+}
+
+void TestPrintRun::recordsEachBatch_data() {
+    QTest::addColumn<QString>("defaultQueue"); // its behaviour; empty: no printer at all
+    QTest::addColumn<QString>("printer");      // the printer chosen; empty: the default
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QString>("run");          // mode|printer
+    QTest::addColumn<QStringList>("invoices"); // oldest first: outcome|printer|batch|file
+
+    QTest::addRow("printed on the default printer")
+        << "keep" << "" << false << "print|tessavo-capture"
+        << QStringList{"printed|tessavo-capture|批次_1|S1.pdf", "printed|tessavo-capture|批次_1|S2.pdf",
+                       "printed|tessavo-capture|批次_2|L.pdf"};
+    QTest::addRow("printed on the printer chosen")
+        << "keep" << "chosen" << false << "print|chosen"
+        << QStringList{"printed|chosen|批次_1|S1.pdf", "printed|chosen|批次_1|S2.pdf", "printed|chosen|批次_2|L.pdf"};
+    QTest::addRow("no printer: each batch failed")
+        << "" << "" << false << "print|"
+        << QStringList{"failed||批次_1|S1.pdf", "failed||批次_1|S2.pdf", "failed||批次_2|L.pdf"};
+    QTest::addRow("the second batch refused")
+        << "once" << "" << false << "print|once"
+        << QStringList{"printed|once|批次_1|S1.pdf", "printed|once|批次_1|S2.pdf", "failed|once|批次_2|L.pdf"};
+    QTest::addRow("previews") << "keep" << "" << true << "preview|"
+                              << QStringList{"preview||批次_1|S1.pdf", "preview||批次_1|S2.pdf",
+                                             "preview||批次_2|L.pdf"};
+}
+
+void TestPrintRun::recordsEachBatch() {
+    QFETCH(QString, defaultQueue);
+    QFETCH(QString, printer);
+    QFETCH(bool, preview);
+    QFETCH(QString, run);
+    QFETCH(QStringList, invoices);
+
+    if (defaultQueue.isEmpty()) {
+        QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
+    } else if (defaultQueue != QLatin1String("keep")) {
+        QVERIFY(CupsTestServer::addQueue(defaultQueue, defaultQueue));
+        QVERIFY(CupsTestServer::admin("lpadmin", {"-d", defaultQueue}));
+    }
+    if (!printer.isEmpty())
+        QVERIFY(CupsTestServer::addQueue(printer, "keep"));
+    // Two small invoices on one sheet, a large one on the next: two batches of one sheet.
+    const QList<QueuedFilePtr> files = queue({"S1.pdf:300x400", "S2.pdf:300x401", "L.pdf:600x800"});
+    HistoryStore store(_dir->filePath(QStringLiteral("history.sqlite")));
+    QStringList problems;
+    RunHistory history(store, [&problems](const QString& text) { problems.append(text); });
+    runPrint(files, 1, [preview] { return preview; }, {}, testPause, nullptr, &history, printer);
+
+    QCOMPARE(problems, QStringList());
+    const QList<RunRecord> runs = blockingWait(store.runs());
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(keyword(runs[0].mode) + QLatin1Char('|') + runs[0].printer, run);
+    QList<InvoiceRecord> records = blockingWait(store.invoices({}));
+    std::reverse(records.begin(), records.end());
+    QStringList recorded;
+    for (const InvoiceRecord& record : records) {
+        recorded.append(QStringList{keyword(record.outcome), record.printer, record.batchName,
+                                    QueuedFile(record.file.filePath).displayName()}
+                            .join(QLatin1Char('|')));
+        QCOMPARE(record.runId, runs[0].id);
+        QCOMPARE(record.file.sha256, blockingWait(ContentHash::ofFile(record.file.filePath)));
+    }
+    QCOMPARE(recorded, invoices);
+    QCOMPARE(records[1].file.pageSizePoints, QSizeF(300, 401));
+    QCOMPARE(records[2].file.pageSizePoints, QSizeF(600, 800));
+    // A chosen printer gets the jobs, the default none.
+    const QString expectedQueue = !printer.isEmpty()                   ? printer
+                                  : defaultQueue == QLatin1String("keep") ? QString(CupsTestServer::defaultQueue)
+                                                                          : defaultQueue;
+    for (const CapturedJob& job : CupsTestServer::capturedJobs())
+        QCOMPARE(job.queue, expectedQueue);
+}
+
+void TestPrintRun::unusableHistoryPrintsOn() {
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x801"});
+    // A folder where the history's file should be: it can never be opened.
+    const QString path = _dir->filePath(QStringLiteral("history.sqlite"));
+    QVERIFY(QDir().mkpath(path));
+    HistoryStore store(path);
+    QStringList problems;
+    RunHistory history(store, [&problems](const QString& text) { problems.append(text); });
+    const PrintRun::Result result =
+        runPrint(files, 1, [] { return false; }, {}, testPause, nullptr, &history);
+
+    QCOMPARE(result.failedCount, 0);
+    QCOMPARE(CupsTestServer::capturedJobs().size(), 2);
+    QCOMPARE(_lines.last(), QStringLiteral("\n✓ 全部完成!"));
+    // Told once, naming the file, however many batches followed.
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].startsWith(QStringLiteral("HistoryException: ")) && problems[0].contains(path),
+             qPrintable(problems[0]));
+    QVERIFY(history.isBroken());
 }
 
 QTEST_GUILESS_MAIN(TestPrintRun)

@@ -39,13 +39,23 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void errorScreenReplacesTheApplication_data();
     void errorScreenReplacesTheApplication();
     void exitButtonEndsWithCodeZero();
     void mainWindowComesUpInItsStartShape_data();
     void mainWindowComesUpInItsStartShape();
     void facilityFailureIsReportedAndStartupGoesOn();
+
+private:
+    QTemporaryDir _data;
 };
+
+void TestStartup::initTestCase() {
+    // The system's services open the print history in the user's data folder: this one, not the user's.
+    QVERIFY(_data.isValid());
+    qputenv("XDG_DATA_HOME", _data.path().toUtf8());
+}
 
 void TestStartup::errorScreenReplacesTheApplication_data() {
     QTest::addColumn<QByteArray>("config");
