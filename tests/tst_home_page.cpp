@@ -2,6 +2,8 @@
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
 #include "errors/MessageError.h"
+#include "history/HistoryStore.h"
+#include "invoices/ContentHash.h"
 #include "pages/FileListModel.h"
 #include "pages/FileListPane.h"
 #include "pages/FileRowDelegate.h"
@@ -51,8 +53,12 @@ class HeldPrinter : public PrintService {
 public:
     QList<std::shared_ptr<QPromise<PrintOutcome>>> jobs;
     QString problem; // what keeps it from taking jobs; empty: ready
+    QStringList checked; // the printers asked about, by name (empty: the default)
 
-    QFuture<QString> printerProblem(const QString&) override { return QtFuture::makeReadyFuture(problem); }
+    QFuture<QString> printerProblem(const QString& printer) override {
+        checked.append(printer);
+        return QtFuture::makeReadyFuture(problem);
+    }
 
     QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
         auto job = std::make_shared<QPromise<PrintOutcome>>();
@@ -70,7 +76,9 @@ public:
 };
 
 HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& printer,
-                                           const PdfWorkerLimits& limits = {}) {
+                                           const PdfWorkerLimits& limits = {},
+                                           const std::shared_ptr<HistoryStore>& history = {},
+                                           PreferencesService* prefs = nullptr) {
     HomePageState::Facilities f;
     f.pdfWorkers = std::make_shared<PdfWorkerPool>(limits);
     f.chooser = std::make_shared<FakeFileChooser>();
@@ -80,6 +88,11 @@ HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& 
     f.batchPageLimit = [] { return qint64(5); };
     f.launcher = std::make_shared<FakeUrlLauncher>();
     f.temporaryFolder = [] { return QDir::tempPath(); };
+    // As the application sets them up: the history, duplicates skipped, the printer saved in `prefs`.
+    f.history = history;
+    f.skipDuplicates = history != nullptr;
+    if (prefs)
+        f.printer = [prefs] { return prefs->printerName(); };
     return f;
 }
 
@@ -88,13 +101,20 @@ struct Screen {
     QTemporaryDir dir;
     std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
     PreferencesService prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+    const bool prefsLoaded = [this] {
+        blockingWait(prefs.init()); // the status line reads the printer from them as the page is made
+        return true;
+    }();
+    std::shared_ptr<HistoryStore> history;
     HomePage page;
     // Checks every change of the file list model against the rules of Qt's item models.
     QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
 
-    explicit Screen(const PdfWorkerLimits& limits = {})
-        : page(screenFacilities(printer, limits), prefs) {
+    explicit Screen(const PdfWorkerLimits& limits = {}, bool withHistory = false)
+        : history(withHistory ? std::make_shared<HistoryStore>(dir.filePath(QStringLiteral("history.sqlite")))
+                              : nullptr)
+        , page(screenFacilities(printer, limits, history, &prefs), prefs) {
         page.resize(1024, 720);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -167,6 +187,9 @@ private slots:
     void failedBatchShowsInTheStatusLineAndOpensTheLog();
     void closeAsksDuringARun();
     void printerProblemIsAskedFirst();
+    void printedBeforeRowsAndTheQuestion_data();
+    void printedBeforeRowsAndTheQuestion();
+    void statusLineNamesThePrinterChecked();
 };
 
 void TestHomePage::emptyScreen() {
@@ -647,6 +670,83 @@ void TestHomePage::failedRunEnablesTheButtonAgain() {
     QVERIFY2(messages.last().startsWith(QStringLiteral("✗ 处理失败: PdfException: ")),
              qPrintable(messages.last()));
     QVERIFY(!messages.join('|').contains(QStringLiteral("生成了")));
+}
+
+void TestHomePage::printedBeforeRowsAndTheQuestion_data() {
+    QTest::addColumn<HomePage::PrintedBeforeAnswer>("answer");
+    QTest::addColumn<QStringList>("printed"); // the files the run then prints; none: no run
+    QTest::addRow("cancel") << HomePage::PrintedBeforeAnswer::Cancel << QStringList();
+    QTest::addRow("skip them") << HomePage::PrintedBeforeAnswer::Skip << QStringList{"b.pdf"};
+    QTest::addRow("print them anyway") << HomePage::PrintedBeforeAnswer::PrintAnyway
+                                       << QStringList{"a.pdf", "b.pdf"};
+}
+
+void TestHomePage::printedBeforeRowsAndTheQuestion() {
+    QFETCH(HomePage::PrintedBeforeAnswer, answer);
+    QFETCH(QStringList, printed);
+    Screen s({}, true);
+    // a.pdf was printed before, on 10 December, under another name.
+    const QString a = s.pdf(QStringLiteral("a.pdf"), makePdf({{300, 400}}));
+    const QString b = s.pdf(QStringLiteral("b.pdf"), makePdf({{300, 401}}));
+    const QDateTime then(QDate(2026, 12, 10), QTime(6, 32), Qt::UTC);
+    const qint64 run = blockingWait(s.history->beginRun({then, RunMode::Print, "office"}));
+    blockingWait(s.history->recordBatch({run, then, InvoiceOutcome::Printed, "office", "批次_1",
+                                         {{"/old/发票 (1).pdf", blockingWait(ContentHash::ofFile(a)),
+                                           QSizeF(300, 400), QString()}}}));
+    blockingWait(s.state()._processIncomingFiles({a, b}));
+
+    const QString label = QStringLiteral("已打印 ") + then.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+    const QAbstractItemModel* model = s.list()->model();
+    QCOMPARE(model->index(0, 0).data(FileListModel::PrintedRole).toString(), label);
+    QCOMPARE(model->index(1, 0).data(FileListModel::PrintedRole).toString(), QString());
+
+    QList<QStringList> asked;
+    s.page.setPrintedBeforeQuestion([&](const QStringList& files) {
+        asked.append(files);
+        return answer;
+    });
+    s.state().clearLogs();
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 20000);
+    QCOMPARE(asked[0], QStringList{QStringLiteral("a.pdf (") + label + QLatin1Char(')')});
+    if (printed.isEmpty()) {
+        QVERIFY(!s.state().isPrinting());
+        QCOMPARE(s.state().files().size(), 2);
+        QVERIFY(messagesOf(s.state()).isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    s.printer->finishAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+    const QStringList messages = messagesOf(s.state());
+    QCOMPARE(messages.first(),
+             answer == HomePage::PrintedBeforeAnswer::Skip
+                 ? QStringLiteral("已跳过已打印的文件: a.pdf (") + label + QLatin1Char(')')
+                 : QStringLiteral("开始处理 2 个文件..."));
+    QStringList queued;
+    for (const QueuedFilePtr& file : s.state().files())
+        queued.append(file->displayName());
+    QCOMPARE(queued, printed);
+    // Once printed, every row says so, with this run's time.
+    const QList<InvoiceRecord> records = blockingWait(s.history->invoices({}));
+    QCOMPARE(records.size(), printed.size() + 1);
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->index(row, 0).data(FileListModel::PrintedRole).toString(),
+                 HomePageState::printedLabel(records.first().recordedAt));
+}
+
+void TestHomePage::statusLineNamesThePrinterChecked() {
+    Screen s;
+    s.queue({"a.pdf"});
+    QCOMPARE(s.page.statusLine()->mode()->text(), QStringLiteral("打印机: 系统默认打印机"));
+    s.prefs.setPrinterName(QStringLiteral("三楼 office"));
+    s.page.rebuild();
+    QCOMPARE(s.page.statusLine()->mode()->text(), QStringLiteral("打印机: 三楼 office"));
+    s.printer->problem = QStringLiteral("The printer 三楼 office does not exist");
+    s.page.setPrinterProblemQuestion([](const QString&) { return HomePage::PrinterProblemAnswer::Cancel; });
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->checked, QStringList{"三楼 office"}, 20000);
+    QVERIFY(!s.state().isPrinting());
 }
 
 QTEST_MAIN(TestHomePage)

@@ -149,6 +149,9 @@ QCoro::Task<> HistoryPage::reload() {
     QString failure;
     try {
         runs = co_await store->runs();
+        // The store lives as long as the page, not as long as this task.
+        if (!guard)
+            co_return;
         invoices = co_await store->invoices(query);
     } catch (...) {
         failure = errorText(std::current_exception());
@@ -257,7 +260,7 @@ QCoro::Task<> HistoryPage::exportCsv() {
     QString text;
     try {
         const std::optional<QString> path = co_await _chooser->pickSaveFile(suggested);
-        if (!path)
+        if (!path || !guard)
             co_return;
         qsizetype written = 0;
         if (ids.isEmpty())

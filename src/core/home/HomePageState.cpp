@@ -152,10 +152,15 @@ QCoro::Task<> HomePageState::refreshPrintedBefore() {
         sha256s.append(file->identity().sha256);
         numbers.append(file->identity().invoiceNumber);
     }
+    // The window may close while the history answers: the store is kept, the state checked.
+    QPointer<HomePageState> guard(this);
+    const std::shared_ptr<HistoryStore> store = _facilities.history;
     std::exception_ptr failure;
     try {
-        QHash<QString, QDateTime> bySha256 = co_await _facilities.history->printedBefore(sha256s);
-        QHash<QString, QDateTime> byNumber = co_await _facilities.history->numbersPrintedBefore(numbers);
+        QHash<QString, QDateTime> bySha256 = co_await store->printedBefore(sha256s);
+        QHash<QString, QDateTime> byNumber = co_await store->numbersPrintedBefore(numbers);
+        if (!guard)
+            co_return;
         _printedBySha256 = std::move(bySha256);
         _printedByNumber = std::move(byNumber);
         _historyProblem.clear();

@@ -1,0 +1,204 @@
+#include "async/BlockingWait.h"
+#include "history/HistoryExport.h"
+#include "history/HistoryStore.h"
+#include "pages/HistoryPage.h"
+#include "support/FakeFileChooser.h"
+#include "support/TestPdf.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace tessavo;
+using namespace tessavo::testing;
+
+namespace {
+
+const QString digital = QStringLiteral("24312000000012345678");
+
+QDateTime at(int minute) {
+    return QDateTime(QDate(2026, 12, 10), QTime(6, minute), Qt::UTC);
+}
+
+// The rows as shown: a run's cells joined by "|", its invoices indented below it.
+QStringList rowsOf(const QTreeWidget* tree) {
+    QStringList rows;
+    const auto cells = [](const QTreeWidgetItem* item, int first) {
+        QStringList texts;
+        for (int column = first; column < item->columnCount(); ++column)
+            texts.append(item->text(column));
+        return texts.join(QLatin1Char('|'));
+    };
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        const QTreeWidgetItem* run = tree->topLevelItem(top);
+        rows.append(cells(run, 1));
+        for (int child = 0; child < run->childCount(); ++child)
+            rows.append(QStringLiteral("  ") + cells(run->child(child), 1));
+    }
+    return rows;
+}
+
+} // namespace
+
+// The history screen over a real SQLite history.
+class TestHistoryPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void showsRunsAndInvoicesNewestFirst_data();
+    void showsRunsAndInvoicesNewestFirst();
+    void putsSelectedInvoicesBack();
+    void exportsToCsv_data();
+    void exportsToCsv();
+    void withoutAHistory();
+
+private:
+    void open(const QString& filter = {});
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<HistoryStore> _store;
+    std::shared_ptr<FakeFileChooser> _chooser;
+    std::unique_ptr<HistoryPage> _page;
+    QList<QStringList> _putBack;
+};
+
+void TestHistoryPage::init() {
+    _page.reset();
+    _dir = std::make_unique<QTemporaryDir>();
+    _store = std::make_unique<HistoryStore>(_dir->filePath(QStringLiteral("history.sqlite")));
+    _chooser = std::make_shared<FakeFileChooser>();
+    _putBack.clear();
+    // An older run that printed two invoices in one batch and failed the third; a newer preview.
+    const qint64 first = blockingWait(_store->beginRun({at(10), RunMode::Print, "office"}));
+    blockingWait(_store->recordBatch({first, at(11), InvoiceOutcome::Printed, "office", "批次_1",
+                                      {{"/in/餐费.pdf", QString(64, 'a'), {300, 400}, digital},
+                                       {"/in/taxi.pdf", QString(64, 'b'), {300, 400}, QString()}}}));
+    blockingWait(_store->recordBatch({first, at(12), InvoiceOutcome::Failed, "office", "批次_2",
+                                      {{"/in/hotel.pdf", QString(64, 'c'), {600, 800}, QString()}}}));
+    const qint64 second = blockingWait(_store->beginRun({at(30), RunMode::Preview, QString()}));
+    blockingWait(_store->recordBatch({second, at(31), InvoiceOutcome::Preview, QString(), "批次_1",
+                                      {{"/in/taxi.pdf", QString(64, 'b'), {300, 400}, QString()}}}));
+}
+
+void TestHistoryPage::open(const QString& filter) {
+    _page = std::make_unique<HistoryPage>(_store.get(), _chooser,
+                                          [this](const QStringList& paths) { _putBack.append(paths); });
+    _page->resize(1024, 720);
+    _page->show();
+    // A reading of its own, after the page's first and the filter's: whichever of those is still under
+    // way is overtaken, and what is shown is this reading's.
+    _page->filter()->setText(filter);
+    blockingWait(_page->reload());
+}
+
+void TestHistoryPage::showsRunsAndInvoicesNewestFirst_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows"); // all but the time column
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("newest"); // the minute of the newest invoice shown
+    const QString printedRun = QStringLiteral("打印|office||3 张发票|");
+    QTest::addRow("everything") << QString()
+                                << QStringList{"预览|||1 张发票|", "  预览||批次_1|taxi.pdf|", printedRun,
+                                               "  失败|office|批次_2|hotel.pdf|",
+                                               "  已打印|office|批次_1|taxi.pdf|",
+                                               "  已打印|office|批次_1|餐费.pdf|" + digital}
+                                << "共 4 条发票记录" << 31;
+    QTest::addRow("by a file's name") << "taxi"
+                                      << QStringList{"预览|||1 张发票|", "  预览||批次_1|taxi.pdf|",
+                                                     "打印|office||1 张发票|", "  已打印|office|批次_1|taxi.pdf|"}
+                                      << "共 2 条发票记录" << 31;
+    QTest::addRow("by a Chinese name") << "餐费"
+                                       << QStringList{"打印|office||1 张发票|",
+                                                      "  已打印|office|批次_1|餐费.pdf|" + digital}
+                                       << "共 1 条发票记录" << 11;
+    QTest::addRow("by part of an invoice number")
+        << "000000123" << QStringList{"打印|office||1 张发票|", "  已打印|office|批次_1|餐费.pdf|" + digital}
+        << "共 1 条发票记录" << 11;
+    QTest::addRow("nothing found") << "zzz" << QStringList() << "没有记录" << 0;
+}
+
+void TestHistoryPage::showsRunsAndInvoicesNewestFirst() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, message);
+    QFETCH(int, newest);
+    open(filter);
+    QCOMPARE(rowsOf(_page->tree()), rows);
+    QCOMPARE(_page->message()->text(), message);
+    // The newest invoice shown comes first, at its local time.
+    if (!rows.isEmpty())
+        QCOMPARE(_page->tree()->topLevelItem(0)->child(0)->text(0),
+                 at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QCOMPARE(_page->exportButton()->isEnabled(), !rows.isEmpty());
+    QVERIFY(!_page->putBackButton()->isEnabled());
+}
+
+void TestHistoryPage::putsSelectedInvoicesBack() {
+    open();
+    QSignalSpy back(_page.get(), &HistoryPage::backRequested);
+    // The older run stands for its three invoices; the newer run's taxi.pdf is the same file.
+    _page->tree()->topLevelItem(1)->setSelected(true);
+    _page->tree()->topLevelItem(0)->child(0)->setSelected(true);
+    QVERIFY(_page->putBackButton()->isEnabled());
+    QTest::mouseClick(_page->putBackButton(), Qt::LeftButton);
+    QCOMPARE(_putBack, (QList<QStringList>{{"/in/taxi.pdf", "/in/hotel.pdf", "/in/餐费.pdf"}}));
+    QCOMPARE(back.size(), 1);
+}
+
+void TestHistoryPage::exportsToCsv_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("selectFirstRun");
+    QTest::addColumn<QStringList>("files"); // the exported invoices' files, newest first
+    QTest::addRow("nothing selected: all shown") << QString() << false
+                                                 << QStringList{"/in/taxi.pdf", "/in/hotel.pdf", "/in/taxi.pdf",
+                                                                "/in/餐费.pdf"};
+    QTest::addRow("nothing selected, filtered") << "餐费" << false << QStringList{"/in/餐费.pdf"};
+    QTest::addRow("a run selected") << QString() << true << QStringList{"/in/taxi.pdf"};
+}
+
+void TestHistoryPage::exportsToCsv() {
+    QFETCH(QString, filter);
+    QFETCH(bool, selectFirstRun);
+    QFETCH(QStringList, files);
+    open(filter);
+    if (selectFirstRun)
+        _page->tree()->topLevelItem(0)->setSelected(true);
+    const QString path = _dir->filePath(QStringLiteral("导出.csv"));
+    _chooser->saveFile = path;
+    blockingWait(_page->exportCsv());
+
+    QVERIFY2(_chooser->suggestedName.startsWith(QStringLiteral("打印历史_")), qPrintable(_chooser->suggestedName));
+    QList<InvoiceRecord> expected;
+    for (const InvoiceRecord& record : blockingWait(_store->invoices({}))) {
+        if (files.contains(record.file.filePath) && (!selectFirstRun || record.runId == 2))
+            expected.append(record);
+    }
+    QCOMPARE(expected.size(), files.size());
+    QCOMPARE(readFile(path), HistoryExport::csv(expected));
+    QCOMPARE(_page->message()->text(), QStringLiteral("已导出 %1 条记录: ").arg(files.size()) + path);
+
+    // A cancelled chooser writes nothing and says nothing.
+    _chooser->saveFile.reset();
+    QFile::remove(path);
+    blockingWait(_page->exportCsv());
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestHistoryPage::withoutAHistory() {
+    HistoryPage page(nullptr, _chooser, {});
+    page.show();
+    QTRY_COMPARE(page.message()->text(), QStringLiteral("打印历史不可用"));
+    QVERIFY(!page.exportButton()->isEnabled());
+    QVERIFY(!page.filter()->isEnabled());
+    QCOMPARE(page.tree()->topLevelItemCount(), 0);
+}
+
+QTEST_MAIN(TestHistoryPage)
+#include "tst_history_page.moc"
