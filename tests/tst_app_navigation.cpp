@@ -2,11 +2,13 @@
 #include "MyApp.h"
 #include "async/BlockingWait.h"
 #include "pages/AboutPage.h"
+#include "pages/HistoryPage.h"
 #include "pages/HomePage.h"
 #include "pages/LogPanel.h"
 #include "pages/SettingsDialog.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
+#include "history/HistoryStore.h"
 #include "support/FakeUrlLauncher.h"
 #include "ui/DialogOverlay.h"
 #include "ui/IconButton.h"
@@ -36,6 +38,7 @@ private slots:
     void aboutPageCoversHomeAndBackShowsItUnchanged();
     void eachOpeningBuildsTheAboutPageAnew();
     void settingsOpenOverTheWindowAndWorkOnTheGivenPreferences();
+    void historyOpensFromTheAppBarAndFromAbout();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -56,6 +59,7 @@ void TestAppNavigation::init() {
     _config = std::make_unique<ConfigService>(ConfigService::Sources{{}, {}, {}, [](const QString&) {}});
     HomePageState::Facilities home;
     home.launcher = _launcher;
+    home.history = std::make_shared<HistoryStore>(_dir->filePath(QStringLiteral("history.sqlite")));
     _services = std::make_unique<AppServices>(AppServices{*_config, *_prefs, home});
     _home = MyApp::start(*qApp, *_window, *_services);
     _window->resize(1024, 720);
@@ -132,6 +136,29 @@ void TestAppNavigation::settingsOpenOverTheWindowAndWorkOnTheGivenPreferences() 
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
     QVERIFY(_home->isVisible());
+}
+
+void TestAppNavigation::historyOpensFromTheAppBarAndFromAbout() {
+    // From the app bar, over the home screen; back shows it again.
+    QTest::mouseClick(_home->historyButton(), Qt::LeftButton);
+    QPointer<HistoryPage> history = _window->findChild<HistoryPage*>();
+    QVERIFY(history && history->isVisible());
+    QVERIFY(!_home->isVisible());
+    QTest::mouseClick(history->backButton(), Qt::LeftButton);
+    QTRY_VERIFY(!history);
+    QVERIFY(_home->isVisible());
+
+    // From the About page's "历史记录" row, over the About page; back returns to it.
+    QTest::mouseClick(_home->aboutButton(), Qt::LeftButton);
+    QPointer<AboutPage> about = _window->findChild<AboutPage*>();
+    QVERIFY(about);
+    QTest::mouseClick(about->historyLink(), Qt::LeftButton);
+    history = _window->findChild<HistoryPage*>();
+    QVERIFY(history && history->isVisible());
+    QVERIFY(!about->isVisible());
+    QTest::mouseClick(history->backButton(), Qt::LeftButton);
+    QTRY_VERIFY(!history);
+    QVERIFY(about && about->isVisible());
 }
 
 QTEST_MAIN(TestAppNavigation)

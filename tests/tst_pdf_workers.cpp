@@ -103,6 +103,7 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     reply.pageSizes = {QSizeF(595.275590551181, 841.8897637795275), QSizeF(300, 400)};
     reply.planes = PageImage::encode(sheet);
     reply.pixels = pixels;
+    reply.text = QStringLiteral("电子发票\n发票号码: 24312000000012345678");
     const QByteArray replyMessage = PdfWorkerCodec::encode(reply);
     const std::optional<PdfWorkerReply> readReply =
         PdfWorkerCodec::decodeReply(replyMessage.mid(PdfWorkerCodec::headerSize));
@@ -112,6 +113,7 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QCOMPARE(readReply->pageSizes, reply.pageSizes);
     QCOMPARE(readReply->planes.decode(), sheet);
     QCOMPARE(readReply->pixels, pixels);
+    QCOMPARE(readReply->text, reply.text);
 
     const std::optional<PdfWorkerReply> failure = PdfWorkerCodec::decodeReply(
         PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(QStringLiteral("not a PDF file")))
@@ -176,6 +178,14 @@ void TestPdfWorkers::answersEachKindOfRequest() {
     QCOMPARE(preview.pixels.format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(preview.pageCount, 2);
     QCOMPARE(preview.pageSizes, QList<QSizeF>{QSizeF(100, 200)});
+
+    // Page 1's text, for its invoice number.
+    const QString invoice = file(QStringLiteral("invoice.pdf"),
+                                 makeInvoicePdf({300, 400}, QStringLiteral("发票号码: 24312000000012345678")));
+    const PdfWorkerReply text = blockingWait(pool.submit(PdfWorkerRequest::text(invoice)));
+    QVERIFY2(text.text.contains(QStringLiteral("24312000000012345678")), qPrintable(text.text));
+    QVERIFY(text.pixels.isNull());
+    QCOMPARE(blockingWait(pool.submit(PdfWorkerRequest::text(_good))).text, QString());
 
     QCOMPARE(errorOf(pool.submit(PdfWorkerRequest::measure(_good, 5))),
              QStringLiteral("PdfException: page 6 is out of range: the document has 2 pages, path = '%1'")

@@ -18,6 +18,8 @@ private slots:
     void writeIsSeenAtOnceAndSurvivesRestart_data();
     void writeIsSeenAtOnceAndSurvivesRestart();
     void storeThatCannotLoadFailsInit();
+    void printerChoiceSurvivesRestart_data();
+    void printerChoiceSurvivesRestart();
 
 private:
     QTemporaryDir _dir;
@@ -68,6 +70,32 @@ void TestPreferencesService::storeThatCannotLoadFailsInit() {
         QVERIFY2(text.startsWith(QStringLiteral("PreferenceStoreException: ")), qPrintable(text));
         QVERIFY2(text.contains(path), qPrintable(text));
     }
+}
+
+void TestPreferencesService::printerChoiceSurvivesRestart_data() {
+    QTest::addColumn<QStringList>("choices"); // empty: the system's default printer
+    QTest::addRow("nothing chosen") << QStringList();
+    QTest::addRow("a queue") << QStringList{"office"};
+    QTest::addRow("a name with spaces and Chinese") << QStringList{"三楼 HP LaserJet"};
+    QTest::addRow("back to the default") << QStringList{"office", ""};
+}
+
+void TestPreferencesService::printerChoiceSurvivesRestart() {
+    QFETCH(QStringList, choices);
+    const QString path = _dir.filePath(QStringLiteral("printer-") + QString::fromLatin1(QTest::currentDataTag()) + ".ini");
+    {
+        PreferencesService prefs(path);
+        blockingWait(prefs.init());
+        QCOMPARE(prefs.printerName(), QString());
+        for (const QString& choice : choices) {
+            prefs.setPrinterName(choice);
+            QCOMPARE(prefs.printerName(), choice);
+        }
+    }
+    PreferencesService restarted(path);
+    blockingWait(restarted.init());
+    QCOMPARE(restarted.printerName(), choices.isEmpty() ? QString() : choices.last());
+    QCOMPARE(restarted.enablePreviewMode(), false);
 }
 
 QTEST_GUILESS_MAIN(TestPreferencesService)
