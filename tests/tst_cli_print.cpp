@@ -12,11 +12,14 @@ using namespace tessavo::testing;
 
 namespace {
 
-// The fields of each line of `tessavo-impose --history` but the time and the SHA-256.
-QStringList withoutTimes(const QString& history) {
+// The fields of each line of `tessavo-impose --history` but the time and the SHA-256, the paths
+// relative to `folder` (the history keeps them absolute).
+QStringList withoutTimes(const QString& history, const QString& folder) {
     QStringList lines;
     for (const QString& line : history.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() > 4 && fields[4].startsWith(folder + QLatin1Char('/')))
+            fields[4] = fields[4].mid(folder.size() + 1);
         fields.removeAt(5);
         fields.removeFirst();
         lines.append(fields.join(QLatin1Char('|')));
@@ -166,7 +169,7 @@ void TestCliPrint::runs() {
             QCOMPARE(job.queue, queue);
     }
     // Each batch's outcome, as it was known, in the history the window shares.
-    QCOMPARE(withoutTimes(history()), recorded);
+    QCOMPARE(withoutTimes(history(), _dir.path()), recorded);
 }
 
 void TestCliPrint::killedBetweenBatchesKeepsTheBatchesSent() {
@@ -186,7 +189,7 @@ void TestCliPrint::killedBetweenBatchesKeepsTheBatchesSent() {
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(withoutTimes(history()), QStringList{"printed|tessavo-capture|批次_1|three/a.pdf|600|800|"});
+    QCOMPARE(withoutTimes(history(), _dir.path()), QStringList{"printed|tessavo-capture|批次_1|three/a.pdf|600|800|"});
     QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "invoices/ContentHash.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 
 namespace tessavo {
 
@@ -58,8 +59,9 @@ QCoro::Task<> RunHistory::record(InvoiceOutcome outcome, const QString& printer,
     batch.batchName = batchName;
     for (const PdfProcessingService::PlacedFile& placed : files) {
         const InvoiceIdentity& identity = placed.file->identity();
-        batch.invoices.append(
-            {placed.file->path(), identity.sha256, placed.pageSizePoints, identity.invoiceNumber});
+        // Absolute: the history page puts files back from any working directory.
+        batch.invoices.append({QFileInfo(placed.file->path()).absoluteFilePath(), identity.sha256,
+                               placed.pageSizePoints, identity.invoiceNumber});
     }
     // A file the intake did not read (or could not) is hashed now: the history always says what was sent.
     for (InvoiceFile& invoice : batch.invoices) {
