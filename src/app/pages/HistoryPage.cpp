@@ -94,6 +94,8 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     _tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     _tree->setUniformRowHeights(true);
     _tree->setAlternatingRowColors(true);
+    // Room around the cells: the columns are sized to their contents.
+    _tree->setStyleSheet(QStringLiteral("QTreeView::item { padding: 4px 10px 4px 2px; }"));
     _tree->header()->setStretchLastSection(false);
     _tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
