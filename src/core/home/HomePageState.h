@@ -144,8 +144,6 @@ public:
     // Takes the files printed before off the list, each with "已跳过已打印的文件: " + name + " (" +
     // printedLabel + ")". Returns how many.
     qsizetype _skipPrintedBefore();
-    // Opens the history now, so that a problem shows before the first run.
-    QCoro::Task<> checkHistory();
 
 signals:
     void changed();
@@ -157,6 +155,8 @@ private:
     static RunOutcome outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure);
     // Logs RunHistory::problemLine once until the history works again, and keeps the text.
     void _reportHistoryProblem(const QString& errorText);
+    // Opens the history now, so that a problem shows before the first run.
+    QCoro::Task<> checkHistory();
 
     Facilities _facilities;
     QList<QueuedFilePtr> _files;
