@@ -1,6 +1,8 @@
 #include "RequestHandler.h"
 
 #include "engine/RenderSize.h"
+#include "engine/VectorPage.h"
+#include "errors/PdfError.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -110,14 +112,27 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
     return reply;
 }
 
+PdfWorkerReply vector(const QString& path, const PdfWorkerRequest& request) {
+    PdfWorkerReply reply;
+    try {
+        reply.vectorPage = VectorPage::extract(NativePath::fromQString(path), request.page);
+    } catch (const PdfError& e) {
+        return PdfWorkerReply::pdfFailure(e.cause());
+    }
+    return reply;
+}
+
 } // namespace
 
 PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
-    OpenDocument open(QDir(request.directory).filePath(request.path));
-    // A file far larger than any invoice is refused before PDFium reads any of it.
+    const QString path = QDir(request.directory).filePath(request.path);
+    OpenDocument open(path);
+    // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
     if (open.size() > _limits.maxFileBytes)
         return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
                                           _limits.maxFileSizeText());
+    if (request.kind == PdfWorkerRequest::Kind::Vector)
+        return vector(path, request);
     const QPdfDocument::Error error = open.load();
     if (error != QPdfDocument::Error::None)
         return PdfWorkerReply::pdfFailure(loadErrorCause(error));
@@ -140,6 +155,8 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         return reply;
     case PdfWorkerRequest::Kind::Render:
         return render(document, request, std::move(reply));
+    case PdfWorkerRequest::Kind::Vector:
+        break;
     }
     return PdfWorkerReply::messageFailure(QStringLiteral("Unknown PDF worker request"));
 }

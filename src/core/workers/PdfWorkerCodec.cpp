@@ -10,7 +10,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr quint8 protocolVersion = 1;
+constexpr quint8 protocolVersion = 2;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A render to pixels is refused beyond this many pixels before anything is allocated for it.
 constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
@@ -114,6 +114,7 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     case PdfWorkerRequest::Kind::Measure:
     case PdfWorkerRequest::Kind::PageSizes:
     case PdfWorkerRequest::Kind::Render:
+    case PdfWorkerRequest::Kind::Vector:
         break;
     default:
         return false;
@@ -140,6 +141,11 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     if (!pixels)
         return false;
     reply.pixels = *pixels;
+    QByteArray vectorPdf;
+    double vectorWidth = 0;
+    double vectorHeight = 0;
+    in >> vectorPdf >> vectorWidth >> vectorHeight;
+    reply.vectorPage = VectorPage(vectorPdf, QSizeF(vectorWidth, vectorHeight));
     return true;
 }
 
@@ -162,6 +168,7 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
             out << qint32(0) << qint32(0) << QByteArray();
         else
             writePixels(out, reply.pixels);
+        out << reply.vectorPage.pdf() << reply.vectorPage.size().width() << reply.vectorPage.size().height();
     });
 }
 

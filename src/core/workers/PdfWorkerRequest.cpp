@@ -38,6 +38,14 @@ PdfWorkerRequest PdfWorkerRequest::renderToWidth(const QString& path, int page, 
     return request;
 }
 
+PdfWorkerRequest PdfWorkerRequest::vector(const QString& path, int page) {
+    PdfWorkerRequest request;
+    request.kind = Kind::Vector;
+    request.path = path;
+    request.page = page;
+    return request;
+}
+
 QString PdfWorkerRequest::activity() const {
     switch (kind) {
     case Kind::Measure:
@@ -45,6 +53,8 @@ QString PdfWorkerRequest::activity() const {
         return QStringLiteral("measuring");
     case Kind::Render:
         return QStringLiteral("rendering");
+    case Kind::Vector:
+        return QStringLiteral("reading the page as vectors");
     }
     return QStringLiteral("reading the PDF");
 }

@@ -15,6 +15,7 @@ struct PdfWorkerRequest {
         Measure = 1,   // the page count and the size of `page`
         PageSizes = 2, // the page count and the size of every page
         Render = 3,    // `page` drawn with its annotations on a transparent background
+        Vector = 4,    // `page` read by qpdf as a VectorPage; PDFium does not open the file
     };
     // How a render travels back.
     enum class Encoding : quint8 {
@@ -38,6 +39,7 @@ struct PdfWorkerRequest {
     static PdfWorkerRequest pageSizes(const QString& path);
     static PdfWorkerRequest renderAtScale(const QString& path, int page, double scale, Encoding encoding);
     static PdfWorkerRequest renderToWidth(const QString& path, int page, int pixelWidth);
+    static PdfWorkerRequest vector(const QString& path, int page);
 
     // What the worker is doing for this request, in the words of a time-limit error: "measuring",
     // "rendering".
