@@ -12,6 +12,7 @@
 #include "pages/StatusLine.h"
 #include "printing/PrintService.h"
 #include "support/FakeFileChooser.h"
+#include "support/BatchReader.h"
 #include "support/FakeUrlLauncher.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -50,11 +51,13 @@ namespace {
 class HeldPrinter : public PrintService {
 public:
     QList<std::shared_ptr<QPromise<PrintOutcome>>> jobs;
-    QString problem; // what keeps it from taking jobs; empty: ready
+    QList<QByteArray> printed; // every job's PDF, in order
+    QString problem;           // what keeps it from taking jobs; empty: ready
 
     QFuture<QString> printerProblem(const QString&) override { return QtFuture::makeReadyFuture(problem); }
 
-    QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
+    QFuture<PrintOutcome> printPdf(const QByteArray& pdf, const PrintRequest&) override {
+        printed.append(pdf);
         auto job = std::make_shared<QPromise<PrintOutcome>>();
         job->start();
         jobs.append(job);
@@ -167,6 +170,7 @@ private slots:
     void failedBatchShowsInTheStatusLineAndOpensTheLog();
     void closeAsksDuringARun();
     void printerProblemIsAskedFirst();
+    void eachRunTakesTheSheetOptionsOfItsStart();
 };
 
 void TestHomePage::emptyScreen() {
@@ -647,6 +651,54 @@ void TestHomePage::failedRunEnablesTheButtonAgain() {
     QVERIFY2(messages.last().startsWith(QStringLiteral("✗ 处理失败: PdfException: ")),
              qPrintable(messages.last()));
     QVERIFY(!messages.join('|').contains(QStringLiteral("生成了")));
+}
+
+void TestHomePage::eachRunTakesTheSheetOptionsOfItsStart() {
+    QTemporaryDir dir;
+    auto printer = std::make_shared<HeldPrinter>();
+    HomePageState::Facilities facilities = screenFacilities(printer);
+    SheetOptions settings; // as the settings read when a run asks
+    facilities.sheetOptions = [&settings] { return settings; };
+    HomePageState state(facilities);
+    const QString multi = dir.filePath(QStringLiteral("M.pdf"));
+    const QString single = dir.filePath(QStringLiteral("S.pdf"));
+    writeFile(multi, makePdf({{300, 400}, {600, 800}}));
+    writeFile(single, makePdf({{302, 400}}));
+    blockingWait(state._processIncomingFiles({multi, single}));
+
+    // QTRY_ and QCOMPARE return from the function they are in: the batch comes out through `printed`.
+    const auto run = [&](ReadBatch& printed) {
+        state.clearLogs();
+        printer->printed.clear();
+        QCoro::Task<> task = state._startPrinting();
+        QTRY_COMPARE_WITH_TIMEOUT(printer->jobs.size(), 1, 20000);
+        // Changed while the run is under way: the next run's, not this one's.
+        settings = SheetOptions();
+        printer->finishAll();
+        blockingWait(std::move(task));
+        QCOMPARE(printer->printed.size(), 1);
+        printed = readBatch(printer->printed.at(0));
+    };
+
+    settings.mode = SheetMode::Vector;
+    settings.multiPage = MultiPageMode::EachPageAnInvoice;
+    ReadBatch vector;
+    run(vector);
+    QStringList messages = messagesOf(state);
+    for (const char* line : {"缓冲: M.pdf 第 1 页 (等待配对)", "直通: M.pdf 第 2 页", "拼版: M.pdf 第 1 页 + S.pdf"})
+        QVERIFY2(messages.contains(QString::fromUtf8(line)), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(vector.pages.size(), 2);
+    for (const ReadPage& page : vector.pages)
+        for (const PlacedImage& placed : page.images)
+            QVERIFY(placed.form);
+
+    ReadBatch raster;
+    run(raster);
+    messages = messagesOf(state);
+    QVERIFY(messages.contains(QStringLiteral("跳过: M.pdf (页数: 2, 非发票文件)")));
+    QVERIFY(messages.contains(QStringLiteral("收尾: S.pdf (单独成页)")));
+    QCOMPARE(raster.pages.size(), 1);
+    QVERIFY(!raster.pages.at(0).images.at(0).form);
 }
 
 QTEST_MAIN(TestHomePage)

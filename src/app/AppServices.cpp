@@ -23,6 +23,7 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     home.launcher = std::make_shared<DesktopUrlLauncher>();
     home.temporaryFolder = systemTemporaryFolder;
     home.previewEnabled = [&prefs] { return prefs.enablePreviewMode(); };
+    home.sheetOptions = [&prefs] { return prefs.sheetOptions(); };
     return {config, prefs, std::move(home)};
 }
 

@@ -9,22 +9,29 @@ class QPushButton;
 
 namespace tessavo {
 
+class ChoiceRow;
 class DialogOverlay;
 class PreferencesService;
 class SwitchRow;
+struct SheetOptions;
 
-// The settings dialog: one switch for preview mode. It holds no value of its own: the switch shows the
-// saved flag as it reads when shown, and each change goes straight to the preferences, in force at once.
-// There is nothing to confirm or cancel.
+// The settings dialog: a switch for preview mode, then the sheet options (vector or raster sheets, cut
+// lines, turning, multi-page files). It holds no value of its own: the controls show the saved values as
+// they read when shown, and each change goes straight to the preferences, in force at once. There is
+// nothing to confirm or cancel.
 class SettingsDialog : public QWidget {
     Q_OBJECT
 public:
     // Opens the dialog over `host`'s window, which is dimmed behind it, and returns at once. `changed` runs
-    // after every change of the switch, once the flag holds the new value (the home screen rebuilds itself
+    // after every change of a control, once the preferences hold the new value (the home screen rebuilds itself
     // there). The dialog deletes itself when closed.
     static SettingsDialog* open(QWidget* host, PreferencesService& prefs, std::function<void()> changed);
 
     SwitchRow* previewRow() const { return _previewRow; }
+    ChoiceRow* sheetModeRow() const { return _sheetModeRow; }
+    SwitchRow* cutLinesRow() const { return _cutLinesRow; }
+    SwitchRow* turnPagesRow() const { return _turnPagesRow; }
+    ChoiceRow* multiPageRow() const { return _multiPageRow; }
     QLabel* titleLabel() const { return _title; }
     QPushButton* okButton() const { return _ok; }
     DialogOverlay* overlay() const;
@@ -32,14 +39,20 @@ public:
 private:
     SettingsDialog(PreferencesService& prefs, std::function<void()> changed);
 
-    // Shows the flag as the preferences read now.
+    // Shows the values as the preferences read now.
     void _refresh();
     void _setPreviewMode(bool enabled);
+    // Saves the sheet options with one of them changed by `change`.
+    void _changeSheetOptions(const std::function<void(SheetOptions&)>& change);
 
     PreferencesService& _prefs;
     std::function<void()> _changed;
     QLabel* _title;
     SwitchRow* _previewRow;
+    ChoiceRow* _sheetModeRow;
+    SwitchRow* _cutLinesRow;
+    SwitchRow* _turnPagesRow;
+    ChoiceRow* _multiPageRow;
     QPushButton* _ok;
 };
 

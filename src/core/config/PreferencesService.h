@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SheetOptions.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -9,7 +11,7 @@ class QSettings;
 
 namespace tessavo {
 
-// The one saved preference: whether batches are previewed instead of printed.
+// The saved preferences: whether batches are previewed instead of printed, and how sheets are made.
 class PreferencesService {
 public:
     // An empty path uses the platform's per-user store; tests pass a file of their own.
@@ -28,6 +30,12 @@ public:
     bool enablePreviewMode() const;
     // Visible to the next read at once; the write to disk starts now and is not waited for.
     void setEnablePreviewMode(bool enabled);
+
+    // The defaults for what is not saved, and for a saved value this version does not know. Reads
+    // memory only.
+    SheetOptions sheetOptions() const;
+    // Like setEnablePreviewMode: seen at once, written to disk soon after.
+    void setSheetOptions(const SheetOptions& options);
 
 private:
     QString _storePath;

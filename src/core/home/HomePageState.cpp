@@ -109,7 +109,9 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
         const PrintRun run(_facilities.batchPause);
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
-        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress);
+        const SheetOptions options = _facilities.sheetOptions ? _facilities.sheetOptions() : SheetOptions();
+        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress,
+                                  options);
     } catch (...) {
         failure = std::current_exception();
     }

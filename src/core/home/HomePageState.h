@@ -48,6 +48,8 @@ public:
         BatchOutput::TemporaryFolderLookup temporaryFolder{};
         BatchOutput::PreviewFlagReader previewEnabled{};
         std::function<qint64()> batchPageLimit{};
+        // How the sheets are made, read at the start of each run. Empty: the default sheets.
+        std::function<SheetOptions()> sheetOptions{};
         BatchOutput::Clock clock{}; // empty: the system clock, for preview file names
         // The processes that open the queued PDFs for the engine and the preview. Empty: a pool of the
         // state's own, whose workers start at the first PDF (tests that never open one leave it so).

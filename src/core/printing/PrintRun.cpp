@@ -25,6 +25,7 @@ struct RunCall {
     LogCallback log;
     std::chrono::milliseconds pause;
     RunProgress* progress;
+    SheetOptions options;
 
     void write(const QString& line) const {
         if (log)
@@ -82,7 +83,8 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
             batches.append(batch);
             sheets.append(sheetCount);
         };
-        co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep);
+        co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep,
+                                                call->options);
     } catch (...) {
         engineError = std::current_exception();
     }
@@ -138,8 +140,9 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                             const PdfProcessingService& engine, const BatchOutput& output,
-                                            const LogCallback& log, RunProgress* progress) const {
-    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress});
+                                            const LogCallback& log, RunProgress* progress,
+                                            const SheetOptions& options) const {
+    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, options});
 }
 
 } // namespace tessavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SheetOptions.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
@@ -48,10 +49,11 @@ public:
     // A stop asked for on `progress` ends the run after the batch being sent, with "\n■ 已停止，" + K +
     // " 个批次未打印: " + their names (the end line, unless some batch sent had failed).
     // `files` is read live by the engine while the batches are built; it, `engine`, `output` and
-    // `progress` must outlive the task. `log` is copied.
+    // `progress` must outlive the task. `log` and `options` (how the engine makes the sheets) are copied.
     QCoro::Task<Result> run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                             const PdfProcessingService& engine, const BatchOutput& output,
-                            const LogCallback& log, RunProgress* progress = nullptr) const;
+                            const LogCallback& log, RunProgress* progress = nullptr,
+                            const SheetOptions& options = {}) const;
 
 private:
     std::chrono::milliseconds _pause;
