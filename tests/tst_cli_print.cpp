@@ -31,6 +31,7 @@ void TestCliPrint::initTestCase() {
     writeFile(_dir.filePath("in/b.pdf"), makePdf({{600, 800}}));
     writeFile(_dir.filePath("bad/1.pdf"), makePdf({{600, 800}}));
     writeFile(_dir.filePath("bad/2.pdf"), "%PDF-1.4 garbage");
+    writeFile(_dir.filePath("multi/m.pdf"), makePdf({{600, 800}, {610, 800}}));
 }
 
 void TestCliPrint::init() {
@@ -59,6 +60,9 @@ void TestCliPrint::runs_data() {
                        " was cancelled: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"};
     QTest::addRow("engine failure") << QStringList{"--print", "-n", "1", "bad"} << "keep" << 1 << 0
                                     << QStringList{"✗ 处理失败: PdfException"};
+    QTest::addRow("sheet options reach the printed run")
+        << QStringList{"--print", "--vector", "--multi-page=each", "-n", "1", "multi"} << "keep" << 0 << 2
+        << QStringList{"直通: m.pdf 第 1 页", "直通: m.pdf 第 2 页", "✓ 打印成功: 批次_2"};
     QTest::addRow("-o with --print") << QStringList{"--print", "-o", "out", "in"} << "keep" << 2 << 0
                                      << QStringList{"Usage: tessavo-impose"};
 }
