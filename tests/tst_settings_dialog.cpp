@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -349,9 +351,15 @@ void TestSettingsDialog::sheetOptionRowsSayWhatTheyDo() {
     QVERIFY(top(dialog->multiPageRow()) < top(dialog->okButton()));
     for (ChoiceRow* row : {dialog->sheetModeRow(), dialog->multiPageRow()}) {
         QComboBox* box = row->comboBox();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         for (int i = 0; i < box->count(); ++i)
-            QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->itemText(i)));
+            QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(box->itemText(i)),
+                     qPrintable(box->itemText(i)));
     }
+    QCOMPARE(dialog->sheetModeRow()->comboBox()->width(), dialog->multiPageRow()->comboBox()->width());
     QCOMPARE(storedOnDisk(_storePath), std::nullopt); // showing writes nothing
 }
 

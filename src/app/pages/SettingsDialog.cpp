@@ -7,10 +7,13 @@
 #include "ui/Fonts.h"
 #include "ui/SwitchRow.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessavo {
 
@@ -45,7 +48,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
                                 QStringLiteral("生成 PDF 并直接打开，不发送给打印机")))
     // The order of the values is that of SheetMode and MultiPageMode.
     , _sheetModeRow(new ChoiceRow(QStringLiteral("拼版方式"),
-                                  QStringLiteral("矢量保留发票原样，文字清晰；位图把发票渲染成图片"),
+                                  QStringLiteral("矢量保留发票原样；位图渲染成图片"),
                                   {QStringLiteral("位图（2 倍）"), QStringLiteral("矢量（更清晰，文件更小）")}))
     , _cutLinesRow(new SwitchRow(QStringLiteral("裁切线"),
                                  QStringLiteral("两张发票同在一页时，在中间画一条浅灰色虚线")))
@@ -62,6 +65,11 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     for (QWidget* row : std::initializer_list<QWidget*>{_previewRow, _sheetModeRow, _cutLinesRow,
                                                          _turnPagesRow, _multiPageRow})
         row->setFixedWidth(contentWidth);
+    // The two lists line up in one column, as wide as the longest value asks.
+    const int choicesWidth =
+        std::max(_sheetModeRow->fittingChoicesWidth(), _multiPageRow->fittingChoicesWidth());
+    _sheetModeRow->comboBox()->setFixedWidth(choicesWidth);
+    _multiPageRow->comboBox()->setFixedWidth(choicesWidth);
 
     _ok->setFont(scaledFont(_ok->font(), 1.0, QFont::Medium));
     _ok->setCursor(Qt::PointingHandCursor);

@@ -6,7 +6,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessavo {
 
@@ -39,6 +43,19 @@ ChoiceRow::ChoiceRow(const QString& title, const QString& subtitle, const QStrin
     row->addWidget(_choices, 0, Qt::AlignVCenter);
 
     connect(_choices, &QComboBox::activated, this, &ChoiceRow::activated);
+}
+
+int ChoiceRow::fittingChoicesWidth() const {
+    // The list's own size hint leaves some styles' text area narrower than full-width CJK text.
+    int widest = 0;
+    for (int i = 0; i < _choices->count(); ++i)
+        widest = std::max(widest, _choices->fontMetrics().horizontalAdvance(_choices->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(_choices);
+    option.rect = QRect(QPoint(0, 0), _choices->sizeHint());
+    const QRect field =
+        _choices->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, _choices);
+    return option.rect.width() + std::max(0, widest - field.width());
 }
 
 int ChoiceRow::currentIndex() const {

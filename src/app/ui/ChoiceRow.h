@@ -20,6 +20,9 @@ public:
     // Shows value `index` without reporting it as the user's choice.
     void setCurrentIndex(int index);
 
+    // The width of the list at which its longest value fits beside the arrow.
+    int fittingChoicesWidth() const;
+
     QComboBox* comboBox() const { return _choices; }
     QLabel* titleLabel() const { return _title; }
     QLabel* subtitleLabel() const { return _subtitle; }
