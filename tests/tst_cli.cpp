@@ -69,13 +69,12 @@ void TestCli::runs_data() {
     QTest::addRow("no path") << QStringList{"-o", "out"} << 2 << 0 << 0 << "Usage: tessavo-impose";
     QTest::addRow("bad batch size") << QStringList{"-n", "0", "in"} << 2 << 0 << 0 << "Usage: tessavo-impose";
     QTest::addRow("unknown option") << QStringList{"--fast", "in"} << 2 << 0 << 0 << "Usage: tessavo-impose";
-    QTest::addRow("each page of a multi-page file")
-        << QStringList{"-o", "out", "--multi-page=each", "multi"} << 0 << 1 << 2
-        << "拼版: m.pdf 第 1 页 + m.pdf 第 2 页";
+    QTest::addRow("each page of a multi-page file") << QStringList{"-o", "out", "--multi-page=each", "multi"}
+                                                    << 0 << 1 << 2 << "拼版: m.pdf 第 1 页 + m.pdf 第 2 页";
     QTest::addRow("multi-page files skipped when asked")
         << QStringList{"-o", "out", "--multi-page=skip", "multi"} << 0 << 0 << 1 << "跳过: m.pdf";
-    QTest::addRow("unknown multi-page mode")
-        << QStringList{"--multi-page=first", "in"} << 2 << 0 << 0 << "--multi-page needs each or skip, not 'first'";
+    QTest::addRow("unknown multi-page mode") << QStringList{"--multi-page=first", "in"} << 2 << 0 << 0
+                                             << "--multi-page needs each or skip, not 'first'";
 }
 
 void TestCli::runs() {

@@ -11,8 +11,8 @@
 #include "pages/RunProgressView.h"
 #include "pages/StatusLine.h"
 #include "printing/PrintService.h"
-#include "support/FakeFileChooser.h"
 #include "support/BatchReader.h"
+#include "support/FakeFileChooser.h"
 #include "support/FakeUrlLauncher.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -685,7 +685,8 @@ void TestHomePage::eachRunTakesTheSheetOptionsOfItsStart() {
     ReadBatch vector;
     run(vector);
     QStringList messages = messagesOf(state);
-    for (const char* line : {"缓冲: M.pdf 第 1 页 (等待配对)", "直通: M.pdf 第 2 页", "拼版: M.pdf 第 1 页 + S.pdf"})
+    for (const char* line :
+         {"缓冲: M.pdf 第 1 页 (等待配对)", "直通: M.pdf 第 2 页", "拼版: M.pdf 第 1 页 + S.pdf"})
         QVERIFY2(messages.contains(QString::fromUtf8(line)), qPrintable(messages.join(QLatin1Char('\n'))));
     QCOMPARE(vector.pages.size(), 2);
     for (const ReadPage& page : vector.pages)

@@ -1,10 +1,10 @@
 #include "async/BlockingWait.h"
+#include "engine/InvoicePages.h"
+#include "engine/PdfProcessingService.h"
+#include "engine/SheetLayout.h"
 #include "errors/AppError.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
-#include "engine/InvoicePages.h"
-#include "engine/SheetLayout.h"
-#include "engine/PdfProcessingService.h"
 #include "support/BatchReader.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -134,7 +134,8 @@ QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& descriptions, 
         files.append(makeQueuedFile(path));
         for (qsizetype i = 0; i < file.pages.size(); ++i) {
             const TestPage& page = file.pages[i];
-            const QString name = file.pagesDiffer ? invoicePageName(file.name, i, file.pages.size()) : file.name;
+            const QString name =
+                file.pagesDiffer ? invoicePageName(file.name, i, file.pages.size()) : file.name;
             _nameBySize.insert(sizeKey(int(page.width * 2), int(page.height * 2)), name);
             if (page.width <= 500 || page.height <= 500)
                 _smallNames.insert(name);
@@ -504,7 +505,8 @@ void TestImposition::vectorRunMatchesRaster() {
             QCOMPARE(forms.images.size(), images.images.size());
             for (qsizetype i = 0; i < images.images.size(); ++i) {
                 QVERIFY(forms.images[i].form && !images.images[i].form);
-                QVERIFY2(near(forms.images[i].box, images.images[i].box), qPrintable(nameOf(images.images[i])));
+                QVERIFY2(near(forms.images[i].box, images.images[i].box),
+                         qPrintable(nameOf(images.images[i])));
                 QCOMPARE(isTurned(forms.images[i]), isTurned(images.images[i]));
                 turned += isTurned(forms.images[i]) ? 1 : 0;
             }
@@ -538,9 +540,10 @@ void TestImposition::multiPageFiles_data() {
         // The pages pair with the files around them and with each other, a large one goes alone.
         QTest::addRow("each page an invoice, %s", modeName)
             << MultiPageMode::EachPageAnInvoice << mode
-            << QStringList{"缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + M.pdf 第 1 页", "直通: M.pdf 第 2 页",
-                           "缓冲: M.pdf 第 3 页 (等待配对)", "拼版: M.pdf 第 3 页 + S2.pdf", "直通: L.pdf",
-                           "直通: E.pdf 第 1 页", "缓冲: E.pdf 第 2 页 (等待配对)",
+            << QStringList{"缓冲: S1.pdf (等待配对)",       "拼版: S1.pdf + M.pdf 第 1 页",
+                           "直通: M.pdf 第 2 页",           "缓冲: M.pdf 第 3 页 (等待配对)",
+                           "拼版: M.pdf 第 3 页 + S2.pdf",  "直通: L.pdf",
+                           "直通: E.pdf 第 1 页",           "缓冲: E.pdf 第 2 页 (等待配对)",
                            "收尾: E.pdf 第 2 页 (单独成页)"}
             << QStringList{"S1.pdf/M.pdf 第 1 页|M.pdf 第 2 页", "M.pdf 第 3 页/S2.pdf|L.pdf",
                            "E.pdf 第 1 页|E.pdf 第 2 页"};
@@ -558,8 +561,8 @@ void TestImposition::multiPageFiles() {
                    "E.pdf:620x800+340x400"});
     QStringList lines;
     const LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
-    const QList<QByteArray> result =
-        blockingWait(_service.batchProcessFiles(queue, 2, onLog, sheetOptions(mode, false, false, multiPage)));
+    const QList<QByteArray> result = blockingWait(
+        _service.batchProcessFiles(queue, 2, onLog, sheetOptions(mode, false, false, multiPage)));
     QCOMPARE(lines, log);
     QCOMPARE(describe(result), batches);
     for (const QByteArray& bytes : result)
@@ -574,13 +577,14 @@ void TestImposition::pageQpdfRefusesIsPlacedAsItsRender_data() {
 
     const QString fallback =
         QStringLiteral("改用位图: R.pdf (矢量读取失败: qpdf finds no page 1: the document has 0 pages)");
-    QTest::addRow("second of a pair") << QStringList{"S1.pdf:302x400", "R"}
-                                      << QStringList{"缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + R.pdf", fallback};
+    QTest::addRow("second of a pair")
+        << QStringList{"S1.pdf:302x400", "R"}
+        << QStringList{"缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + R.pdf", fallback};
     QTest::addRow("waiting, then first of a pair")
         << QStringList{"R", "L.pdf:600x800", "S1.pdf:302x400"}
         << QStringList{"缓冲: R.pdf (等待配对)", "直通: L.pdf", "拼版: R.pdf + S1.pdf", fallback};
-    QTest::addRow("alone at the end") << QStringList{"R"}
-                                      << QStringList{"缓冲: R.pdf (等待配对)", "收尾: R.pdf (单独成页)", fallback};
+    QTest::addRow("alone at the end")
+        << QStringList{"R"} << QStringList{"缓冲: R.pdf (等待配对)", "收尾: R.pdf (单独成页)", fallback};
 }
 
 void TestImposition::pageQpdfRefusesIsPlacedAsItsRender() {
@@ -592,14 +596,15 @@ void TestImposition::pageQpdfRefusesIsPlacedAsItsRender() {
     _nameBySize.insert(sizeKey(600, 800), QStringLiteral("R.pdf"));
     QList<QueuedFilePtr> queue;
     for (const QString& entry : order)
-        queue += entry == QLatin1String("R") ? QList<QueuedFilePtr>{makeQueuedFile(QStringLiteral("in/R.pdf"))}
-                                             : makeFiles({entry});
+        queue += entry == QLatin1String("R")
+                     ? QList<QueuedFilePtr>{makeQueuedFile(QStringLiteral("in/R.pdf"))}
+                     : makeFiles({entry});
 
     QStringList lines;
     const LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
     const auto run = [&](SheetMode mode, const LogCallback& onLine) {
-        return blockingWait(
-            _service.batchProcessFiles(queue, 5, onLine, sheetOptions(mode, false, false, MultiPageMode::Skip)));
+        return blockingWait(_service.batchProcessFiles(
+            queue, 5, onLine, sheetOptions(mode, false, false, MultiPageMode::Skip)));
     };
     const QList<QByteArray> vector = run(SheetMode::Vector, onLog);
     QCOMPARE(lines, log);

@@ -127,8 +127,8 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QCOMPARE(readVectorRequest->page, 2);
     PdfWorkerReply vectorReply;
     vectorReply.vectorPage = VectorPage(QByteArray("%PDF-1.7 one page"), QSizeF(226.77, 708.66));
-    const std::optional<PdfWorkerReply> readVectorReply = PdfWorkerCodec::decodeReply(
-        PdfWorkerCodec::encode(vectorReply).mid(PdfWorkerCodec::headerSize));
+    const std::optional<PdfWorkerReply> readVectorReply =
+        PdfWorkerCodec::decodeReply(PdfWorkerCodec::encode(vectorReply).mid(PdfWorkerCodec::headerSize));
     QVERIFY(readVectorReply);
     QCOMPARE(readVectorReply->vectorPage.pdf(), vectorReply.vectorPage.pdf());
     QCOMPARE(readVectorReply->vectorPage.size(), vectorReply.vectorPage.size());

@@ -101,7 +101,8 @@ void TestPreferencesService::sheetOptionsSurviveRestart_data() {
     QTest::addRow("vector") << with([](SheetOptions& o) { o.mode = SheetMode::Vector; });
     QTest::addRow("cut lines") << with([](SheetOptions& o) { o.cutLines = true; });
     QTest::addRow("turning") << with([](SheetOptions& o) { o.turnPages = true; });
-    QTest::addRow("each page") << with([](SheetOptions& o) { o.multiPage = MultiPageMode::EachPageAnInvoice; });
+    QTest::addRow("each page") << with(
+        [](SheetOptions& o) { o.multiPage = MultiPageMode::EachPageAnInvoice; });
     QTest::addRow("all of them") << with([](SheetOptions& o) {
         o = {SheetMode::Vector, true, true, MultiPageMode::EachPageAnInvoice};
     });
@@ -110,8 +111,8 @@ void TestPreferencesService::sheetOptionsSurviveRestart_data() {
 
 void TestPreferencesService::sheetOptionsSurviveRestart() {
     QFETCH(SheetOptions, options);
-    const QString path = _dir.filePath(QStringLiteral("sheets-") + QString::fromLatin1(QTest::currentDataTag()) +
-                                       QStringLiteral(".ini"));
+    const QString path = _dir.filePath(QStringLiteral("sheets-") +
+                                       QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
     {
         PreferencesService prefs(path);
         blockingWait(prefs.init());

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
-#include "pages/SettingsDialog.h"
 #include "config/PreferencesService.h"
+#include "pages/SettingsDialog.h"
 #include "ui/ChoiceRow.h"
 #include "ui/DialogOverlay.h"
 #include "ui/SwitchRow.h"
@@ -289,8 +289,8 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
     QPointer<SettingsDialog> dialog = _open(*_prefs);
 
     // Tab and Backtab cycle through the dialog's controls and never reach the screen behind it.
-    const QSet<QWidget*> controls{dialog->previewRow()->toggle(),   dialog->sheetModeRow()->comboBox(),
-                                  dialog->cutLinesRow()->toggle(),  dialog->turnPagesRow()->toggle(),
+    const QSet<QWidget*> controls{dialog->previewRow()->toggle(),     dialog->sheetModeRow()->comboBox(),
+                                  dialog->cutLinesRow()->toggle(),    dialog->turnPagesRow()->toggle(),
                                   dialog->multiPageRow()->comboBox(), dialog->okButton()};
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         QSet<QWidget*> visited;

@@ -47,9 +47,9 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     , _previewRow(new SwitchRow(QStringLiteral("开启预览模式（不打印）"),
                                 QStringLiteral("生成 PDF 并直接打开，不发送给打印机")))
     // The order of the values is that of SheetMode and MultiPageMode.
-    , _sheetModeRow(new ChoiceRow(QStringLiteral("拼版方式"),
-                                  QStringLiteral("矢量保留发票原样；位图渲染成图片"),
-                                  {QStringLiteral("位图（2 倍）"), QStringLiteral("矢量（更清晰，文件更小）")}))
+    , _sheetModeRow(
+          new ChoiceRow(QStringLiteral("拼版方式"), QStringLiteral("矢量保留发票原样；位图渲染成图片"),
+                        {QStringLiteral("位图（2 倍）"), QStringLiteral("矢量（更清晰，文件更小）")}))
     , _cutLinesRow(new SwitchRow(QStringLiteral("裁切线"),
                                  QStringLiteral("两张发票同在一页时，在中间画一条浅灰色虚线")))
     , _turnPagesRow(new SwitchRow(QStringLiteral("自动旋转"),
@@ -63,7 +63,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
     for (QWidget* row : std::initializer_list<QWidget*>{_previewRow, _sheetModeRow, _cutLinesRow,
-                                                         _turnPagesRow, _multiPageRow})
+                                                        _turnPagesRow, _multiPageRow})
         row->setFixedWidth(contentWidth);
     // The two lists line up in one column, as wide as the longest value asks.
     const int choicesWidth =
@@ -103,9 +103,8 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     connect(_sheetModeRow, &ChoiceRow::activated, this, [this](int index) {
         _changeSheetOptions([index](SheetOptions& options) { options.mode = SheetMode(index); });
     });
-    connect(_cutLinesRow, &SwitchRow::clicked, this, [this](bool on) {
-        _changeSheetOptions([on](SheetOptions& options) { options.cutLines = on; });
-    });
+    connect(_cutLinesRow, &SwitchRow::clicked, this,
+            [this](bool on) { _changeSheetOptions([on](SheetOptions& options) { options.cutLines = on; }); });
     connect(_turnPagesRow, &SwitchRow::clicked, this, [this](bool on) {
         _changeSheetOptions([on](SheetOptions& options) { options.turnPages = on; });
     });

@@ -23,8 +23,8 @@ class SettingsDialog : public QWidget {
     Q_OBJECT
 public:
     // Opens the dialog over `host`'s window, which is dimmed behind it, and returns at once. `changed` runs
-    // after every change of a control, once the preferences hold the new value (the home screen rebuilds itself
-    // there). The dialog deletes itself when closed.
+    // after every change of a control, once the preferences hold the new value (the home screen rebuilds
+    // itself there). The dialog deletes itself when closed.
     static SettingsDialog* open(QWidget* host, PreferencesService& prefs, std::function<void()> changed);
 
     SwitchRow* previewRow() const { return _previewRow; }

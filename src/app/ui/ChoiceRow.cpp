@@ -53,8 +53,8 @@ int ChoiceRow::fittingChoicesWidth() const {
     QStyleOptionComboBox option;
     option.initFrom(_choices);
     option.rect = QRect(QPoint(0, 0), _choices->sizeHint());
-    const QRect field =
-        _choices->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, _choices);
+    const QRect field = _choices->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, _choices);
     return option.rect.width() + std::max(0, widest - field.width());
 }
 

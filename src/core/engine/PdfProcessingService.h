@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/PdfPageSizeInfo.h"
-#include "intake/QueuedFile.h"
 #include "engine/PdfSheetWriter.h"
 #include "engine/SheetOptions.h"
+#include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
 #include <QByteArray>

@@ -110,8 +110,8 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
         const SheetOptions options = _facilities.sheetOptions ? _facilities.sheetOptions() : SheetOptions();
-        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress,
-                                  options);
+        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log,
+                                  &_progress, options);
     } catch (...) {
         failure = std::current_exception();
     }
