@@ -42,8 +42,9 @@ QWidget* bar(QLayout* layout, const char* name) {
 FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     : QWidget(parent)
     , _state(state)
-    , _model(new FileListModel(this))
+    , _model(new FileListModel([&state](const QueuedFilePtr& file) { return state.checkOf(file); }, this))
     , _title(new QLabel)
+    , _plan(new QLabel)
     , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton",
                             ColorScheme::forPalette(palette()).primary))
     , _addFolder(headerButton(Icon::AddFolder, QStringLiteral("添加文件夹"), "addFolderButton",
@@ -68,8 +69,20 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     _title->setFont(bold);
     auto* headerLayout = new QHBoxLayout;
     headerLayout->setContentsMargins(12, 6, 6, 6);
+    _plan->setObjectName(QStringLiteral("runPlan"));
+    QPalette secondary = _plan->palette();
+    secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
+    _plan->setPalette(secondary);
+    QFont small = _plan->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    _plan->setFont(small);
+    _plan->hide();
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(_title);
+    titles->addWidget(_plan);
     headerLayout->addWidget(folderIcon);
-    headerLayout->addWidget(_title);
+    headerLayout->addLayout(titles);
     headerLayout->addStretch();
     headerLayout->addWidget(_addFile);
     headerLayout->addWidget(_addFolder);
@@ -157,6 +170,9 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
 void FileListPane::sync() {
     const QList<QueuedFilePtr>& files = _state.files();
     _title->setText(QStringLiteral("文件列表 (%1)").arg(files.size()));
+    const QString plan = _state.plan().summary();
+    _plan->setText(plan);
+    _plan->setVisible(!plan.isEmpty());
     _model->sync(files, _state.selectedFile());
     _area->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(_hint) : _list);
     _footer->setVisible(!files.isEmpty());

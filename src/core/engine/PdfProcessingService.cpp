@@ -15,13 +15,6 @@ namespace tessavo {
 
 namespace {
 
-// NaN is not <= 500, so a page whose sides are not numbers counts as large.
-bool isSmallInvoice(const PdfPageSizeInfo& info) {
-    if (info.height() <= 500)
-        return true;
-    return info.width() <= 500;
-}
-
 PdfWorkerRequest measureRequest(const QueuedFile& file) {
     return PdfWorkerRequest::measure(file.path());
 }
