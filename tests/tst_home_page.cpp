@@ -556,6 +556,9 @@ void TestHomePage::keyboardMovesTheSelectionAndRemoves() {
 void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     Screen s;
     s.queue({"a.pdf"});
+    // More lines than the pane shows.
+    for (int i = 0; i < 40; ++i)
+        s.state()._addLog(QStringLiteral("earlier line %1").arg(i));
     QVERIFY(!s.page.logPanel()->isVisible());
     QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
@@ -566,6 +569,9 @@ void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     const QString status = s.page.statusLine()->outcome()->text();
     QVERIFY2(status.contains(QStringLiteral("1/1 个批次失败: 批次_1")), qPrintable(status));
     QVERIFY(s.page.logPanel()->isVisible());
+    // Opened by the failure, the log shows its end, where the failure is told.
+    QScrollBar* bar = s.page.logPanel()->view()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
 }
 
 void TestHomePage::printerProblemIsAskedFirst() {

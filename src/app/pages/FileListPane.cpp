@@ -55,10 +55,11 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     , _clear(new QPushButton(QStringLiteral("Clear"))) {
     setObjectName(QStringLiteral("fileListPane"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
-    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter { background: %1; }"
+    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter, #runPlan { background: %1; }"
+                                 "#runPlan { border-bottom: 1px solid %2; color: %3; }"
                                  "#fileListHeader { border-bottom: 1px solid %2; }"
                                  "#fileListFooter { border-top: 1px solid %2; }")
-                      .arg(scheme.paneHeader.name(), scheme.divider.name()));
+                      .arg(scheme.paneHeader.name(), scheme.divider.name(), scheme.onSurfaceVariant.name()));
 
     auto* folderIcon = new QLabel;
     folderIcon->setPixmap(
@@ -70,19 +71,15 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     auto* headerLayout = new QHBoxLayout;
     headerLayout->setContentsMargins(12, 6, 6, 6);
     _plan->setObjectName(QStringLiteral("runPlan"));
-    QPalette secondary = _plan->palette();
-    secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-    _plan->setPalette(secondary);
     QFont small = _plan->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     _plan->setFont(small);
     _plan->hide();
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addWidget(_title);
-    titles->addWidget(_plan);
+    // Under the header, the pane's whole width: the line is longer than the room beside the buttons.
+    _plan->setWordWrap(true);
+    _plan->setContentsMargins(14, 4, 8, 4);
     headerLayout->addWidget(folderIcon);
-    headerLayout->addLayout(titles);
+    headerLayout->addWidget(_title);
     headerLayout->addStretch();
     headerLayout->addWidget(_addFile);
     headerLayout->addWidget(_addFolder);
@@ -122,6 +119,7 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar(headerLayout, "fileListHeader"));
+    layout->addWidget(_plan);
     layout->addWidget(_area, 1);
     layout->addWidget(_footer);
 

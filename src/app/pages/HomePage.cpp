@@ -54,6 +54,8 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     connect(_body, &DropArea::dragLeft, _state.get(), [this] { _state->setDragging(false); });
     connect(_body, &DropArea::dropped, _state.get(), &HomePageState::dropPaths);
     connect(_state.get(), &HomePageState::changed, this, &HomePage::rebuild);
+    // The log keeps its place as lines come in; only a failure, which opens it, brings its end in view.
+    connect(_state.get(), &HomePageState::runFailed, _logPanel, &LogPanel::scrollToEnd);
     rebuild();
 }
 

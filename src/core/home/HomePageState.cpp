@@ -159,6 +159,8 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
     if (_lastRun.kind == RunOutcome::Kind::Failed)
         _showLog = true;
     emit changed();
+    if (_lastRun.kind == RunOutcome::Kind::Failed)
+        emit runFailed();
     if (failure)
         std::rethrow_exception(failure);
 }

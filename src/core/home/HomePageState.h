@@ -126,6 +126,8 @@ public:
 
 signals:
     void changed();
+    // A run has ended badly and opened the log to show why: its last lines are what the user needs.
+    void runFailed();
     // A drop's intake has ended, with or without an error.
     void dropHandled();
 
