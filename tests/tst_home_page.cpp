@@ -171,6 +171,8 @@ private slots:
     void closeAsksDuringARun();
     void printerProblemIsAskedFirst();
     void eachRunTakesTheSheetOptionsOfItsStart();
+    void rowsShowTheirCheckAndTheHeaderThePlan();
+    void unreadableFilesAreAskedAboutFirst();
 };
 
 void TestHomePage::emptyScreen() {
@@ -558,6 +560,9 @@ void TestHomePage::keyboardMovesTheSelectionAndRemoves() {
 void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     Screen s;
     s.queue({"a.pdf"});
+    // More lines than the pane shows.
+    for (int i = 0; i < 40; ++i)
+        s.state()._addLog(QStringLiteral("earlier line %1").arg(i));
     QVERIFY(!s.page.logPanel()->isVisible());
     QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
@@ -568,6 +573,9 @@ void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     const QString status = s.page.statusLine()->outcome()->text();
     QVERIFY2(status.contains(QStringLiteral("1/1 个批次失败: 批次_1")), qPrintable(status));
     QVERIFY(s.page.logPanel()->isVisible());
+    // Opened by the failure, the log shows its end, where the failure is told.
+    QScrollBar* bar = s.page.logPanel()->view()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
 }
 
 void TestHomePage::printerProblemIsAskedFirst() {
@@ -597,6 +605,63 @@ void TestHomePage::printerProblemIsAskedFirst() {
     QVERIFY(s.printer->jobs.isEmpty());
     QVERIFY(messagesOf(s.state()).contains(QStringLiteral("预览模式: 保存并打开文件...")));
     QVERIFY(!s.state().previewEnabled());
+}
+
+void TestHomePage::rowsShowTheirCheckAndTheHeaderThePlan() {
+    Screen s;
+    s.queueFile(QStringLiteral("1 small.pdf"), makePdf({TestPage{}}));
+    s.queueFile(QStringLiteral("2 damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
+    s.queueFile(QStringLiteral("3 two pages.pdf"), makePdf({TestPage{}, TestPage{}}));
+    QLabel* plan = s.page.fileList()->plan();
+    QTRY_COMPARE_WITH_TIMEOUT(plan->text(), QStringLiteral("A4 纸 1 张 · 1 个批次 · 跳过 1 个 · 无法读取 1 个"), 20000);
+    QVERIFY(plan->isVisible());
+    const QAbstractItemModel* model = s.list()->model();
+    const QStringList tags{model->index(0, 0).data(FileListModel::TagRole).toString(),
+                           model->index(1, 0).data(FileListModel::TagRole).toString(),
+                           model->index(2, 0).data(FileListModel::TagRole).toString()};
+    QCOMPARE(tags, (QStringList{"拼版", "无法读取", "多页，跳过"}));
+    // The reason is on hover, with the path.
+    const QString tip = model->index(1, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(s.dir.filePath(QStringLiteral("2 damaged.pdf"))) &&
+                 tip.contains(QStringLiteral("无法读取：不是 PDF 文件，或文件已损坏")),
+             qPrintable(tip));
+    s.state()._clearFiles();
+    QVERIFY(!plan->isVisible());
+}
+
+void TestHomePage::unreadableFilesAreAskedAboutFirst() {
+    Screen s;
+    s.queue({"a.pdf"});
+    s.queueFile(QStringLiteral("b damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.state().unreadableFiles().size(), 1, 20000);
+    s.state().clearLogs();
+    s.printer->problem = QStringLiteral("stopped");
+    QList<QStringList> asked;
+    auto answer = HomePage::UnreadableAnswer::Cancel;
+    s.page.setUnreadableQuestion([&](const QStringList& names) {
+        asked.append(names);
+        return answer;
+    });
+    int printerAsked = 0;
+    s.page.setPrinterProblemQuestion([&](const QString&) {
+        ++printerAsked;
+        return HomePage::PrinterProblemAnswer::Cancel;
+    });
+
+    // Cancelled: the list stays as it is and the printer is not asked about.
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QCOMPARE(asked, (QList<QStringList>{{"b damaged.pdf"}}));
+    QCOMPARE(s.state().files().size(), 2);
+    QCOMPARE(printerAsked, 0);
+    QVERIFY(messagesOf(s.state()).isEmpty());
+
+    // Removed: the printer question comes next, as it would for a list without such files.
+    answer = HomePage::UnreadableAnswer::RemoveAndStart;
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(printerAsked, 1, 20000);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(s.state().files().size(), 1);
+    QCOMPARE(messagesOf(s.state()), QStringList{"已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"});
 }
 
 void TestHomePage::closeAsksDuringARun() {

@@ -89,12 +89,7 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
                   QSizeF(request.pixelWidth, request.pixelWidth * points.height() / points.width()), 1)
             : RenderSize::of(points, request.scale);
     if (!RenderSize::accepted(pixels)) {
-        return PdfWorkerReply::pdfFailure(
-            QStringLiteral("page %1 is too large to render: %2 x %3 pixels, more than %4 million pixels")
-                .arg(request.page + 1)
-                .arg(pixels.width())
-                .arg(pixels.height())
-                .arg(RenderSize::maxPixels / 1'000'000));
+        return PdfWorkerReply::pdfFailure(RenderSize::refusal(request.page, pixels));
     }
     QImage image;
     if (pixels.width() > 0 && pixels.height() > 0) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "intake/FileCheck.h"
 #include "intake/QueuedFile.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+
+#include <functional>
 
 namespace tessavo {
 
@@ -12,10 +16,20 @@ namespace tessavo {
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = Qt::UserRole + 1, PathRole };
+    enum Role {
+        SelectedRole = Qt::UserRole + 1,
+        PathRole,
+        VerdictRole, // FileCheck::Verdict, as an int
+        TagRole,     // the check's short tag
+    };
+    using CheckLookup = std::function<FileCheck(const QueuedFilePtr&)>;
 
-    using QAbstractListModel::QAbstractListModel;
+    // `checkOf` tells what each file was found to be.
+    explicit FileListModel(CheckLookup checkOf, QObject* parent = nullptr)
+        : QAbstractListModel(parent)
+        , _checkOf(std::move(checkOf)) {}
 
+    // Also repaints the rows whose check has changed since the last sync.
     void sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr& selected);
     QueuedFilePtr fileAt(int row) const;
 
@@ -23,7 +37,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void _syncVerdicts();
+
+    CheckLookup _checkOf;
     QList<QueuedFilePtr> _files;
+    QHash<const QueuedFile*, FileCheck::Verdict> _verdicts; // as the rows last showed them
     QueuedFilePtr _selected;
 };
 

@@ -1,5 +1,6 @@
 #include "pages/FileRowDelegate.h"
 
+#include "intake/FileCheck.h"
 #include "pages/FileListModel.h"
 #include "ui/ColorScheme.h"
 #include "ui/Icons.h"
@@ -22,6 +23,9 @@ constexpr int padding = 12;
 FileRowDelegate::FileRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
     , _selectedBackground(ColorScheme::forPalette(QApplication::palette()).primarySurface)
+    , _tagText(ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant)
+    , _tagWarning(ColorScheme::forPalette(QApplication::palette()).warning)
+    , _tagError(ColorScheme::forPalette(QApplication::palette()).error)
     , _selectedPdf(makeIcon(Icon::PdfDocument, ColorScheme::forPalette(QApplication::palette()).primary))
     , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
     , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant)) {}
@@ -48,11 +52,34 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
+    // The tag sits left of the bin, as wide as its text; the name takes what is left.
+    const auto verdict = FileCheck::Verdict(index.data(FileListModel::VerdictRole).toInt());
+    const QString tag = index.data(FileListModel::TagRole).toString();
+    QFont tagFont = option.font;
+    tagFont.setPointSizeF(tagFont.pointSizeF() * 0.85);
+    const QFontMetrics tagMetrics(tagFont);
+    const int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + 12;
+    const QRect tagBox(bin.left() - 4 - tagWidth, row.top() + (row.height() - tagMetrics.height() - 4) / 2,
+                       tagWidth, tagMetrics.height() + 4);
+    if (tagWidth > 0) {
+        const QColor colour = verdict == FileCheck::Verdict::Unreadable  ? _tagError
+                              : verdict == FileCheck::Verdict::MultiPage ? _tagWarning
+                                                                         : _tagText;
+        QColor fill = colour;
+        fill.setAlphaF(0.12);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(tagBox, 4, 4);
+        painter->setFont(tagFont);
+        painter->setPen(colour);
+        painter->drawText(tagBox, Qt::AlignCenter, tag);
+    }
+
     QFont font = option.font;
     font.setBold(selected);
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QRect text(icon.right() + padding, row.top(), bin.left() - icon.right() - padding - 4,
+    const QRect text(icon.right() + padding, row.top(), tagBox.left() - icon.right() - padding - 6,
                      row.height());
     const QString name =
         QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());

@@ -4,7 +4,7 @@
 
 namespace tessavo {
 
-// Draws a file row (PDF icon, display name, bin button) and turns clicks into row taps and deletions.
+// Draws a file row (PDF icon, display name, what the check found, bin button) and turns clicks into row taps and deletions.
 // Rows are painted, not built from widgets, so a long list costs only the rows in view.
 class FileRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -30,6 +30,9 @@ signals:
 private:
     // Made once: every visible row draws them on every paint.
     QColor _selectedBackground;
+    QColor _tagText;  // a row the run takes as it is
+    QColor _tagWarning; // skipped
+    QColor _tagError;   // unreadable
     QIcon _selectedPdf;
     QIcon _plainPdf;
     QIcon _bin;

@@ -38,6 +38,14 @@ public:
         _askPrinterProblem = std::move(ask);
     }
 
+    // The question before a run whose list holds files that cannot be read: the run would end at the
+    // first of them.
+    enum class UnreadableAnswer { RemoveAndStart, Cancel };
+    static UnreadableAnswer askUnreadable(QWidget* parent, const QStringList& names);
+    void setUnreadableQuestion(std::function<UnreadableAnswer(const QStringList&)> ask) {
+        _askUnreadable = std::move(ask);
+    }
+
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }
     IconButton* logToggle() const { return _logToggle; }
@@ -71,6 +79,7 @@ private:
     QWidget* _buildLogPanel();
 
     std::function<PrinterProblemAnswer(const QString&)> _askPrinterProblem;
+    std::function<UnreadableAnswer(const QStringList&)> _askUnreadable;
     PreferencesService& _prefs;
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;

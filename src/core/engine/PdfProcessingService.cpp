@@ -17,13 +17,6 @@ namespace tessavo {
 
 namespace {
 
-// NaN is not <= 500, so a page whose sides are not numbers counts as large.
-bool isSmallInvoice(const PdfPageSizeInfo& info) {
-    if (info.height() <= 500)
-        return true;
-    return info.width() <= 500;
-}
-
 PdfWorkerRequest measureRequest(const QueuedFile& file, int page = 0) {
     return PdfWorkerRequest::measure(file.path(), page);
 }

@@ -28,10 +28,12 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
     , _facilities(withPool(std::move(facilities)))
     , _pdfService(*_facilities.pdfWorkers)
+    , _checks(*_facilities.pdfWorkers)
     , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
                                             _facilities.temporaryFolder, [this] { return previewEnabled(); },
                                             _facilities.clock)) {
     connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
+    connect(&_checks, &FileChecks::changed, this, &HomePageState::changed);
 }
 
 HomePageState::~HomePageState() = default;
@@ -58,10 +60,46 @@ void HomePageState::selectFile(const QueuedFilePtr& file) {
     emit changed();
 }
 
+RunPlan HomePageState::plan() const {
+    QList<FileCheck> checks;
+    checks.reserve(_files.size());
+    for (const QueuedFilePtr& file : _files)
+        checks.append(_checks.of(file));
+    return RunPlan::of(checks, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0);
+}
+
+QList<QueuedFilePtr> HomePageState::unreadableFiles() const {
+    QList<QueuedFilePtr> unreadable;
+    for (const QueuedFilePtr& file : _files) {
+        if (_checks.of(file).verdict == FileCheck::Verdict::Unreadable)
+            unreadable.append(file);
+    }
+    return unreadable;
+}
+
+void HomePageState::removeUnreadableFiles() {
+    const QList<QueuedFilePtr> unreadable = unreadableFiles();
+    if (unreadable.isEmpty())
+        return;
+    QStringList names;
+    for (const QueuedFilePtr& file : unreadable) {
+        _files.removeOne(file);
+        names.append(file->displayName());
+    }
+    if (_selectedFile && !_files.contains(_selectedFile))
+        _selectedFile.reset();
+    _checks.follow(_files);
+    emit changed();
+    _addLog(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(unreadable.size()) +
+            names.join(QStringLiteral(", ")) + QStringLiteral(" (剩余: ") + QString::number(_files.size()) +
+            QLatin1Char(')'));
+}
+
 void HomePageState::_removeFile(QueuedFilePtr file) {
     _files.removeOne(file);
     if (_selectedFile == file)
         _selectedFile.reset();
+    _checks.follow(_files);
     emit changed();
     // Concatenated, not arg(): a file name may itself hold "%1".
     _addLog(QStringLiteral("已删除: ") + file->displayName() + QStringLiteral(" (剩余: ") +
@@ -71,6 +109,7 @@ void HomePageState::_removeFile(QueuedFilePtr file) {
 void HomePageState::_clearFiles() {
     _files.clear();
     _selectedFile.reset();
+    _checks.follow(_files);
     emit changed();
     _addLog(QStringLiteral("已清空文件列表"));
 }
@@ -122,6 +161,8 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
     if (_lastRun.kind == RunOutcome::Kind::Failed)
         _showLog = true;
     emit changed();
+    if (_lastRun.kind == RunOutcome::Kind::Failed)
+        emit runFailed();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -190,7 +231,10 @@ QCoro::Task<> HomePageState::_dropIntake(QStringList* paths) {
 QCoro::Task<> HomePageState::_processIncomingFiles(const QStringList& paths) {
     FileIntake intake(_files, {.maxFileCount = [this] { return _maxFileLimit(); }},
                       [this](const QString& line) { _addLog(line); });
+    // What came in before an error is checked too.
+    const auto check = qScopeGuard([this] { _checks.follow(_files); });
     const FileIntake::Counts counts = co_await intake.take(paths);
+    _checks.follow(_files);
     emit changed();
     for (const QString& line : FileIntake::summary(counts, _files.size(), _maxFileLimit()))
         _addLog(line);

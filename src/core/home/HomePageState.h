@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/FileChecks.h"
+#include "home/RunPlan.h"
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
@@ -64,6 +66,12 @@ public:
     const QList<QueuedFilePtr>& files() const { return _files; }
     const QStringList& logs() const { return _logs; }
     const QueuedFilePtr& selectedFile() const { return _selectedFile; }
+    // What the run will make of a file of the list, as measured in the workers when it arrived.
+    FileCheck checkOf(const QueuedFilePtr& file) const { return _checks.of(file); }
+    // The run the list would make now.
+    RunPlan plan() const;
+    // The files of the list that cannot be opened or measured, in list order.
+    QList<QueuedFilePtr> unreadableFiles() const;
     bool isPrinting() const { return _isPrinting; }
     // Where the run stands; idle between runs.
     const RunProgress& progress() const { return _progress; }
@@ -91,6 +99,8 @@ public:
     void selectFile(const QueuedFilePtr& file);
     void _removeFile(QueuedFilePtr file); // by value: callers may pass an entry of the list itself
     void _clearFiles();
+    // Removes the unreadable files (the pre-start question's answer), with one log line naming them.
+    void removeUnreadableFiles();
     void toggleLog();
     void setDragging(bool dragging);
 
@@ -118,6 +128,8 @@ public:
 
 signals:
     void changed();
+    // A run has ended badly and opened the log to show why: its last lines are what the user needs.
+    void runFailed();
     // A drop's intake has ended, with or without an error.
     void dropHandled();
 
@@ -129,6 +141,7 @@ private:
     QList<QueuedFilePtr> _files;
     QStringList _logs;
     PdfProcessingService _pdfService;
+    FileChecks _checks;
     std::unique_ptr<BatchOutput> _output;
     RunProgress _progress;
     RunOutcome _lastRun;
