@@ -27,6 +27,8 @@
 using namespace tessavo;
 using namespace tessavo::testing;
 
+Q_DECLARE_METATYPE(tessavo::SheetOptions)
+
 namespace {
 
 const QDateTime fixedNow(QDate(2026, 12, 16), QTime(9, 5, 3, 999));
@@ -505,8 +507,10 @@ void TestHomeState::filesAreCheckedOnArrival() {
     limits.maxFileBytes = 512 << 10;
     limits.timeLimit = std::chrono::seconds(3);
     QTemporaryDir dir;
+    SheetOptions options;
     HomePageState state({.maxFileCount = [] { return qint64(100); },
                          .batchPageLimit = [] { return qint64(2); },
+                         .sheetOptions = [&options] { return options; },
                          .pdfWorkers = std::make_shared<PdfWorkerPool>(limits)});
 
     struct Row {
@@ -563,6 +567,12 @@ void TestHomeState::filesAreCheckedOnArrival() {
              qPrintable(state.logs()[0]));
     QCOMPARE(state.plan().summary(), QStringLiteral("A4 纸 2 张 · 1 个批次 · 跳过 1 个"));
 
+    // The rows follow the options without measuring again: the three pages become three small invoices.
+    options.multiPage = MultiPageMode::EachPageAnInvoice;
+    QCOMPARE(state.checkOf(state.files()[2]).tag(), QStringLiteral("多页，逐页"));
+    QCOMPARE(state.plan().summary(), QStringLiteral("A4 纸 4 张 · 2 个批次"));
+    options = {};
+
     // A file that comes back is checked again: its check went with its row.
     state.clearLogs();
     blockingWait(state._processIncomingFiles({paths[3]}));
@@ -573,34 +583,50 @@ void TestHomeState::filesAreCheckedOnArrival() {
 }
 
 void TestHomeState::runPlan_data() {
-    QTest::addColumn<QString>("verdicts"); // S small, L large, M multi-page, U unreadable, ? checking
+    // Files separated by spaces, a letter a page: s small (300 x 400), l large (A4), h too large to
+    // render at 2x (14400 x 14400); x a file that cannot be read, ? one not measured yet.
+    QTest::addColumn<QString>("files");
     QTest::addColumn<qint64>("batchPageLimit");
+    QTest::addColumn<SheetOptions>("options");
     QTest::addColumn<QString>("summary");
 
-    QTest::addRow("empty list") << "" << qint64(50) << "";
-    QTest::addRow("one small alone") << "S" << qint64(50) << "A4 纸 1 张 · 1 个批次";
-    QTest::addRow("smalls pair across a large") << "SLS" << qint64(50) << "A4 纸 2 张 · 1 个批次";
-    QTest::addRow("odd smalls") << "SSSSS" << qint64(50) << "A4 纸 3 张 · 1 个批次";
-    QTest::addRow("batches cut at the limit") << "LLLLL" << qint64(2) << "A4 纸 5 张 · 3 个批次";
-    QTest::addRow("limit below one: a sheet a batch") << "LL" << qint64(0) << "A4 纸 2 张 · 2 个批次";
-    QTest::addRow("nothing to print") << "MU" << qint64(50) << "A4 纸 0 张 · 0 个批次 · 跳过 1 个 · 无法读取 1 个";
-    QTest::addRow("still checking") << "S?L?" << qint64(50) << "正在检查文件… 2/4";
+    const SheetOptions eachPage{.multiPage = MultiPageMode::EachPageAnInvoice};
+    const SheetOptions vector{.mode = SheetMode::Vector};
+    QTest::addRow("empty list") << "" << qint64(50) << SheetOptions() << "";
+    QTest::addRow("one small alone") << "s" << qint64(50) << SheetOptions() << "A4 纸 1 张 · 1 个批次";
+    QTest::addRow("smalls pair across a large") << "s l s" << qint64(50) << SheetOptions() << "A4 纸 2 张 · 1 个批次";
+    QTest::addRow("odd smalls") << "s s s s s" << qint64(50) << SheetOptions() << "A4 纸 3 张 · 1 个批次";
+    QTest::addRow("batches cut at the limit") << "l l l l l" << qint64(2) << SheetOptions() << "A4 纸 5 张 · 3 个批次";
+    QTest::addRow("limit below one: a sheet a batch") << "l l" << qint64(0) << SheetOptions() << "A4 纸 2 张 · 2 个批次";
+    QTest::addRow("nothing to print")
+        << "ss x" << qint64(50) << SheetOptions() << "A4 纸 0 张 · 0 个批次 · 跳过 1 个 · 无法读取 1 个";
+    QTest::addRow("still checking") << "s ? l ?" << qint64(50) << SheetOptions() << "正在检查文件… 2/4";
+    QTest::addRow("each page an invoice: pages pair with other files")
+        << "s ssl s" << qint64(50) << eachPage << "A4 纸 3 张 · 1 个批次";
+    QTest::addRow("a page too large to render") << "s h" << qint64(50) << SheetOptions()
+                                                << "A4 纸 1 张 · 1 个批次 · 无法读取 1 个";
+    QTest::addRow("a later page too large to render, each page an invoice")
+        << "sh" << qint64(50) << eachPage << "A4 纸 0 张 · 0 个批次 · 无法读取 1 个";
+    QTest::addRow("vector sheets render nothing") << "s h" << qint64(50) << vector << "A4 纸 2 张 · 1 个批次";
 }
 
 void TestHomeState::runPlan() {
-    QFETCH(QString, verdicts);
+    QFETCH(QString, files);
     QFETCH(qint64, batchPageLimit);
+    QFETCH(SheetOptions, options);
     QFETCH(QString, summary);
 
-    const QHash<QChar, FileCheck::Verdict> byLetter{
-        {u'S', FileCheck::Verdict::Small},     {u'L', FileCheck::Verdict::Large},
-        {u'M', FileCheck::Verdict::MultiPage}, {u'U', FileCheck::Verdict::Unreadable},
-        {u'?', FileCheck::Verdict::Checking}};
+    const QHash<QChar, QSizeF> sizes{{u's', {300, 400}}, {u'l', {595, 842}}, {u'h', {14400, 14400}}};
     QList<FileCheck> checks;
-    for (const QChar letter : verdicts) {
-        FileCheck check;
-        check.verdict = byLetter.value(letter);
-        checks.append(check);
+    for (const QString& file : files.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        FileMeasurement measurement;
+        measurement.done = file != QStringLiteral("?");
+        if (file == QStringLiteral("x"))
+            measurement.error = QStringLiteral("PdfException: not a PDF file, or the file is damaged, path = 'x'");
+        else if (measurement.done)
+            for (const QChar page : file)
+                measurement.pageSizes.append(sizes.value(page));
+        checks.append(FileCheck::of(measurement, file, options));
     }
     QCOMPARE(RunPlan::of(checks, batchPageLimit).summary(), summary);
 }

@@ -23,28 +23,27 @@ void FileChecks::follow(const QList<QueuedFilePtr>& files) {
     _checks.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
 }
 
-FileCheck FileChecks::of(const QueuedFilePtr& file) const {
+FileMeasurement FileChecks::of(const QueuedFilePtr& file) const {
     return _checks.value(file.get());
 }
 
 void FileChecks::_check(const QueuedFilePtr& file) {
-    _checks.insert(file.get(), FileCheck());
+    _checks.insert(file.get(), FileMeasurement());
     // The continuation runs on the pool's thread (the UI thread); the guard covers checks that outlive
     // this object, and the captured handle keeps the key's address from being reused meanwhile.
-    _pool.submit(PdfWorkerRequest::measure(file->path()))
+    // Every page's size: what the run makes of a multi-page file depends on the options of the day.
+    _pool.submit(PdfWorkerRequest::pageSizes(file->path()))
         .then(&_pool, [guard = QPointer<FileChecks>(this), file](QFuture<PdfWorkerReply> reply) {
             if (!guard)
                 return;
             const auto entry = guard->_checks.find(file.get());
             if (entry == guard->_checks.end())
                 return; // removed from the list meanwhile
+            entry->done = true;
             try {
-                const PdfWorkerReply& answer = reply.result();
-                const QSizeF size = answer.pageSizes.value(0);
-                *entry = FileCheck::measured(PdfPageSizeInfo(size.width(), size.height(), answer.pageCount),
-                                             file->path());
+                entry->pageSizes = reply.result().pageSizes;
             } catch (...) {
-                *entry = FileCheck::unreadable(errorText(std::current_exception()));
+                entry->error = errorText(std::current_exception());
             }
             emit guard->changed();
         });

@@ -22,8 +22,8 @@ public:
 
     // Checks the files of `files` not seen before and forgets those no longer in it.
     void follow(const QList<QueuedFilePtr>& files);
-    // Checking for a file that is not followed.
-    FileCheck of(const QueuedFilePtr& file) const;
+    // Not done for a file that is being measured or is not followed.
+    FileMeasurement of(const QueuedFilePtr& file) const;
 
 signals:
     // A check has completed.
@@ -35,7 +35,7 @@ private:
     PdfWorkerPool& _pool;
     // Keyed by the file's address: the file is held by the list, or by its pending check, so the
     // address is not reused while it is a key.
-    QHash<const QueuedFile*, FileCheck> _checks;
+    QHash<const QueuedFile*, FileMeasurement> _checks;
 };
 
 } // namespace tessavo

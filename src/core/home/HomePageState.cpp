@@ -60,18 +60,27 @@ void HomePageState::selectFile(const QueuedFilePtr& file) {
     emit changed();
 }
 
+SheetOptions HomePageState::sheetOptions() const {
+    return _facilities.sheetOptions ? _facilities.sheetOptions() : SheetOptions();
+}
+
+FileCheck HomePageState::checkOf(const QueuedFilePtr& file) const {
+    return FileCheck::of(_checks.of(file), file->path(), sheetOptions());
+}
+
 RunPlan HomePageState::plan() const {
     QList<FileCheck> checks;
     checks.reserve(_files.size());
+    const SheetOptions options = sheetOptions();
     for (const QueuedFilePtr& file : _files)
-        checks.append(_checks.of(file));
+        checks.append(FileCheck::of(_checks.of(file), file->path(), options));
     return RunPlan::of(checks, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0);
 }
 
 QList<QueuedFilePtr> HomePageState::unreadableFiles() const {
     QList<QueuedFilePtr> unreadable;
     for (const QueuedFilePtr& file : _files) {
-        if (_checks.of(file).verdict == FileCheck::Verdict::Unreadable)
+        if (checkOf(file).verdict == FileCheck::Verdict::Unreadable)
             unreadable.append(file);
     }
     return unreadable;
@@ -148,7 +157,7 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
         const PrintRun run(_facilities.batchPause);
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
-        const SheetOptions options = _facilities.sheetOptions ? _facilities.sheetOptions() : SheetOptions();
+        const SheetOptions options = sheetOptions();
         result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log,
                                   &_progress, options);
     } catch (...) {

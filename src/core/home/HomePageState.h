@@ -66,8 +66,10 @@ public:
     const QList<QueuedFilePtr>& files() const { return _files; }
     const QStringList& logs() const { return _logs; }
     const QueuedFilePtr& selectedFile() const { return _selectedFile; }
-    // What the run will make of a file of the list, as measured in the workers when it arrived.
-    FileCheck checkOf(const QueuedFilePtr& file) const { return _checks.of(file); }
+    // What the run will make of a file of the list with the options as they are now, as measured in
+    // the workers when it arrived.
+    FileCheck checkOf(const QueuedFilePtr& file) const;
+    SheetOptions sheetOptions() const;
     // The run the list would make now.
     RunPlan plan() const;
     // The files of the list that cannot be opened or measured, in list order.

@@ -14,10 +14,10 @@ RunPlan RunPlan::of(const QList<FileCheck>& checks, qint64 batchPageLimit) {
             ++plan.checking;
             break;
         case FileCheck::Verdict::Small:
-            ++small;
-            break;
         case FileCheck::Verdict::Large:
-            ++plan.sheets;
+        case FileCheck::Verdict::EachPage:
+            small += check.smallPages;
+            plan.sheets += check.largePages;
             break;
         case FileCheck::Verdict::MultiPage:
             ++plan.skipped;

@@ -1,6 +1,7 @@
 #include "intake/FileCheck.h"
 
 #include "engine/RenderSize.h"
+#include "engine/PdfPageSizeInfo.h"
 #include "errors/PdfError.h"
 
 #include <array>
@@ -8,26 +9,48 @@
 
 namespace tessavo {
 
-FileCheck FileCheck::measured(const PdfPageSizeInfo& info, const QString& path) {
-    if (info.pageCount() == 1) {
-        const QSize pixels = RenderSize::of(QSizeF(info.width(), info.height()));
-        if (!RenderSize::accepted(pixels))
-            return unreadable(PdfError(RenderSize::refusal(0, pixels), path).text());
-    }
+namespace {
+
+FileCheck unreadable(const QString& errorText) {
     FileCheck check;
-    check.pageCount = info.pageCount();
-    if (info.pageCount() != 1)
-        check.verdict = Verdict::MultiPage;
-    else
-        check.verdict = isSmallInvoice(info) ? Verdict::Small : Verdict::Large;
+    check.verdict = FileCheck::Verdict::Unreadable;
+    check.reason = unreadableReason(errorText);
+    check.detail = errorText;
     return check;
 }
 
-FileCheck FileCheck::unreadable(const QString& errorText) {
+} // namespace
+
+FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path, const SheetOptions& options) {
+    if (!measurement.done)
+        return {};
+    if (!measurement.error.isEmpty())
+        return unreadable(measurement.error);
+    const qsizetype pages = measurement.pageSizes.size();
+    if (pages == 0)
+        return unreadable(PdfError(QStringLiteral("the document has no pages"), path).text());
     FileCheck check;
-    check.verdict = Verdict::Unreadable;
-    check.reason = unreadableReason(errorText);
-    check.detail = errorText;
+    check.pageCount = pages;
+    if (pages > 1 && options.multiPage == MultiPageMode::Skip) {
+        check.verdict = Verdict::MultiPage;
+        return check;
+    }
+    for (qsizetype page = 0; page < pages; ++page) {
+        const QSizeF size = measurement.pageSizes[page];
+        if (options.mode == SheetMode::Raster) {
+            const QSize pixels = RenderSize::of(size);
+            if (!RenderSize::accepted(pixels))
+                return unreadable(PdfError(RenderSize::refusal(int(page), pixels), path).text());
+        }
+        if (isSmallInvoice(PdfPageSizeInfo(size.width(), size.height(), pages)))
+            ++check.smallPages;
+        else
+            ++check.largePages;
+    }
+    if (pages > 1)
+        check.verdict = Verdict::EachPage;
+    else
+        check.verdict = check.smallPages == 1 ? Verdict::Small : Verdict::Large;
     return check;
 }
 
@@ -41,6 +64,8 @@ QString FileCheck::tag() const {
         return QStringLiteral("整页");
     case Verdict::MultiPage:
         return QStringLiteral("多页，跳过");
+    case Verdict::EachPage:
+        return QStringLiteral("多页，逐页");
     case Verdict::Unreadable:
         return QStringLiteral("无法读取");
     }
@@ -57,6 +82,11 @@ QString FileCheck::description() const {
         return QStringLiteral("大发票：单独打印在一张 A4 纸上");
     case Verdict::MultiPage:
         return QStringLiteral("共 %1 页，不是单页发票：打印时将跳过").arg(pageCount);
+    case Verdict::EachPage:
+        return QStringLiteral("共 %1 页：每页作为一张发票打印（%2 页拼版，%3 页整页）")
+            .arg(pageCount)
+            .arg(smallPages)
+            .arg(largePages);
     case Verdict::Unreadable:
         return QStringLiteral("无法读取：") + reason + QStringLiteral("\n") + detail;
     }
