@@ -1,17 +1,17 @@
-// Places the benchmark's 200 sample invoices two to an A4 sheet, in raster mode and in vector mode, the
-// way the engine pairs them (measured with PDFium, small ones paired, large ones alone, batches of 20
-// sheets), and prints the time and output size of each, with the parts of the vector time. Each mode
-// runs several rounds in one process; the median and the best round are printed, since a shared machine
-// slows some rounds down.
+// Runs the engine over the benchmark's 200 sample invoices in raster mode and in vector mode (the whole
+// batchProcessFiles run with its worker pool: measuring, rendering or reading vector pages in the workers,
+// pairing, batches of 20 sheets) and prints the time and output size of each, with the parts of the
+// vector time. Each mode runs several rounds in one process; the median and the best round are printed,
+// since a shared machine slows some rounds down.
 //
 // Usage: tessavo-bench-vector [FOLDER]
 // With FOLDER, the pile is written there and kept, so that bench/vector_2up_pymupdf.py FOLDER can do the
 // same vector placement with PyMuPDF for comparison.
 
 #include "async/BlockingWait.h"
-#include "engine/BatchDocument.h"
 #include "engine/PdfProcessingService.h"
 #include "engine/VectorPage.h"
+#include "intake/QueuedFile.h"
 #include "platform/NativePath.h"
 #include "support/SampleInvoice.h"
 #include "workers/PdfWorkerPool.h"
@@ -39,43 +39,18 @@ struct Figures {
     qsizetype batches = 0;
 };
 
-SheetPage placed(const PdfProcessingService& engine, const QString& path, SheetMode mode) {
-    if (mode == SheetMode::Vector)
-        return VectorPage::extract(NativePath::fromQString(path), 0);
-    return blockingWait(engine._rasterizePage(QueuedFile(path)));
-}
-
-Figures impose(const PdfProcessingService& engine, const QStringList& paths, SheetMode mode) {
+Figures impose(const PdfProcessingService& engine, const QList<QueuedFilePtr>& files, SheetMode mode) {
     QElapsedTimer timer;
     timer.start();
     Figures figures;
-    BatchDocument current;
-    const auto save = [&] {
-        figures.bytes += blockingWait(current.save()).size();
-        ++figures.batches;
-        current = BatchDocument();
-    };
-    QString waiting;
-    for (const QString& path : paths) {
-        const PdfPageSizeInfo info = blockingWait(engine.analyzePdf(QueuedFile(path)));
-        if (info.pageCount() != 1)
-            continue;
-        if (info.height() > 500 && info.width() > 500) {
-            current.addSheet(SheetLayout::Full, {placed(engine, path, mode)});
-        } else if (waiting.isEmpty()) {
-            waiting = path;
-            continue;
-        } else {
-            current.addSheet(SheetLayout::Pair, {placed(engine, waiting, mode), placed(engine, path, mode)});
-            waiting.clear();
-        }
-        if (current.pageCount() >= sheetsPerBatch)
-            save();
-    }
-    if (!waiting.isEmpty())
-        current.addSheet(SheetLayout::Lone, {placed(engine, waiting, mode)});
-    if (current.pageCount() > 0)
-        save();
+    SheetOptions options;
+    options.mode = mode;
+    const PdfProcessingService::BatchCallback count =
+        [&figures](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
+            figures.bytes += batch.size();
+            ++figures.batches;
+        };
+    blockingWait(engine.batchProcessFiles(files, sheetsPerBatch, {}, count, options));
     figures.seconds = double(timer.nsecsElapsed()) / 1e9;
     return figures;
 }
@@ -123,16 +98,19 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     const QStringList paths = tessavo::bench::writeSamplePile(folder);
 
-    // The raster road measures and renders in the PDF workers, as the engine does.
+    QList<QueuedFilePtr> files;
+    for (const QString& path : paths)
+        files.append(makeQueuedFile(path));
     PdfWorkerPool pool;
     pool.start();
     const PdfProcessingService engine(pool);
     // Warm up the workers, qpdf and the thread pool.
     blockingWait(engine._rasterizePage(QueuedFile(paths[0])));
+    blockingWait(pool.submit(PdfWorkerRequest::vector(paths[0], 0)));
     VectorPage::extract(NativePath::fromQString(paths[0]), 0);
 
-    const Rounds raster = rounds(rasterRounds, [&] { return impose(engine, paths, SheetMode::Raster); });
-    const Rounds vector = rounds(vectorRounds, [&] { return impose(engine, paths, SheetMode::Vector); });
+    const Rounds raster = rounds(rasterRounds, [&] { return impose(engine, files, SheetMode::Raster); });
+    const Rounds vector = rounds(vectorRounds, [&] { return impose(engine, files, SheetMode::Vector); });
     const Rounds measuring = rounds(vectorRounds, [&] {
         return timed([&] {
             for (const QString& path : paths)
@@ -148,11 +126,24 @@ int main(int argc, char** argv) {
         });
     });
 
-    std::printf("files: %d in %s\n", int(paths.size()), qPrintable(folder));
+    // The workers' part: every vector page asked for at once, as the engine's read-ahead does.
+    const Rounds workerPages = rounds(vectorRounds, [&] {
+        return timed([&] {
+            QList<QFuture<PdfWorkerReply>> replies;
+            for (const QString& path : paths)
+                replies.append(pool.submit(PdfWorkerRequest::vector(path, 0)));
+            for (const QFuture<PdfWorkerReply>& reply : replies)
+                blockingWait(reply);
+        });
+    });
+
+    std::printf("files: %d in %s, %d worker processes\n", int(paths.size()), qPrintable(folder),
+                pool.workerCount());
     print("raster sheets:", raster);
     print("vector sheets:", vector);
     print("  measuring alone (PDFium):", measuring);
     print("  VectorPage::extract alone:", extracting);
+    print("  vector pages from the workers:", workerPages);
     std::printf("  vector pages: %.1f kB each\n", double(vectorPageBytes) / 1e3 / double(paths.size()));
     std::printf("vector / raster: time %.3f, size %.3f\n", vector.median / raster.median,
                 double(vector.last.bytes) / double(raster.last.bytes));

@@ -1,3 +1,4 @@
+#include "support/BatchReader.h"
 #include "support/Headless.h"
 #include "support/TestPdf.h"
 
@@ -25,6 +26,9 @@ private slots:
     void pathsThatAreNotFilesStopTheRunFirst();
     void fullDiskLeavesNothingHalfWritten();
     void nameThatIsNotUtf8();
+    void sheetOptionsShapeTheSheets_data();
+    void sheetOptionsShapeTheSheets();
+    void helpNamesEverySheetOption();
 
 private:
     QTemporaryDir _dir;
@@ -42,6 +46,9 @@ void TestCli::initTestCase() {
     writeFile(_dir.filePath("multi/m.pdf"), makePdf({{300, 400}, {300, 400}}));
     writeFile(_dir.filePath("bad/1.pdf"), makePdf({{600, 800}}));
     writeFile(_dir.filePath("bad/2.pdf"), "%PDF-1.4 garbage");
+    // Two tall receipts: a pair sheet, each drawn larger when turned.
+    writeFile(_dir.filePath("receipts/r1.pdf"), makePdf({{226.77, 708.66}}));
+    writeFile(_dir.filePath("receipts/r2.pdf"), makePdf({{228, 708.66}}));
 }
 
 void TestCli::runs_data() {
@@ -62,6 +69,12 @@ void TestCli::runs_data() {
     QTest::addRow("no path") << QStringList{"-o", "out"} << 2 << 0 << 0 << "Usage: tessavo-impose";
     QTest::addRow("bad batch size") << QStringList{"-n", "0", "in"} << 2 << 0 << 0 << "Usage: tessavo-impose";
     QTest::addRow("unknown option") << QStringList{"--fast", "in"} << 2 << 0 << 0 << "Usage: tessavo-impose";
+    QTest::addRow("each page of a multi-page file") << QStringList{"-o", "out", "--multi-page=each", "multi"}
+                                                    << 0 << 1 << 2 << "拼版: m.pdf 第 1 页 + m.pdf 第 2 页";
+    QTest::addRow("multi-page files skipped when asked")
+        << QStringList{"-o", "out", "--multi-page=skip", "multi"} << 0 << 0 << 1 << "跳过: m.pdf";
+    QTest::addRow("unknown multi-page mode") << QStringList{"--multi-page=first", "in"} << 2 << 0 << 0
+                                             << "--multi-page needs each or skip, not 'first'";
 }
 
 void TestCli::runs() {
@@ -292,6 +305,50 @@ void TestCli::nameThatIsNotUtf8() {
         QVERIFY2(run.err.contains(QStringLiteral("收尾: caf")), qPrintable(run.err));
     }
     std::remove(name.constData()); // QTemporaryDir could not name it
+}
+
+void TestCli::sheetOptionsShapeTheSheets_data() {
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("vector");
+    QTest::addColumn<bool>("cutLine");
+    QTest::addColumn<bool>("turned");
+
+    QTest::addRow("none") << QStringList{} << false << false << false;
+    QTest::addRow("--vector") << QStringList{"--vector"} << true << false << false;
+    QTest::addRow("--cut-lines") << QStringList{"--cut-lines"} << false << true << false;
+    QTest::addRow("--turn") << QStringList{"--turn"} << false << false << true;
+    QTest::addRow("all three") << QStringList{"--turn", "--vector", "--cut-lines"} << true << true << true;
+}
+
+void TestCli::sheetOptionsShapeTheSheets() {
+    QFETCH(QStringList, flags);
+    QFETCH(bool, vector);
+    QFETCH(bool, cutLine);
+    QFETCH(bool, turned);
+
+    QDir(_dir.filePath("out")).removeRecursively();
+    const Outcome outcome = impose(_dir.path(), QStringList{"-o", "out"} + flags + QStringList{"receipts"});
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("拼版: r1.pdf + r2.pdf")), qPrintable(outcome.err));
+    QVERIFY(!outcome.err.contains(QStringLiteral("改用位图")));
+    const ReadBatch batch = readBatch(readFile(_dir.filePath("out/batch_1.pdf")));
+    QCOMPARE(batch.pages.size(), 1);
+    const ReadPage& sheet = batch.pages[0];
+    QCOMPARE(sheet.images.size(), 2);
+    for (const PlacedImage& placed : sheet.images) {
+        QCOMPARE(placed.form, vector);
+        // A quarter turn shows in the cm: its first row no longer runs along x.
+        QCOMPARE(placed.matrix.at(1) != 0, turned);
+    }
+    QCOMPARE(sheet.content.contains("[3 3] 0 d"), cutLine);
+}
+
+void TestCli::helpNamesEverySheetOption() {
+    const Outcome outcome = impose(_dir.path(), {"--help"});
+    QCOMPARE(outcome.exitCode, 0);
+    for (const char* flag : {"[SHEET OPTIONS]", "--vector ", "--cut-lines ", "--turn ", "--multi-page=each ",
+                             "--multi-page=skip "})
+        QVERIFY2(outcome.out.contains(QLatin1String(flag)), flag);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

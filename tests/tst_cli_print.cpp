@@ -61,6 +61,7 @@ void TestCliPrint::initTestCase() {
     writeFile(_dir.filePath("three/c.pdf"), makePdf({{600, 802}}));
     writeFile(_dir.filePath("bad/1.pdf"), makePdf({{600, 800}}));
     writeFile(_dir.filePath("bad/2.pdf"), "%PDF-1.4 garbage");
+    writeFile(_dir.filePath("multi/m.pdf"), makePdf({{600, 800}, {610, 800}}));
 }
 
 void TestCliPrint::init() {
@@ -124,6 +125,11 @@ void TestCliPrint::runs_data() {
         << QStringList{"failed|once|批次_2|in/b.pdf|600|801|", "printed|once|批次_1|in/a.pdf|600|800|"};
     QTest::addRow("engine failure") << QStringList{"--print", "-n", "1", "bad"} << "keep" << 1 << 0
                                     << QStringList{"✗ 处理失败: PdfException"} << QStringList();
+    QTest::addRow("sheet options reach the printed run")
+        << QStringList{"--print", "--vector", "--multi-page=each", "-n", "1", "multi"} << "keep" << 0 << 2
+        << QStringList{"直通: m.pdf 第 1 页", "直通: m.pdf 第 2 页", "✓ 打印成功: 批次_2"}
+        << QStringList{"printed|tessavo-capture|批次_2|multi/m.pdf|610|800|",
+                       "printed|tessavo-capture|批次_1|multi/m.pdf|600|800|"};
     QTest::addRow("-o with --print") << QStringList{"--print", "-o", "out", "in"} << "keep" << 2 << 0
                                      << QStringList{"Usage: tessavo-impose"} << QStringList();
     QTest::addRow("--printer without --print") << QStringList{"--printer", "chosen", "in"} << "keep" << 2 << 0

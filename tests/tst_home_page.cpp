@@ -13,6 +13,7 @@
 #include "pages/RunProgressView.h"
 #include "pages/StatusLine.h"
 #include "printing/PrintService.h"
+#include "support/BatchReader.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakeUrlLauncher.h"
 #include "support/HostilePdf.h"
@@ -52,15 +53,17 @@ namespace {
 class HeldPrinter : public PrintService {
 public:
     QList<std::shared_ptr<QPromise<PrintOutcome>>> jobs;
-    QString problem; // what keeps it from taking jobs; empty: ready
-    QStringList checked; // the printers asked about, by name (empty: the default)
+    QList<QByteArray> printed; // every job's PDF, in order
+    QString problem;           // what keeps it from taking jobs; empty: ready
+    QStringList checked;       // the printers asked about, by name (empty: the default)
 
     QFuture<QString> printerProblem(const QString& printer) override {
         checked.append(printer);
         return QtFuture::makeReadyFuture(problem);
     }
 
-    QFuture<PrintOutcome> printPdf(const QByteArray&, const PrintRequest&) override {
+    QFuture<PrintOutcome> printPdf(const QByteArray& pdf, const PrintRequest&) override {
+        printed.append(pdf);
         auto job = std::make_shared<QPromise<PrintOutcome>>();
         job->start();
         jobs.append(job);
@@ -190,6 +193,9 @@ private slots:
     void printedBeforeRowsAndTheQuestion_data();
     void printedBeforeRowsAndTheQuestion();
     void statusLineNamesThePrinterChecked();
+    void eachRunTakesTheSheetOptionsOfItsStart();
+    void rowsShowTheirCheckAndTheHeaderThePlan();
+    void unreadableFilesAreAskedAboutFirst();
 };
 
 void TestHomePage::emptyScreen() {
@@ -577,6 +583,9 @@ void TestHomePage::keyboardMovesTheSelectionAndRemoves() {
 void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     Screen s;
     s.queue({"a.pdf"});
+    // More lines than the pane shows.
+    for (int i = 0; i < 40; ++i)
+        s.state()._addLog(QStringLiteral("earlier line %1").arg(i));
     QVERIFY(!s.page.logPanel()->isVisible());
     QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
@@ -587,6 +596,9 @@ void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     const QString status = s.page.statusLine()->outcome()->text();
     QVERIFY2(status.contains(QStringLiteral("1/1 个批次失败: 批次_1")), qPrintable(status));
     QVERIFY(s.page.logPanel()->isVisible());
+    // Opened by the failure, the log shows its end, where the failure is told.
+    QScrollBar* bar = s.page.logPanel()->view()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
 }
 
 void TestHomePage::printerProblemIsAskedFirst() {
@@ -616,6 +628,63 @@ void TestHomePage::printerProblemIsAskedFirst() {
     QVERIFY(s.printer->jobs.isEmpty());
     QVERIFY(messagesOf(s.state()).contains(QStringLiteral("预览模式: 保存并打开文件...")));
     QVERIFY(!s.state().previewEnabled());
+}
+
+void TestHomePage::rowsShowTheirCheckAndTheHeaderThePlan() {
+    Screen s;
+    s.queueFile(QStringLiteral("1 small.pdf"), makePdf({TestPage{}}));
+    s.queueFile(QStringLiteral("2 damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
+    s.queueFile(QStringLiteral("3 two pages.pdf"), makePdf({TestPage{}, TestPage{}}));
+    QLabel* plan = s.page.fileList()->plan();
+    QTRY_COMPARE_WITH_TIMEOUT(plan->text(), QStringLiteral("A4 纸 1 张 · 1 个批次 · 跳过 1 个 · 无法读取 1 个"), 20000);
+    QVERIFY(plan->isVisible());
+    const QAbstractItemModel* model = s.list()->model();
+    const QStringList tags{model->index(0, 0).data(FileListModel::TagRole).toString(),
+                           model->index(1, 0).data(FileListModel::TagRole).toString(),
+                           model->index(2, 0).data(FileListModel::TagRole).toString()};
+    QCOMPARE(tags, (QStringList{"拼版", "无法读取", "多页，跳过"}));
+    // The reason is on hover, with the path.
+    const QString tip = model->index(1, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(s.dir.filePath(QStringLiteral("2 damaged.pdf"))) &&
+                 tip.contains(QStringLiteral("无法读取：不是 PDF 文件，或文件已损坏")),
+             qPrintable(tip));
+    s.state()._clearFiles();
+    QVERIFY(!plan->isVisible());
+}
+
+void TestHomePage::unreadableFilesAreAskedAboutFirst() {
+    Screen s;
+    s.queue({"a.pdf"});
+    s.queueFile(QStringLiteral("b damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.state().unreadableFiles().size(), 1, 20000);
+    s.state().clearLogs();
+    s.printer->problem = QStringLiteral("stopped");
+    QList<QStringList> asked;
+    auto answer = HomePage::UnreadableAnswer::Cancel;
+    s.page.setUnreadableQuestion([&](const QStringList& names) {
+        asked.append(names);
+        return answer;
+    });
+    int printerAsked = 0;
+    s.page.setPrinterProblemQuestion([&](const QString&) {
+        ++printerAsked;
+        return HomePage::PrinterProblemAnswer::Cancel;
+    });
+
+    // Cancelled: the list stays as it is and the printer is not asked about.
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QCOMPARE(asked, (QList<QStringList>{{"b damaged.pdf"}}));
+    QCOMPARE(s.state().files().size(), 2);
+    QCOMPARE(printerAsked, 0);
+    QVERIFY(messagesOf(s.state()).isEmpty());
+
+    // Removed: the printer question comes next, as it would for a list without such files.
+    answer = HomePage::UnreadableAnswer::RemoveAndStart;
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(printerAsked, 1, 20000);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(s.state().files().size(), 1);
+    QCOMPARE(messagesOf(s.state()), QStringList{"已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"});
 }
 
 void TestHomePage::closeAsksDuringARun() {
@@ -747,6 +816,55 @@ void TestHomePage::statusLineNamesThePrinterChecked() {
     QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(s.printer->checked, QStringList{"三楼 office"}, 20000);
     QVERIFY(!s.state().isPrinting());
+}
+
+void TestHomePage::eachRunTakesTheSheetOptionsOfItsStart() {
+    QTemporaryDir dir;
+    auto printer = std::make_shared<HeldPrinter>();
+    HomePageState::Facilities facilities = screenFacilities(printer);
+    SheetOptions settings; // as the settings read when a run asks
+    facilities.sheetOptions = [&settings] { return settings; };
+    HomePageState state(facilities);
+    const QString multi = dir.filePath(QStringLiteral("M.pdf"));
+    const QString single = dir.filePath(QStringLiteral("S.pdf"));
+    writeFile(multi, makePdf({{300, 400}, {600, 800}}));
+    writeFile(single, makePdf({{302, 400}}));
+    blockingWait(state._processIncomingFiles({multi, single}));
+
+    // QTRY_ and QCOMPARE return from the function they are in: the batch comes out through `printed`.
+    const auto run = [&](ReadBatch& printed) {
+        state.clearLogs();
+        printer->printed.clear();
+        QCoro::Task<> task = state._startPrinting();
+        QTRY_COMPARE_WITH_TIMEOUT(printer->jobs.size(), 1, 20000);
+        // Changed while the run is under way: the next run's, not this one's.
+        settings = SheetOptions();
+        printer->finishAll();
+        blockingWait(std::move(task));
+        QCOMPARE(printer->printed.size(), 1);
+        printed = readBatch(printer->printed.at(0));
+    };
+
+    settings.mode = SheetMode::Vector;
+    settings.multiPage = MultiPageMode::EachPageAnInvoice;
+    ReadBatch vector;
+    run(vector);
+    QStringList messages = messagesOf(state);
+    for (const char* line :
+         {"缓冲: M.pdf 第 1 页 (等待配对)", "直通: M.pdf 第 2 页", "拼版: M.pdf 第 1 页 + S.pdf"})
+        QVERIFY2(messages.contains(QString::fromUtf8(line)), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(vector.pages.size(), 2);
+    for (const ReadPage& page : vector.pages)
+        for (const PlacedImage& placed : page.images)
+            QVERIFY(placed.form);
+
+    ReadBatch raster;
+    run(raster);
+    messages = messagesOf(state);
+    QVERIFY(messages.contains(QStringLiteral("跳过: M.pdf (页数: 2, 非发票文件)")));
+    QVERIFY(messages.contains(QStringLiteral("收尾: S.pdf (单独成页)")));
+    QCOMPARE(raster.pages.size(), 1);
+    QVERIFY(!raster.pages.at(0).images.at(0).form);
 }
 
 QTEST_MAIN(TestHomePage)

@@ -5,6 +5,9 @@
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "support/FakeFileChooser.h"
+#include "support/HostilePdf.h"
+#include "support/TestPdf.h"
+#include "workers/PdfWorkerPool.h"
 #include "support/Unprivileged.h"
 
 #include <QDir>
@@ -23,6 +26,8 @@
 
 using namespace tessavo;
 using namespace tessavo::testing;
+
+Q_DECLARE_METATYPE(tessavo::SheetOptions)
 
 namespace {
 
@@ -119,6 +124,9 @@ private slots:
     void choosers_data();
     void choosers();
     void dropTakesPathsItNoLongerHolds();
+    void filesAreCheckedOnArrival();
+    void runPlan_data();
+    void runPlan();
 };
 
 void TestHomeState::logLineFormat_data() {
@@ -490,6 +498,137 @@ void TestHomeState::dropTakesPathsItNoLongerHolds() {
     QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, 10000); // may have come before the wait
     QCOMPARE(bench.queued(), (QStringList{"a.pdf", "d/b.pdf"}));
     QCOMPARE(bench.messages(), QStringList{"已添加 2 个新文件 (总计: 2 个)"});
+}
+
+
+void TestHomeState::filesAreCheckedOnArrival() {
+    // Limits a test can reach: a 512 KiB file cap and 3 s per request (a hostile file never answers).
+    PdfWorkerLimits limits;
+    limits.maxFileBytes = 512 << 10;
+    limits.timeLimit = std::chrono::seconds(3);
+    QTemporaryDir dir;
+    SheetOptions options;
+    HomePageState state({.maxFileCount = [] { return qint64(100); },
+                         .batchPageLimit = [] { return qint64(2); },
+                         .sheetOptions = [&options] { return options; },
+                         .pdfWorkers = std::make_shared<PdfWorkerPool>(limits)});
+
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        FileCheck::Verdict verdict;
+        QString tag;
+        QString description; // a part of the row's tooltip
+    };
+    const QByteArray small = makePdf({{300, 400}});
+    const QList<Row> rows{
+        {"f01 small.pdf", small, FileCheck::Verdict::Small, "拼版", "合印"},
+        {"f02 large.pdf", makePdf({{595, 842}}), FileCheck::Verdict::Large, "整页", "单独打印"},
+        {"f03 three pages.pdf", makePdf({{300, 400}, {300, 400}, {300, 400}}), FileCheck::Verdict::MultiPage,
+         "多页，跳过", "共 3 页"},
+        {"f04 damaged.pdf", "%PDF-1.7\nnothing else", FileCheck::Verdict::Unreadable, "无法读取",
+         "不是 PDF 文件，或文件已损坏"},
+        {"f05 encrypted.pdf", makePdf({{300, 400}}, Protection::UserPassword), FileCheck::Verdict::Unreadable,
+         "无法读取", "文件有密码保护"},
+        {"f06 huge page.pdf", makePdf({{14400, 14400}}), FileCheck::Verdict::Unreadable, "无法读取",
+         "页面过大，无法渲染"},
+        {"f07 big file.pdf", small + QByteArray(600 << 10, ' '), FileCheck::Verdict::Unreadable, "无法读取",
+         "文件过大"},
+        {"f08 hangs.pdf", deepPageTreePdf(1025), FileCheck::Verdict::Unreadable, "无法读取", "处理超时"},
+        {"f09 small after the hang.pdf", small, FileCheck::Verdict::Small, "拼版", "合印"},
+    };
+    QStringList paths;
+    for (const Row& row : rows) {
+        paths.append(dir.filePath(QString::fromUtf8(row.name)));
+        writeFile(paths.last(), row.bytes);
+    }
+    blockingWait(state._processIncomingFiles(paths));
+    QCOMPARE(state.files().size(), rows.size());
+
+    const auto checked = [&state] { return state.plan().checking == 0; };
+    QTRY_VERIFY_WITH_TIMEOUT(checked(), 120'000);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const FileCheck check = state.checkOf(state.files()[i]);
+        QVERIFY2(check.verdict == rows[i].verdict, rows[i].name);
+        QCOMPARE(check.tag(), rows[i].tag);
+        QVERIFY2(check.description().contains(rows[i].description), qPrintable(check.description()));
+    }
+    // Two small invoices share one sheet and the large one has its own: 2 sheets, one batch of 2.
+    QCOMPARE(state.plan().summary(), QStringLiteral("A4 纸 2 张 · 1 个批次 · 跳过 1 个 · 无法读取 5 个"));
+
+    QCOMPARE(state.unreadableFiles().size(), 5);
+    state.clearLogs();
+    state.removeUnreadableFiles();
+    QCOMPARE(state.files().size(), 4);
+    QCOMPARE(state.logs().size(), 1);
+    QVERIFY2(state.logs()[0].endsWith(QStringLiteral(
+                 "已删除 5 个无法读取的文件: f04 damaged.pdf, f05 encrypted.pdf, f06 huge page.pdf, "
+                 "f07 big file.pdf, f08 hangs.pdf (剩余: 4)")),
+             qPrintable(state.logs()[0]));
+    QCOMPARE(state.plan().summary(), QStringLiteral("A4 纸 2 张 · 1 个批次 · 跳过 1 个"));
+
+    // The rows follow the options without measuring again: the three pages become three small invoices.
+    options.multiPage = MultiPageMode::EachPageAnInvoice;
+    QCOMPARE(state.checkOf(state.files()[2]).tag(), QStringLiteral("多页，逐页"));
+    QCOMPARE(state.plan().summary(), QStringLiteral("A4 纸 4 张 · 2 个批次"));
+    options = {};
+
+    // A file that comes back is checked again: its check went with its row.
+    state.clearLogs();
+    blockingWait(state._processIncomingFiles({paths[3]}));
+    QCOMPARE(state.checkOf(state.files().last()).verdict, FileCheck::Verdict::Checking);
+    QVERIFY(state.plan().summary().startsWith(QStringLiteral("正在检查文件… 4/5")));
+    QTRY_VERIFY_WITH_TIMEOUT(checked(), 60'000);
+    QCOMPARE(state.checkOf(state.files().last()).verdict, FileCheck::Verdict::Unreadable);
+}
+
+void TestHomeState::runPlan_data() {
+    // Files separated by spaces, a letter a page: s small (300 x 400), l large (A4), h too large to
+    // render at 2x (14400 x 14400); x a file that cannot be read, ? one not measured yet.
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<qint64>("batchPageLimit");
+    QTest::addColumn<SheetOptions>("options");
+    QTest::addColumn<QString>("summary");
+
+    const SheetOptions eachPage{.multiPage = MultiPageMode::EachPageAnInvoice};
+    const SheetOptions vector{.mode = SheetMode::Vector};
+    QTest::addRow("empty list") << "" << qint64(50) << SheetOptions() << "";
+    QTest::addRow("one small alone") << "s" << qint64(50) << SheetOptions() << "A4 纸 1 张 · 1 个批次";
+    QTest::addRow("smalls pair across a large") << "s l s" << qint64(50) << SheetOptions() << "A4 纸 2 张 · 1 个批次";
+    QTest::addRow("odd smalls") << "s s s s s" << qint64(50) << SheetOptions() << "A4 纸 3 张 · 1 个批次";
+    QTest::addRow("batches cut at the limit") << "l l l l l" << qint64(2) << SheetOptions() << "A4 纸 5 张 · 3 个批次";
+    QTest::addRow("limit below one: a sheet a batch") << "l l" << qint64(0) << SheetOptions() << "A4 纸 2 张 · 2 个批次";
+    QTest::addRow("nothing to print")
+        << "ss x" << qint64(50) << SheetOptions() << "A4 纸 0 张 · 0 个批次 · 跳过 1 个 · 无法读取 1 个";
+    QTest::addRow("still checking") << "s ? l ?" << qint64(50) << SheetOptions() << "正在检查文件… 2/4";
+    QTest::addRow("each page an invoice: pages pair with other files")
+        << "s ssl s" << qint64(50) << eachPage << "A4 纸 3 张 · 1 个批次";
+    QTest::addRow("a page too large to render") << "s h" << qint64(50) << SheetOptions()
+                                                << "A4 纸 1 张 · 1 个批次 · 无法读取 1 个";
+    QTest::addRow("a later page too large to render, each page an invoice")
+        << "sh" << qint64(50) << eachPage << "A4 纸 0 张 · 0 个批次 · 无法读取 1 个";
+    QTest::addRow("vector sheets render nothing") << "s h" << qint64(50) << vector << "A4 纸 2 张 · 1 个批次";
+}
+
+void TestHomeState::runPlan() {
+    QFETCH(QString, files);
+    QFETCH(qint64, batchPageLimit);
+    QFETCH(SheetOptions, options);
+    QFETCH(QString, summary);
+
+    const QHash<QChar, QSizeF> sizes{{u's', {300, 400}}, {u'l', {595, 842}}, {u'h', {14400, 14400}}};
+    QList<FileCheck> checks;
+    for (const QString& file : files.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        FileMeasurement measurement;
+        measurement.done = file != QStringLiteral("?");
+        if (file == QStringLiteral("x"))
+            measurement.error = QStringLiteral("PdfException: not a PDF file, or the file is damaged, path = 'x'");
+        else if (measurement.done)
+            for (const QChar page : file)
+                measurement.pageSizes.append(sizes.value(page));
+        checks.append(FileCheck::of(measurement, file, options));
+    }
+    QCOMPARE(RunPlan::of(checks, batchPageLimit).summary(), summary);
 }
 
 QTEST_GUILESS_MAIN(TestHomeState)

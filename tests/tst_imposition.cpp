@@ -1,9 +1,10 @@
 #include "async/BlockingWait.h"
+#include "engine/InvoicePages.h"
+#include "engine/PdfProcessingService.h"
+#include "engine/SheetLayout.h"
 #include "errors/AppError.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
-#include "engine/SheetLayout.h"
-#include "engine/PdfProcessingService.h"
 #include "support/BatchReader.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -17,23 +18,30 @@
 using namespace tessavo;
 using namespace tessavo::testing;
 
+Q_DECLARE_METATYPE(tessavo::SheetMode)
+Q_DECLARE_METATYPE(tessavo::MultiPageMode)
+
 namespace {
 
 struct TestFile {
     QString name;
-    TestPage page;
-    int pageCount = 1;
+    QList<TestPage> pages;
+    bool pagesDiffer = false; // each page has a size of its own, and is told apart by it
 };
 
-// "S1.pdf:300x400" or "M.pdf:320x400x3" (three pages).
+// "S1.pdf:300x400", "M.pdf:320x400x3" (three pages of one size) or "M.pdf:320x400+700x800" (pages of
+// their own sizes).
 TestFile parseFile(const QString& description) {
     const qsizetype colon = description.lastIndexOf(QLatin1Char(':'));
-    const QStringList numbers = description.mid(colon + 1).split(QLatin1Char('x'));
     TestFile file;
     file.name = description.left(colon);
-    file.page.width = numbers.at(0).toDouble();
-    file.page.height = numbers.at(1).toDouble();
-    file.pageCount = numbers.size() > 2 ? numbers.at(2).toInt() : 1;
+    const QStringList shapes = description.mid(colon + 1).split(QLatin1Char('+'));
+    file.pagesDiffer = shapes.size() > 1;
+    for (const QString& shape : shapes) {
+        const QStringList numbers = shape.split(QLatin1Char('x'));
+        const TestPage page{numbers.at(0).toDouble(), numbers.at(1).toDouble()};
+        file.pages += QList<TestPage>(numbers.size() > 2 ? numbers.at(2).toInt() : 1, page);
+    }
     return file;
 }
 
@@ -43,6 +51,24 @@ QString sizeKey(int w, int h) {
 
 bool near(double a, double b) {
     return qAbs(a - b) < 1e-6;
+}
+
+bool near(const Box& a, const Box& b) {
+    return near(a.left, b.left) && near(a.top, b.top) && near(a.width, b.width) && near(a.height, b.height);
+}
+
+// A quarter turn shows in the cm: its first row no longer runs along x.
+bool isTurned(const PlacedImage& placed) {
+    return placed.matrix.size() == 6 && placed.matrix[1] != 0;
+}
+
+SheetOptions sheetOptions(SheetMode mode, bool turn, bool cutLines, MultiPageMode multiPage) {
+    SheetOptions options;
+    options.mode = mode;
+    options.turnPages = turn;
+    options.cutLines = cutLines;
+    options.multiPage = multiPage;
+    return options;
 }
 
 } // namespace
@@ -62,10 +88,20 @@ private slots:
     void listChangingLengthEndsRun();
     void writesPdfCoordinatesAndNoProperties();
     void renderedSheetShowsStampAndBlankHalf();
+    void vectorRunMatchesRaster_data();
+    void vectorRunMatchesRaster();
+    void multiPageFiles_data();
+    void multiPageFiles();
+    void pageQpdfRefusesIsPlacedAsItsRender_data();
+    void pageQpdfRefusesIsPlacedAsItsRender();
 
 private:
     // Writes the files under the working directory; `flat` names them without any "/".
     QList<QueuedFilePtr> makeFiles(const QStringList& descriptions, bool flat = false);
+    // The name of the file (or page) an image or a vector page was made from, told by its size.
+    QString nameOf(const PlacedImage& placed) const;
+    // The batches as "sheet|sheet", each sheet its pages' names joined by "/".
+    QStringList describe(const QList<QByteArray>& batches) const;
 
     std::unique_ptr<QTemporaryDir> _dir;
     QString _previousDir;
@@ -93,17 +129,43 @@ QList<QueuedFilePtr> TestImposition::makeFiles(const QStringList& descriptions, 
     QList<QueuedFilePtr> files;
     for (const QString& description : descriptions) {
         const TestFile file = parseFile(description);
-        QList<TestPage> pages;
-        for (int i = 0; i < file.pageCount; ++i)
-            pages.append(file.page);
         const QString path = flat ? file.name : QStringLiteral("in/sub/") + file.name;
-        writeFile(path, makePdf(pages));
+        writeFile(path, makePdf(file.pages));
         files.append(makeQueuedFile(path));
-        _nameBySize.insert(sizeKey(int(file.page.width * 2), int(file.page.height * 2)), file.name);
-        if (file.page.width <= 500 || file.page.height <= 500)
-            _smallNames.insert(file.name);
+        for (qsizetype i = 0; i < file.pages.size(); ++i) {
+            const TestPage& page = file.pages[i];
+            const QString name =
+                file.pagesDiffer ? invoicePageName(file.name, i, file.pages.size()) : file.name;
+            _nameBySize.insert(sizeKey(int(page.width * 2), int(page.height * 2)), name);
+            if (page.width <= 500 || page.height <= 500)
+                _smallNames.insert(name);
+        }
     }
     return files;
+}
+
+QString TestImposition::nameOf(const PlacedImage& placed) const {
+    if (!placed.form)
+        return _nameBySize.value(sizeKey(placed.pixelWidth, placed.pixelHeight));
+    // A vector page's form shows its page's visible area, [0 0 width height] for the pages made here.
+    const double width = placed.formBBox.at(2) - placed.formBBox.at(0);
+    const double height = placed.formBBox.at(3) - placed.formBBox.at(1);
+    return _nameBySize.value(sizeKey(int(width * 2), int(height * 2)));
+}
+
+QStringList TestImposition::describe(const QList<QByteArray>& batches) const {
+    QStringList described;
+    for (const QByteArray& bytes : batches) {
+        QStringList sheets;
+        for (const ReadPage& page : readBatch(bytes).pages) {
+            QStringList names;
+            for (const PlacedImage& placed : page.images)
+                names.append(nameOf(placed));
+            sheets.append(names.join(QLatin1Char('/')));
+        }
+        described.append(sheets.join(QLatin1Char('|')));
+    }
+    return described;
 }
 
 void TestImposition::buildsBatches_data() {
@@ -387,6 +449,180 @@ void TestImposition::renderedSheetShowsStampAndBlankHalf() {
     QCOMPARE(qRed(at(200, 150)), 0);
     QCOMPARE(qAlpha(at(300, 250)), 0);          // unpainted parts of the page leave the paper blank
     QCOMPARE(qAlpha(sheet.pixel(300, 700)), 0); // the lone sheet's bottom half is empty
+}
+
+void TestImposition::vectorRunMatchesRaster_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("turn");
+    QTest::addColumn<bool>("cutLines");
+    QTest::addColumn<MultiPageMode>("multiPage");
+
+    const QStringList workedExample{"S1.pdf:300x400",  "L1.pdf:600x800", "S2.pdf:302x400",
+                                    "M.pdf:320x400x3", "L2.pdf:610x800", "S3.pdf:304x400"};
+    QTest::addRow("worked example") << workedExample << false << false << MultiPageMode::Skip;
+    QTest::addRow("worked example, cut lines") << workedExample << false << true << MultiPageMode::Skip;
+    // Receipts turn in their halves, a landscape A4 invoice on its full sheet, a wide invoice stays.
+    QTest::addRow("receipts and landscape A4, turned")
+        << QStringList{"R1.pdf:226.77x708.66", "A.pdf:841.89x595.28", "W.pdf:680.315x396.85",
+                       "R2.pdf:228x708.66", "R3.pdf:230x708.66"}
+        << true << true << MultiPageMode::Skip;
+    QTest::addRow("each page of a multi-page file")
+        << QStringList{"S1.pdf:300x400", "M.pdf:320x400+700x800+330x400", "S2.pdf:302x400"} << false << true
+        << MultiPageMode::EachPageAnInvoice;
+}
+
+void TestImposition::vectorRunMatchesRaster() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, turn);
+    QFETCH(bool, cutLines);
+    QFETCH(MultiPageMode, multiPage);
+
+    const QList<QueuedFilePtr> queue = makeFiles(files);
+    const auto run = [&](const PdfProcessingService& service, SheetMode mode, QStringList* lines) {
+        const LogCallback onLog = [lines](const QString& line) {
+            if (lines)
+                lines->append(line);
+        };
+        return blockingWait(
+            service.batchProcessFiles(queue, 2, onLog, sheetOptions(mode, turn, cutLines, multiPage)));
+    };
+    QStringList rasterLines;
+    QStringList vectorLines;
+    const QList<QByteArray> raster = run(_service, SheetMode::Raster, &rasterLines);
+    const QList<QByteArray> vector = run(_service, SheetMode::Vector, &vectorLines);
+    QCOMPARE(vectorLines, rasterLines);
+    QCOMPARE(describe(vector), describe(raster));
+    QVERIFY(!describe(vector).join(QString()).isEmpty());
+
+    int turned = 0;
+    for (qsizetype b = 0; b < raster.size(); ++b) {
+        const ReadBatch rasterBatch = readBatch(raster[b]);
+        const ReadBatch vectorBatch = readBatch(vector[b]);
+        QCOMPARE(vectorBatch.pages.size(), rasterBatch.pages.size());
+        for (qsizetype p = 0; p < rasterBatch.pages.size(); ++p) {
+            const ReadPage& images = rasterBatch.pages[p];
+            const ReadPage& forms = vectorBatch.pages[p];
+            QCOMPARE(forms.images.size(), images.images.size());
+            for (qsizetype i = 0; i < images.images.size(); ++i) {
+                QVERIFY(forms.images[i].form && !images.images[i].form);
+                QVERIFY2(near(forms.images[i].box, images.images[i].box),
+                         qPrintable(nameOf(images.images[i])));
+                QCOMPARE(isTurned(forms.images[i]), isTurned(images.images[i]));
+                turned += isTurned(forms.images[i]) ? 1 : 0;
+            }
+            // The cut line runs across pair sheets only.
+            const bool pair = images.images.size() == 2;
+            QCOMPARE(forms.content.contains("[3 3] 0 d"), cutLines && pair);
+            QCOMPARE(images.content.contains("[3 3] 0 d"), cutLines && pair);
+        }
+    }
+    QCOMPARE(turned > 0, turn);
+
+    // One worker, one file after another, gives the same bytes: the results are taken in list order.
+    PdfWorkerPool single({}, 1);
+    const PdfProcessingService oneByOne(single, PdfSheetWriter::IdMode::Static);
+    QCOMPARE(run(oneByOne, SheetMode::Vector, nullptr), vector);
+}
+
+void TestImposition::multiPageFiles_data() {
+    QTest::addColumn<MultiPageMode>("multiPage");
+    QTest::addColumn<SheetMode>("mode");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("batches");
+
+    for (const SheetMode mode : {SheetMode::Raster, SheetMode::Vector}) {
+        const char* modeName = mode == SheetMode::Vector ? "vector" : "raster";
+        QTest::addRow("skipped, %s", modeName)
+            << MultiPageMode::Skip << mode
+            << QStringList{"缓冲: S1.pdf (等待配对)", "跳过: M.pdf (页数: 3, 非发票文件)",
+                           "拼版: S1.pdf + S2.pdf", "直通: L.pdf", "跳过: E.pdf (页数: 2, 非发票文件)"}
+            << QStringList{"S1.pdf/S2.pdf|L.pdf"};
+        // The pages pair with the files around them and with each other, a large one goes alone.
+        QTest::addRow("each page an invoice, %s", modeName)
+            << MultiPageMode::EachPageAnInvoice << mode
+            << QStringList{"缓冲: S1.pdf (等待配对)",       "拼版: S1.pdf + M.pdf 第 1 页",
+                           "直通: M.pdf 第 2 页",           "缓冲: M.pdf 第 3 页 (等待配对)",
+                           "拼版: M.pdf 第 3 页 + S2.pdf",  "直通: L.pdf",
+                           "直通: E.pdf 第 1 页",           "缓冲: E.pdf 第 2 页 (等待配对)",
+                           "收尾: E.pdf 第 2 页 (单独成页)"}
+            << QStringList{"S1.pdf/M.pdf 第 1 页|M.pdf 第 2 页", "M.pdf 第 3 页/S2.pdf|L.pdf",
+                           "E.pdf 第 1 页|E.pdf 第 2 页"};
+    }
+}
+
+void TestImposition::multiPageFiles() {
+    QFETCH(MultiPageMode, multiPage);
+    QFETCH(SheetMode, mode);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, batches);
+
+    const QList<QueuedFilePtr> queue =
+        makeFiles({"S1.pdf:300x400", "M.pdf:320x400+700x800+330x400", "S2.pdf:302x400", "L.pdf:600x800",
+                   "E.pdf:620x800+340x400"});
+    QStringList lines;
+    const LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
+    const QList<QByteArray> result = blockingWait(
+        _service.batchProcessFiles(queue, 2, onLog, sheetOptions(mode, false, false, multiPage)));
+    QCOMPARE(lines, log);
+    QCOMPARE(describe(result), batches);
+    for (const QByteArray& bytes : result)
+        for (const ReadPage& page : readBatch(bytes).pages)
+            for (const PlacedImage& placed : page.images)
+                QCOMPARE(placed.form, mode == SheetMode::Vector);
+}
+
+void TestImposition::pageQpdfRefusesIsPlacedAsItsRender_data() {
+    QTest::addColumn<QStringList>("order"); // "R" the refused file, others from makeFiles
+    QTest::addColumn<QStringList>("log");
+
+    const QString fallback =
+        QStringLiteral("改用位图: R.pdf (矢量读取失败: qpdf finds no page 1: the document has 0 pages)");
+    QTest::addRow("second of a pair")
+        << QStringList{"S1.pdf:302x400", "R"}
+        << QStringList{"缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + R.pdf", fallback};
+    QTest::addRow("waiting, then first of a pair")
+        << QStringList{"R", "L.pdf:600x800", "S1.pdf:302x400"}
+        << QStringList{"缓冲: R.pdf (等待配对)", "直通: L.pdf", "拼版: R.pdf + S1.pdf", fallback};
+    QTest::addRow("alone at the end")
+        << QStringList{"R"} << QStringList{"缓冲: R.pdf (等待配对)", "收尾: R.pdf (单独成页)", fallback};
+}
+
+void TestImposition::pageQpdfRefusesIsPlacedAsItsRender() {
+    QFETCH(QStringList, order);
+    QFETCH(QStringList, log);
+
+    // PDFium shows the 300 x 400 pt page of R.pdf; qpdf finds none.
+    writeFile(QStringLiteral("in/R.pdf"), pageTreeWithoutArray());
+    _nameBySize.insert(sizeKey(600, 800), QStringLiteral("R.pdf"));
+    QList<QueuedFilePtr> queue;
+    for (const QString& entry : order)
+        queue += entry == QLatin1String("R")
+                     ? QList<QueuedFilePtr>{makeQueuedFile(QStringLiteral("in/R.pdf"))}
+                     : makeFiles({entry});
+
+    QStringList lines;
+    const LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
+    const auto run = [&](SheetMode mode, const LogCallback& onLine) {
+        return blockingWait(_service.batchProcessFiles(
+            queue, 5, onLine, sheetOptions(mode, false, false, MultiPageMode::Skip)));
+    };
+    const QList<QByteArray> vector = run(SheetMode::Vector, onLog);
+    QCOMPARE(lines, log);
+    const QList<QByteArray> raster = run(SheetMode::Raster, {});
+    QCOMPARE(describe(vector), describe(raster));
+
+    // R.pdf is its render, in the box and the sheet it has in raster mode; the others stay vectors.
+    const QList<ReadPage> vectorSheets = readBatch(vector.at(0)).pages;
+    const QList<ReadPage> rasterSheets = readBatch(raster.at(0)).pages;
+    for (qsizetype p = 0; p < vectorSheets.size(); ++p) {
+        for (qsizetype i = 0; i < vectorSheets[p].images.size(); ++i) {
+            const PlacedImage& placed = vectorSheets[p].images[i];
+            QCOMPARE(placed.form, nameOf(placed) != QLatin1String("R.pdf"));
+            QVERIFY(near(placed.box, rasterSheets[p].images[i].box));
+            if (!placed.form)
+                QCOMPARE(sizeKey(placed.pixelWidth, placed.pixelHeight), QStringLiteral("600x800"));
+        }
+    }
 }
 
 int main(int argc, char** argv) {

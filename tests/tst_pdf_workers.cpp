@@ -19,12 +19,18 @@ Q_DECLARE_METATYPE(tessavo::PdfWorkerLimits)
 
 namespace {
 
-enum class Ask { Measure, Render };
+enum class Ask { Measure, Render, Vector };
 
 QFuture<PdfWorkerReply> ask(PdfWorkerPool& pool, Ask what, const QString& path) {
-    return pool.submit(what == Ask::Measure
-                           ? PdfWorkerRequest::measure(path)
-                           : PdfWorkerRequest::renderAtScale(path, 0, 2, PdfWorkerRequest::Encoding::Planes));
+    switch (what) {
+    case Ask::Measure:
+        return pool.submit(PdfWorkerRequest::measure(path));
+    case Ask::Render:
+        break;
+    case Ask::Vector:
+        return pool.submit(PdfWorkerRequest::vector(path, 0));
+    }
+    return pool.submit(PdfWorkerRequest::renderAtScale(path, 0, 2, PdfWorkerRequest::Encoding::Planes));
 }
 
 // The error text of a request that must fail; empty when it did not.
@@ -115,6 +121,21 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QCOMPARE(readReply->pixels, pixels);
     QCOMPARE(readReply->text, reply.text);
 
+    PdfWorkerRequest vectorRequest = PdfWorkerRequest::vector(QStringLiteral("发票.pdf"), 2);
+    const std::optional<PdfWorkerRequest> readVectorRequest =
+        PdfWorkerCodec::decodeRequest(PdfWorkerCodec::encode(vectorRequest).mid(PdfWorkerCodec::headerSize));
+    QVERIFY(readVectorRequest);
+    QCOMPARE(readVectorRequest->kind, PdfWorkerRequest::Kind::Vector);
+    QCOMPARE(readVectorRequest->page, 2);
+    PdfWorkerReply vectorReply;
+    vectorReply.vectorPage = VectorPage(QByteArray("%PDF-1.7 one page"), QSizeF(226.77, 708.66));
+    const std::optional<PdfWorkerReply> readVectorReply =
+        PdfWorkerCodec::decodeReply(PdfWorkerCodec::encode(vectorReply).mid(PdfWorkerCodec::headerSize));
+    QVERIFY(readVectorReply);
+    QCOMPARE(readVectorReply->vectorPage.pdf(), vectorReply.vectorPage.pdf());
+    QCOMPARE(readVectorReply->vectorPage.size(), vectorReply.vectorPage.size());
+    QVERIFY(readReply->vectorPage.isNull());
+
     const std::optional<PdfWorkerReply> failure = PdfWorkerCodec::decodeReply(
         PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(QStringLiteral("not a PDF file")))
             .mid(PdfWorkerCodec::headerSize));
@@ -190,6 +211,15 @@ void TestPdfWorkers::answersEachKindOfRequest() {
     QCOMPARE(errorOf(pool.submit(PdfWorkerRequest::measure(_good, 5))),
              QStringLiteral("PdfException: page 6 is out of range: the document has 2 pages, path = '%1'")
                  .arg(_good));
+
+    // The vector page: read by qpdf, its visible size in points.
+    const PdfWorkerReply vector = blockingWait(pool.submit(PdfWorkerRequest::vector(_good, 1)));
+    QCOMPARE(vector.vectorPage.size(), QSizeF(100, 200));
+    QVERIFY(vector.vectorPage.pdf().startsWith("%PDF-"));
+    QVERIFY(vector.planes.isNull() && vector.pixels.isNull());
+    QCOMPARE(errorOf(pool.submit(PdfWorkerRequest::vector(_good, 5))),
+             QStringLiteral("PdfException: qpdf finds no page 6: the document has 2 pages, path = '%1'")
+                 .arg(_good));
 }
 
 void TestPdfWorkers::hostileFileEndsInClearError_data() {
@@ -220,6 +250,9 @@ void TestPdfWorkers::hostileFileEndsInClearError_data() {
     // Refused before any of it is read; the worker lives on.
     QTest::addRow("sparse 4 GiB file")
         << "sparse.pdf" << QByteArray() << (qint64(4) << 30) << PdfWorkerLimits() << int(Ask::Measure)
+        << "the file is larger than 256 MiB" << false;
+    QTest::addRow("sparse 4 GiB file, as vectors")
+        << "sparse.pdf" << QByteArray() << (qint64(4) << 30) << PdfWorkerLimits() << int(Ask::Vector)
         << "the file is larger than 256 MiB" << false;
 }
 

@@ -10,6 +10,24 @@
 
 using namespace tessavo;
 
+Q_DECLARE_METATYPE(tessavo::SheetOptions)
+
+namespace QTest {
+
+// How a failed comparison shows two option sets.
+template <>
+inline char* toString(const SheetOptions& options) {
+    return qstrdup(QStringLiteral("mode %1, cut lines %2, turning %3, multi-page %4")
+                       .arg(int(options.mode))
+                       .arg(options.cutLines)
+                       .arg(options.turnPages)
+                       .arg(int(options.multiPage))
+                       .toUtf8()
+                       .constData());
+}
+
+} // namespace QTest
+
 class TestPreferencesService : public QObject {
     Q_OBJECT
 
@@ -20,6 +38,9 @@ private slots:
     void storeThatCannotLoadFailsInit();
     void printerChoiceSurvivesRestart_data();
     void printerChoiceSurvivesRestart();
+    void sheetOptionsSurviveRestart_data();
+    void sheetOptionsSurviveRestart();
+    void unknownSheetOptionValuesReadAsDefaults();
 
 private:
     QTemporaryDir _dir;
@@ -96,6 +117,58 @@ void TestPreferencesService::printerChoiceSurvivesRestart() {
     blockingWait(restarted.init());
     QCOMPARE(restarted.printerName(), choices.isEmpty() ? QString() : choices.last());
     QCOMPARE(restarted.enablePreviewMode(), false);
+}
+
+void TestPreferencesService::sheetOptionsSurviveRestart_data() {
+    QTest::addColumn<SheetOptions>("options");
+    const auto with = [](const std::function<void(SheetOptions&)>& change) {
+        SheetOptions options;
+        change(options);
+        return options;
+    };
+    QTest::addRow("vector") << with([](SheetOptions& o) { o.mode = SheetMode::Vector; });
+    QTest::addRow("cut lines") << with([](SheetOptions& o) { o.cutLines = true; });
+    QTest::addRow("turning") << with([](SheetOptions& o) { o.turnPages = true; });
+    QTest::addRow("each page") << with(
+        [](SheetOptions& o) { o.multiPage = MultiPageMode::EachPageAnInvoice; });
+    QTest::addRow("all of them") << with([](SheetOptions& o) {
+        o = {SheetMode::Vector, true, true, MultiPageMode::EachPageAnInvoice};
+    });
+    QTest::addRow("back to the defaults") << SheetOptions();
+}
+
+void TestPreferencesService::sheetOptionsSurviveRestart() {
+    QFETCH(SheetOptions, options);
+    const QString path = _dir.filePath(QStringLiteral("sheets-") +
+                                       QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
+    {
+        PreferencesService prefs(path);
+        blockingWait(prefs.init());
+        QCOMPARE(prefs.sheetOptions(), SheetOptions()); // nothing saved: the sheets as they always were
+        // Something else first, so that the row's value is a change.
+        prefs.setSheetOptions({SheetMode::Vector, true, false, MultiPageMode::Skip});
+        prefs.setSheetOptions(options);
+        QCOMPARE(prefs.sheetOptions(), options);
+        QVERIFY(!prefs.enablePreviewMode()); // a preference of its own
+        QTRY_VERIFY(QFile::exists(path));
+    }
+    PreferencesService restarted(path);
+    blockingWait(restarted.init());
+    QCOMPARE(restarted.sheetOptions(), options);
+}
+
+void TestPreferencesService::unknownSheetOptionValuesReadAsDefaults() {
+    // A store written by a later version, with values this one does not know.
+    const QString path = _dir.filePath(QStringLiteral("later.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nsheet_mode=svg\nmulti_page=first_page\ncut_lines=true\n");
+    file.close();
+    PreferencesService prefs(path);
+    blockingWait(prefs.init());
+    SheetOptions expected;
+    expected.cutLines = true;
+    QCOMPARE(prefs.sheetOptions(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPreferencesService)

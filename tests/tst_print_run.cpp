@@ -128,7 +128,7 @@ PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint6
         if (onLine)
             onLine(line);
     };
-    return blockingWait(run.run(files, limit, engine, output, log, progress, history));
+    return blockingWait(run.run(files, limit, engine, output, log, progress, {}, history));
 }
 
 QList<QByteArray> TestPrintRun::previewFiles() const {

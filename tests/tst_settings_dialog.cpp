@@ -1,7 +1,8 @@
 #include "async/BlockingWait.h"
 #include "pages/PrinterChoice.h"
-#include "pages/SettingsDialog.h"
 #include "config/PreferencesService.h"
+#include "pages/SettingsDialog.h"
+#include "ui/ChoiceRow.h"
 #include "ui/DialogOverlay.h"
 #include "ui/SwitchRow.h"
 #include "ui/ToggleSwitch.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +74,9 @@ private slots:
     void keyboardStaysInsideTheDialog();
     void printerList_data();
     void printerList();
+    void sheetOptionRowsSayWhatTheyDo();
+    void sheetOptionsAreSavedAtOnce_data();
+    void sheetOptionsAreSavedAtOnce();
 
 private:
     SettingsDialog* _open(PreferencesService& prefs);
@@ -296,16 +302,21 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
     QPointer<SettingsDialog> dialog = _open(*_prefs);
 
     // Tab and Backtab cycle through the dialog's controls and never reach the screen behind it.
-    QSet<QWidget*> visited;
-    for (int i = 0; i < 6; ++i) {
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused);
-        QVERIFY2(dialog->isAncestorOf(focused), qPrintable(focused->metaObject()->className()));
-        visited.insert(focused);
-        QTest::keyClick(focused, i < 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+    const QSet<QWidget*> controls{dialog->previewRow()->toggle(),     dialog->printerChoice()->list(),
+                                  dialog->sheetModeRow()->comboBox(), dialog->cutLinesRow()->toggle(),
+                                  dialog->turnPagesRow()->toggle(),   dialog->multiPageRow()->comboBox(),
+                                  dialog->okButton()};
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QSet<QWidget*> visited;
+        for (qsizetype i = 0; i < controls.size() + 1; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QVERIFY2(dialog->isAncestorOf(focused), qPrintable(focused->metaObject()->className()));
+            visited.insert(focused);
+            QTest::keyClick(focused, key);
+        }
+        QCOMPARE(visited, controls);
     }
-    QCOMPARE(visited, (QSet<QWidget*>{dialog->previewRow()->toggle(), dialog->printerChoice()->list(),
-                                      dialog->okButton()}));
 
     // Space works the switch like a click.
     dialog->previewRow()->toggle()->setFocus();
@@ -356,6 +367,102 @@ void TestSettingsDialog::printerList() {
     emit choice->list()->activated(choose);
     QCOMPARE(_prefs->printerName(), chosen);
     QCOMPARE(_changes, 1);
+}
+
+void TestSettingsDialog::sheetOptionRowsSayWhatTheyDo() {
+    SettingsDialog* dialog = _open(*_prefs);
+    const auto choices = [](ChoiceRow* row) {
+        QStringList texts;
+        for (int i = 0; i < row->comboBox()->count(); ++i)
+            texts.append(row->comboBox()->itemText(i));
+        return texts;
+    };
+    QCOMPARE(choices(dialog->sheetModeRow()),
+             (QStringList{QStringLiteral("位图（2 倍）"), QStringLiteral("矢量（更清晰，文件更小）")}));
+    QCOMPARE(choices(dialog->multiPageRow()),
+             (QStringList{QStringLiteral("跳过多页文件"), QStringLiteral("每页作为一张发票")}));
+
+    // Nothing saved: the sheets as they have always been made.
+    QCOMPARE(dialog->sheetModeRow()->currentIndex(), 0);
+    QVERIFY(!dialog->cutLinesRow()->isChecked());
+    QVERIFY(!dialog->turnPagesRow()->isChecked());
+    QCOMPARE(dialog->multiPageRow()->currentIndex(), 0);
+
+    // One column of rows under the preview switch, each with its title and a visible line on what it does,
+    // the choices wide enough for their longest value.
+    const QList<QWidget*> rows{dialog->previewRow(), dialog->sheetModeRow(), dialog->cutLinesRow(),
+                               dialog->turnPagesRow(), dialog->multiPageRow()};
+    const auto top = [dialog](QWidget* w) { return w->mapTo(dialog, QPoint(0, 0)).y(); };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i]->width(), 500);
+        QVERIFY(i == 0 || top(rows[i - 1]) + rows[i - 1]->height() <= top(rows[i]));
+        const QList<QLabel*> labels = rows[i]->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 2);
+        for (QLabel* label : labels)
+            QVERIFY(label->isVisible() && !label->text().isEmpty());
+    }
+    QVERIFY(top(dialog->multiPageRow()) < top(dialog->okButton()));
+    for (ChoiceRow* row : {dialog->sheetModeRow(), dialog->multiPageRow()}) {
+        QComboBox* box = row->comboBox();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(box->itemText(i)),
+                     qPrintable(box->itemText(i)));
+    }
+    QCOMPARE(dialog->sheetModeRow()->comboBox()->width(), dialog->multiPageRow()->comboBox()->width());
+    QCOMPARE(storedOnDisk(_storePath), std::nullopt); // showing writes nothing
+}
+
+void TestSettingsDialog::sheetOptionsAreSavedAtOnce_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("changed"); // which option changed: 0 mode, 1 cut lines, 2 turning, 3 multi-page
+
+    QTest::addRow("矢量") << QStringLiteral("mode") << 0;
+    QTest::addRow("裁切线") << QStringLiteral("cut") << 1;
+    QTest::addRow("自动旋转") << QStringLiteral("turn") << 2;
+    QTest::addRow("每页作为一张发票") << QStringLiteral("multi") << 3;
+}
+
+void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
+    QFETCH(QString, control);
+    QFETCH(int, changed);
+
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+    // A choice is made from the keyboard as a user makes it: the next value of the closed list.
+    if (control == QStringLiteral("mode"))
+        QTest::keyClick(dialog->sheetModeRow()->comboBox(), Qt::Key_Down);
+    else if (control == QStringLiteral("cut"))
+        _click(dialog->cutLinesRow());
+    else if (control == QStringLiteral("turn"))
+        _click(dialog->turnPagesRow());
+    else
+        QTest::keyClick(dialog->multiPageRow()->comboBox(), Qt::Key_Down);
+
+    const SheetOptions saved = _prefs->sheetOptions();
+    const QList<bool> set{saved.mode == SheetMode::Vector, saved.cutLines, saved.turnPages,
+                          saved.multiPage == MultiPageMode::EachPageAnInvoice};
+    for (qsizetype i = 0; i < set.size(); ++i)
+        QCOMPARE(set[i], i == changed);
+    QVERIFY(!_prefs->enablePreviewMode());
+    QCOMPARE(_changes, 1);
+
+    // Closed, restarted over the same store once the write has reached the disk, opened again.
+    _click(dialog->overlay(), QPoint(5, 5));
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(QFile(_storePath).exists());
+    _prefs.reset();
+    PreferencesService restarted(_storePath);
+    blockingWait(restarted.init());
+    QCOMPARE(restarted.sheetOptions(), saved);
+    SettingsDialog* reopened = _open(restarted);
+    QCOMPARE(reopened->sheetModeRow()->currentIndex(), changed == 0 ? 1 : 0);
+    QCOMPARE(reopened->cutLinesRow()->isChecked(), changed == 1);
+    QCOMPARE(reopened->turnPagesRow()->isChecked(), changed == 2);
+    QCOMPARE(reopened->multiPageRow()->currentIndex(), changed == 3 ? 1 : 0);
+    reopened->overlay()->dismiss();
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -46,6 +46,7 @@ private slots:
     void mainWindowComesUpInItsStartShape_data();
     void mainWindowComesUpInItsStartShape();
     void facilityFailureIsReportedAndStartupGoesOn();
+    void runsReadTheSavedSheetOptions();
 
 private:
     QTemporaryDir _data;
@@ -174,6 +175,19 @@ void TestStartup::facilityFailureIsReportedAndStartupGoesOn() {
                  console.first().contains(QStringLiteral("no portal")) &&
                  console.first().contains(QStringLiteral("may not work as expected")),
              qPrintable(console.first()));
+}
+
+void TestStartup::runsReadTheSavedSheetOptions() {
+    QTemporaryDir dir;
+    ConfigService configService(sourcesIn(dir, "max_file_count: 42\nbatch_page_limit: 5\n"));
+    PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    blockingWait(prefs.init());
+    const AppServices services = systemServices(configService, prefs);
+    QCOMPARE(services.home.sheetOptions(), SheetOptions());
+    // Read when a run asks, not copied when the services are made.
+    const SheetOptions chosen{SheetMode::Vector, true, true, MultiPageMode::EachPageAnInvoice};
+    prefs.setSheetOptions(chosen);
+    QVERIFY(services.home.sheetOptions() == chosen);
 }
 
 QTEST_MAIN(TestStartup)

@@ -5,6 +5,7 @@
 #include "errors/PdfError.h"
 #include "platform/NativePath.h"
 #include "support/BatchReader.h"
+#include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -30,29 +31,6 @@ using namespace tessavo::testing;
 Q_DECLARE_METATYPE(tessavo::testing::TestPage)
 
 namespace {
-
-// A file whose /Pages node names its page directly instead of in an array: PDFium shows the page, qpdf
-// finds no page at all.
-QByteArray pageTreeWithoutArray() {
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids 3 0 R /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Resources << >> >>",
-        "<< /Length 24 >>\nstream\n1 0 0 rg 0 0 40 40 re f\nendstream",
-    };
-    QByteArray pdf = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 // Annotations of every kind of visibility over `page`: a stamp that prints (the makePdf one, green), one
 // that does not print (blue, bottom-left) and a hidden one that would print (blue, bottom-right).

@@ -28,6 +28,7 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     // One history for the window, in the user's data folder, shared with other windows and tessavo-impose.
     home.history = std::make_shared<HistoryStore>(HistoryStore::defaultPath());
     home.skipDuplicates = true;
+    home.sheetOptions = [&prefs] { return prefs.sheetOptions(); };
     return {config, prefs, std::move(home)};
 }
 

@@ -13,14 +13,14 @@ class PreferencesService;
 struct AppServices {
     ConfigService& config;
     PreferencesService& prefs;
-    // Choosers, printer, PDF workers, launcher, clock, temporary folder, limits, preview flag, the chosen
-    // printer, the print history.
+    // Choosers, printer, PDF workers, launcher, clock, temporary folder, limits, preview flag, sheet
+    // options, the chosen printer, the print history.
     HomePageState::Facilities home;
 };
 
 // The system's own: the native choosers, the default print service, the desktop's launcher, the system's
-// temporary folder and clock; the limits read from `config` and the preview flag from `prefs` when
-// asked. Both must outlive the services.
+// temporary folder and clock; the limits read from `config` and the preview flag and sheet options from
+// `prefs` when asked. Both must outlive the services.
 AppServices systemServices(ConfigService& config, PreferencesService& prefs);
 
 } // namespace tessavo

@@ -36,8 +36,8 @@ using namespace tessavo;
 namespace {
 
 const char usageText[] =
-    "Usage: tessavo-impose [-o DIR] [-n N] PATH...\n"
-    "       tessavo-impose --print [--printer NAME] [-n N] PATH...\n"
+    "Usage: tessavo-impose [-o DIR] [-n N] [SHEET OPTIONS] PATH...\n"
+    "       tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...\n"
     "       tessavo-impose --history\n"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
     "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
@@ -54,6 +54,16 @@ const char usageText[] =
     "  --help          show this text\n"
     "\n"
     "A file whose content or invoice number repeats one taken before is skipped with a line saying so.\n"
+    "Sheet options, all off by default:\n"
+    "  --vector            place each invoice page as it is (vectors: sharper print, smaller files)\n"
+    "                      instead of as a picture rendered at twice its size; a page that cannot be\n"
+    "                      read that way is placed as the picture, and the log says so\n"
+    "  --cut-lines         a light-grey dashed line between the two invoices of a sheet\n"
+    "  --turn              turn an invoice by 90 degrees when that prints it larger (tall receipts,\n"
+    "                      landscape A4 invoices)\n"
+    "  --multi-page=each   place every page of a multi-page PDF as an invoice of its own, in order\n"
+    "  --multi-page=skip   skip multi-page PDFs (the default)\n"
+    "\n"
     "Prints each written path on standard output and the log on standard error.\n"
     "The batches take their names only once all of them are built: a run that fails leaves the folder\n"
     "as it was. A run that succeeds removes the batch_N.pdf files of earlier runs numbered beyond its\n"
@@ -111,6 +121,7 @@ struct Options {
     bool print = false;
     QString printer; // empty: the default printer
     bool history = false;
+    SheetOptions sheets;
 };
 
 // Returns an error text, or an empty string when the arguments are fine.
@@ -128,6 +139,20 @@ QString parseArguments(const QStringList& args, Options& options) {
             options.print = true;
         } else if (arg == QLatin1String("--history")) {
             options.history = true;
+        } else if (arg == QLatin1String("--vector")) {
+            options.sheets.mode = SheetMode::Vector;
+        } else if (arg == QLatin1String("--cut-lines")) {
+            options.sheets.cutLines = true;
+        } else if (arg == QLatin1String("--turn")) {
+            options.sheets.turnPages = true;
+        } else if (arg.startsWith(QLatin1String("--multi-page="))) {
+            const QString value = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
+            if (value == QLatin1String("each"))
+                options.sheets.multiPage = MultiPageMode::EachPageAnInvoice;
+            else if (value == QLatin1String("skip"))
+                options.sheets.multiPage = MultiPageMode::Skip;
+            else
+                return QStringLiteral("--multi-page needs each or skip, not '%1'").arg(value);
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n") ||
                    arg == QLatin1String("--printer")) {
             if (i + 1 >= args.size())
@@ -189,6 +214,7 @@ std::chrono::milliseconds batchPause() {
 // Exit status 0 when every batch printed, 3 when some did not, 1 when the engine failed (the run has
 // logged why).
 int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QString& printer,
+                 const SheetOptions& sheets,
                  const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
     const PdfProcessingService engine(*pdfWorkers);
     // Print mode only: no launcher and no temporary folder are ever asked for.
@@ -200,7 +226,7 @@ int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QStr
     RunHistory history(store, [](const QString& text) { logLine(RunHistory::problemLine(text)); });
     try {
         const PrintRun::Result result =
-            blockingWait(run.run(files, batchSize, engine, output, log, nullptr, &history));
+            blockingWait(run.run(files, batchSize, engine, output, log, nullptr, sheets, &history));
         return result.failedCount == 0 ? 0 : 3;
     } catch (...) {
         return 1;
@@ -276,7 +302,7 @@ int main(int argc, char** argv) {
         pdfWorkers->start();
         if (options.print)
             return printBatches(collectFiles(options.paths, nullptr, *pdfWorkers), batchSize, options.printer,
-                                pdfWorkers);
+                                options.sheets, pdfWorkers);
 
         BatchFolder output(options.outputDir);
         output.prepare();
@@ -287,7 +313,7 @@ int main(int argc, char** argv) {
             [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
                 output.add(batch);
             };
-        blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch));
+        blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch, options.sheets));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
     } catch (...) {

@@ -1,6 +1,8 @@
 #include "RequestHandler.h"
 
 #include "engine/RenderSize.h"
+#include "engine/VectorPage.h"
+#include "errors/PdfError.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -88,12 +90,7 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
                   QSizeF(request.pixelWidth, request.pixelWidth * points.height() / points.width()), 1)
             : RenderSize::of(points, request.scale);
     if (!RenderSize::accepted(pixels)) {
-        return PdfWorkerReply::pdfFailure(
-            QStringLiteral("page %1 is too large to render: %2 x %3 pixels, more than %4 million pixels")
-                .arg(request.page + 1)
-                .arg(pixels.width())
-                .arg(pixels.height())
-                .arg(RenderSize::maxPixels / 1'000'000));
+        return PdfWorkerReply::pdfFailure(RenderSize::refusal(request.page, pixels));
     }
     QImage image;
     if (pixels.width() > 0 && pixels.height() > 0) {
@@ -111,14 +108,27 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
     return reply;
 }
 
+PdfWorkerReply vector(const QString& path, const PdfWorkerRequest& request) {
+    PdfWorkerReply reply;
+    try {
+        reply.vectorPage = VectorPage::extract(NativePath::fromQString(path), request.page);
+    } catch (const PdfError& e) {
+        return PdfWorkerReply::pdfFailure(e.cause());
+    }
+    return reply;
+}
+
 } // namespace
 
 PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
-    OpenDocument open(QDir(request.directory).filePath(request.path));
-    // A file far larger than any invoice is refused before PDFium reads any of it.
+    const QString path = QDir(request.directory).filePath(request.path);
+    OpenDocument open(path);
+    // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
     if (open.size() > _limits.maxFileBytes)
         return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
                                           _limits.maxFileSizeText());
+    if (request.kind == PdfWorkerRequest::Kind::Vector)
+        return vector(path, request);
     const QPdfDocument::Error error = open.load();
     if (error != QPdfDocument::Error::None)
         return PdfWorkerReply::pdfFailure(loadErrorCause(error));
@@ -144,6 +154,8 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     case PdfWorkerRequest::Kind::Text:
         reply.text = document.getAllText(request.page).text();
         return reply;
+    case PdfWorkerRequest::Kind::Vector:
+        break;
     }
     return PdfWorkerReply::messageFailure(QStringLiteral("Unknown PDF worker request"));
 }

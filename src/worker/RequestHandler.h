@@ -6,8 +6,9 @@
 
 namespace tessavo {
 
-// The work of a PDF worker: opens the request's file with PDFium (QPdfDocument), answers and closes it
-// again, on every path. Failures come back as replies, never as exceptions.
+// The work of a PDF worker: opens the request's file with PDFium (QPdfDocument), or with qpdf for a
+// vector page, answers and closes it again, on every path. Failures come back as replies, never as
+// exceptions.
 class RequestHandler {
 public:
     // Only limits.maxFileBytes is used here; the others are the parent's and the process's.

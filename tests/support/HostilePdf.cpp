@@ -143,6 +143,15 @@ QByteArray inflatingContentPdf(qint64 inflatedBytes) {
     });
 }
 
+QByteArray pageTreeWithoutArray() {
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids 3 0 R /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Resources << >> >>",
+        stream("", "1 0 0 rg 0 0 40 40 re f"),
+    });
+}
+
 void writeSparsePdf(const QString& path, qint64 size) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.7\n") != 9 || !file.resize(size))

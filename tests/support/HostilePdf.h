@@ -5,7 +5,7 @@
 
 namespace tessavo::testing {
 
-// Small PDF files that attack the PDF engine, each a few lines of PDF text made on the spot.
+// Small PDF files that attack the PDF engine or qpdf, each a few lines of PDF text made on the spot.
 
 // One page whose form XObject draws itself twice: PDFium's memory grows until something stops it.
 QByteArray selfDrawingFormPdf();
@@ -17,6 +17,10 @@ QByteArray deepPageTreePdf(int levels);
 // One page whose content stream inflates to `inflatedBytes` spaces through two Flate filters: a few
 // kilobytes on disk. PDFium inflates the whole stream when it loads the page to render it.
 QByteArray inflatingContentPdf(qint64 inflatedBytes);
+
+// A file whose /Pages node names its 300 x 400 pt page directly instead of in an array: PDFium shows
+// the page, qpdf finds no page at all.
+QByteArray pageTreeWithoutArray();
 
 // A file of `size` bytes that starts like a PDF and is all holes after that: sparse, so it takes no
 // room on disk, but a reader that reads it reads all of it.

@@ -35,6 +35,28 @@ void FileListModel::sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr&
                 emit dataChanged(index(int(row)), index(int(row)), {SelectedRole});
         }
     }
+    _syncVerdicts();
+}
+
+void FileListModel::_syncVerdicts() {
+    // One range over the rows that changed: checks complete one by one, so it is mostly one row.
+    int first = -1;
+    int last = -1;
+    QHash<const QueuedFile*, FileCheck::Verdict> verdicts;
+    verdicts.reserve(_files.size());
+    for (int row = 0; row < _files.size(); ++row) {
+        const QueuedFile* file = _files[row].get();
+        const FileCheck::Verdict verdict = _checkOf(_files[row]).verdict;
+        verdicts.insert(file, verdict);
+        const auto shown = _verdicts.constFind(file);
+        if (shown != _verdicts.constEnd() && *shown != verdict) {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    _verdicts = std::move(verdicts);
+    if (first >= 0)
+        emit dataChanged(index(first), index(last), {VerdictRole, TagRole, Qt::ToolTipRole});
 }
 
 void FileListModel::syncPrinted(const std::function<QDateTime(const QueuedFile&)>& printedAt) {
@@ -72,8 +94,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return file->displayName();
     case Qt::ToolTipRole:
+        return file->path() + QLatin1Char('\n') + _checkOf(file).description();
     case PathRole:
         return file->path();
+    case VerdictRole:
+        return int(_checkOf(file).verdict);
+    case TagRole:
+        return _checkOf(file).tag();
     case SelectedRole:
         return file == _selected;
     case PrintedRole:

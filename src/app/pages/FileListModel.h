@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intake/FileCheck.h"
 #include "intake/QueuedFile.h"
 
 #include <QAbstractListModel>
@@ -20,10 +21,17 @@ public:
         SelectedRole = Qt::UserRole + 1,
         PathRole,
         PrintedRole, // "已打印 MM-dd HH:mm" when the file's content was printed before, else empty
+        VerdictRole, // FileCheck::Verdict, as an int
+        TagRole,     // the check's short tag
     };
+    using CheckLookup = std::function<FileCheck(const QueuedFilePtr&)>;
 
-    using QAbstractListModel::QAbstractListModel;
+    // `checkOf` tells what each file was found to be.
+    explicit FileListModel(CheckLookup checkOf, QObject* parent = nullptr)
+        : QAbstractListModel(parent)
+        , _checkOf(std::move(checkOf)) {}
 
+    // Also repaints the rows whose check has changed since the last sync.
     void sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr& selected);
     // When each file was printed before (HomePageState::printedAt); rows whose label changes are redrawn.
     void syncPrinted(const std::function<QDateTime(const QueuedFile&)>& printedAt);
@@ -33,7 +41,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void _syncVerdicts();
+
+    CheckLookup _checkOf;
     QList<QueuedFilePtr> _files;
+    QHash<const QueuedFile*, FileCheck::Verdict> _verdicts; // as the rows last showed them
     QueuedFilePtr _selected;
     QHash<const QueuedFile*, QString> _printed; // for the files of _files printed before
 };

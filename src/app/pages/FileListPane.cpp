@@ -42,8 +42,9 @@ QWidget* bar(QLayout* layout, const char* name) {
 FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     : QWidget(parent)
     , _state(state)
-    , _model(new FileListModel(this))
+    , _model(new FileListModel([&state](const QueuedFilePtr& file) { return state.checkOf(file); }, this))
     , _title(new QLabel)
+    , _plan(new QLabel)
     , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton",
                             ColorScheme::forPalette(palette()).primary))
     , _addFolder(headerButton(Icon::AddFolder, QStringLiteral("添加文件夹"), "addFolderButton",
@@ -54,10 +55,11 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     , _clear(new QPushButton(QStringLiteral("Clear"))) {
     setObjectName(QStringLiteral("fileListPane"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
-    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter { background: %1; }"
+    setStyleSheet(QStringLiteral("#fileListHeader, #fileListFooter, #runPlan { background: %1; }"
+                                 "#runPlan { border-bottom: 1px solid %2; color: %3; }"
                                  "#fileListHeader { border-bottom: 1px solid %2; }"
                                  "#fileListFooter { border-top: 1px solid %2; }")
-                      .arg(scheme.paneHeader.name(), scheme.divider.name()));
+                      .arg(scheme.paneHeader.name(), scheme.divider.name(), scheme.onSurfaceVariant.name()));
 
     auto* folderIcon = new QLabel;
     folderIcon->setPixmap(
@@ -68,6 +70,14 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     _title->setFont(bold);
     auto* headerLayout = new QHBoxLayout;
     headerLayout->setContentsMargins(12, 6, 6, 6);
+    _plan->setObjectName(QStringLiteral("runPlan"));
+    QFont small = _plan->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    _plan->setFont(small);
+    _plan->hide();
+    // Under the header, the pane's whole width: the line is longer than the room beside the buttons.
+    _plan->setWordWrap(true);
+    _plan->setContentsMargins(14, 4, 8, 4);
     headerLayout->addWidget(folderIcon);
     headerLayout->addWidget(_title);
     headerLayout->addStretch();
@@ -109,6 +119,7 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar(headerLayout, "fileListHeader"));
+    layout->addWidget(_plan);
     layout->addWidget(_area, 1);
     layout->addWidget(_footer);
 
@@ -157,6 +168,9 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
 void FileListPane::sync() {
     const QList<QueuedFilePtr>& files = _state.files();
     _title->setText(QStringLiteral("文件列表 (%1)").arg(files.size()));
+    const QString plan = _state.plan().summary();
+    _plan->setText(plan);
+    _plan->setVisible(!plan.isEmpty());
     _model->sync(files, _state.selectedFile());
     _model->syncPrinted([this](const QueuedFile& file) { return _state.printedAt(file); });
     _area->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(_hint) : _list);

@@ -22,6 +22,8 @@ public:
     void sync();
 
     QLabel* title() const { return _title; }
+    // What a run of the list would make: sheets, batches, skipped and unreadable files.
+    QLabel* plan() const { return _plan; }
     QListView* list() const { return _list; }
     QLabel* hint() const { return _hint; }
     QPushButton* clearButton() const { return _clear; }
@@ -35,6 +37,7 @@ private:
     HomePageState& _state;
     FileListModel* _model;
     QLabel* _title;
+    QLabel* _plan;
     IconButton* _addFile;
     IconButton* _addFolder;
     QStackedWidget* _area;

@@ -1,5 +1,6 @@
 #include "pages/FileRowDelegate.h"
 
+#include "intake/FileCheck.h"
 #include "pages/FileListModel.h"
 #include "ui/ColorScheme.h"
 #include "ui/Icons.h"
@@ -27,6 +28,9 @@ QColor tint(QColor colour, qreal opacity) {
 FileRowDelegate::FileRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
     , _selectedBackground(ColorScheme::forPalette(QApplication::palette()).primarySurface)
+    , _tagText(ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant)
+    , _tagWarning(ColorScheme::forPalette(QApplication::palette()).warning)
+    , _tagError(ColorScheme::forPalette(QApplication::palette()).error)
     , _selectedPdf(makeIcon(Icon::PdfDocument, ColorScheme::forPalette(QApplication::palette()).primary))
     , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
     , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant))
@@ -55,23 +59,40 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
-    // A file printed before says when, in a tag before the bin; the name gives way to it.
-    int textRight = bin.left() - 4;
+    // The check's tag sits left of the bin and the printed-before tag left of it, each as wide as its
+    // text; the name takes what is left.
+    const auto verdict = FileCheck::Verdict(index.data(FileListModel::VerdictRole).toInt());
+    const QString tag = index.data(FileListModel::TagRole).toString();
+    QFont tagFont = option.font;
+    tagFont.setPointSizeF(tagFont.pointSizeF() * 0.85);
+    const QFontMetrics tagMetrics(tagFont);
+    const int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + 12;
+    const QRect tagBox(bin.left() - 4 - tagWidth, row.top() + (row.height() - tagMetrics.height() - 4) / 2,
+                       tagWidth, tagMetrics.height() + 4);
+    painter->setFont(tagFont);
+    if (tagWidth > 0) {
+        const QColor colour = verdict == FileCheck::Verdict::Unreadable  ? _tagError
+                              : verdict == FileCheck::Verdict::MultiPage ? _tagWarning
+                                                                         : _tagText;
+        QColor fill = colour;
+        fill.setAlphaF(0.12);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(tagBox, 4, 4);
+        painter->setPen(colour);
+        painter->drawText(tagBox, Qt::AlignCenter, tag);
+    }
+    int textRight = tagBox.left() - 6;
     const QString printed = index.data(FileListModel::PrintedRole).toString();
     if (!printed.isEmpty()) {
-        QFont small = option.font;
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        const QFontMetrics metrics(small);
-        const QRect tag(textRight - metrics.horizontalAdvance(printed) - 12,
-                        row.top() + (row.height() - metrics.height() - 6) / 2,
-                        metrics.horizontalAdvance(printed) + 12, metrics.height() + 6);
+        const int width = tagMetrics.horizontalAdvance(printed) + 12;
+        const QRect printedBox(textRight - width, tagBox.top(), width, tagBox.height());
         painter->setPen(Qt::NoPen);
         painter->setBrush(_printedBackground);
-        painter->drawRoundedRect(tag, tag.height() / 2.0, tag.height() / 2.0);
-        painter->setFont(small);
+        painter->drawRoundedRect(printedBox, 4, 4);
         painter->setPen(_printedText);
-        painter->drawText(tag, Qt::AlignCenter, printed);
-        textRight = tag.left() - 6;
+        painter->drawText(printedBox, Qt::AlignCenter, printed);
+        textRight = printedBox.left() - 6;
     }
 
     QFont font = option.font;

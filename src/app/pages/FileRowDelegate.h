@@ -4,8 +4,8 @@
 
 namespace tessavo {
 
-// Draws a file row (PDF icon, display name, when it was printed before, bin button) and turns clicks
-// into row taps and deletions.
+// Draws a file row (PDF icon, display name, when it was printed before, what the check found, bin
+// button) and turns clicks into row taps and deletions.
 // Rows are painted, not built from widgets, so a long list costs only the rows in view.
 class FileRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -31,6 +31,9 @@ signals:
 private:
     // Made once: every visible row draws them on every paint.
     QColor _selectedBackground;
+    QColor _tagText;  // a row the run takes as it is
+    QColor _tagWarning; // skipped
+    QColor _tagError;   // unreadable
     QIcon _selectedPdf;
     QIcon _plainPdf;
     QIcon _bin;

@@ -26,6 +26,7 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     : QWidget(parent)
     , _askPrinterProblem([this](const QString& problem) { return askPrinterProblem(this, problem); })
     , _askPrintedBefore([this](const QStringList& files) { return askPrintedBefore(this, files); })
+    , _askUnreadable([this](const QStringList& names) { return askUnreadable(this, names); })
     , _prefs(prefs)
     , _printService(facilities.printService)
     , _state(std::make_unique<HomePageState>(facilities)) {
@@ -55,6 +56,8 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     connect(_body, &DropArea::dragLeft, _state.get(), [this] { _state->setDragging(false); });
     connect(_body, &DropArea::dropped, _state.get(), &HomePageState::dropPaths);
     connect(_state.get(), &HomePageState::changed, this, &HomePage::rebuild);
+    // The log keeps its place as lines come in; only a failure, which opens it, brings its end in view.
+    connect(_state.get(), &HomePageState::runFailed, _logPanel, &LogPanel::scrollToEnd);
     rebuild();
 }
 
@@ -126,6 +129,16 @@ QCoro::Task<> HomePage::startChecked(HomePage* page) {
         co_await page->_state->_startPrinting();
         co_return;
     }
+    QStringList unreadable;
+    for (const QueuedFilePtr& file : page->_state->unreadableFiles())
+        unreadable.append(file->displayName());
+    if (!unreadable.isEmpty()) {
+        if (page->_askUnreadable(unreadable) != UnreadableAnswer::RemoveAndStart || !guard)
+            co_return;
+        page->_state->removeUnreadableFiles();
+        if (page->_state->files().isEmpty())
+            co_return;
+    }
     // Read again now: another window may have printed some of these files since they were added.
     co_await page->_state->refreshPrintedBefore();
     if (!guard)
@@ -187,6 +200,25 @@ HomePage::PrintedBeforeAnswer HomePage::askPrintedBefore(QWidget* parent, const 
     if (box.clickedButton() == skip)
         return PrintedBeforeAnswer::Skip;
     return box.clickedButton() == anyway ? PrintedBeforeAnswer::PrintAnyway : PrintedBeforeAnswer::Cancel;
+}
+
+HomePage::UnreadableAnswer HomePage::askUnreadable(QWidget* parent, const QStringList& names) {
+    // A long list is cut: the rows show every name, the dialog only needs to say which kind of trouble.
+    constexpr qsizetype shown = 8;
+    QString list = names.mid(0, shown).join(QLatin1Char('\n'));
+    if (names.size() > shown)
+        list += QStringLiteral("\n……另有 %1 个").arg(names.size() - shown);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("有无法读取的文件"),
+                    QStringLiteral("列表中有 %1 个文件无法读取，打印会在第一个这样的文件处停止:\n\n%2\n\n"
+                                   "可以移除这些文件后开始，或者取消。")
+                        .arg(names.size())
+                        .arg(list),
+                    QMessageBox::NoButton, parent);
+    QPushButton* remove = box.addButton(QStringLiteral("移除并开始"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(remove);
+    box.exec();
+    return box.clickedButton() == remove ? UnreadableAnswer::RemoveAndStart : UnreadableAnswer::Cancel;
 }
 
 void HomePage::_showSettingsDialog() {

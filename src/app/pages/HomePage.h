@@ -46,6 +46,14 @@ public:
         _askPrintedBefore = std::move(ask);
     }
 
+    // The question before a run whose list holds files that cannot be read: the run would end at the
+    // first of them.
+    enum class UnreadableAnswer { RemoveAndStart, Cancel };
+    static UnreadableAnswer askUnreadable(QWidget* parent, const QStringList& names);
+    void setUnreadableQuestion(std::function<UnreadableAnswer(const QStringList&)> ask) {
+        _askUnreadable = std::move(ask);
+    }
+
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }
     IconButton* logToggle() const { return _logToggle; }
@@ -83,6 +91,7 @@ private:
 
     std::function<PrinterProblemAnswer(const QString&)> _askPrinterProblem;
     std::function<PrintedBeforeAnswer(const QStringList&)> _askPrintedBefore;
+    std::function<UnreadableAnswer(const QStringList&)> _askUnreadable;
     PreferencesService& _prefs;
     std::shared_ptr<PrintService> _printService; // lists the printers in the settings dialog
     std::unique_ptr<HomePageState> _state;

@@ -112,4 +112,10 @@ void LogPanel::sync() {
     bar->setValue(position);
 }
 
+void LogPanel::scrollToEnd() {
+    QMetaObject::invokeMethod(
+        this, [this] { _view->verticalScrollBar()->setValue(_view->verticalScrollBar()->maximum()); },
+        Qt::QueuedConnection);
+}
+
 } // namespace tessavo

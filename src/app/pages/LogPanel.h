@@ -19,6 +19,8 @@ public:
 
     // Brings the view up to the state's log without moving its scroll position.
     void sync();
+    // Shows the newest lines, once the view has been laid out (it may have been hidden until now).
+    void scrollToEnd();
 
     QPlainTextEdit* view() const { return _view; }
     QToolButton* clearButton() const { return _clear; }

@@ -2,6 +2,7 @@
 
 #include "errors/AppError.h"
 #include "errors/PdfError.h"
+#include "intake/FileCheck.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QPaintEvent>
@@ -276,7 +277,9 @@ void PdfPageView::paintEvent(QPaintEvent* event) {
     if (!_error.isEmpty() || _pageSizes.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));
         const QString text =
-            _error.isEmpty() ? QStringLiteral("正在打开…") : QStringLiteral("无法预览此文件\n\n") + _error;
+            _error.isEmpty() ? QStringLiteral("正在打开…")
+                             : QStringLiteral("无法预览此文件：") + unreadableReason(_error) +
+                                   QStringLiteral("\n\n") + _error;
         painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24),
                          Qt::AlignCenter | Qt::TextWrapAnywhere, text);
         return;

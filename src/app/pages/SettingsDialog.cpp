@@ -2,15 +2,19 @@
 
 #include "config/PreferencesService.h"
 #include "pages/PrinterChoice.h"
+#include "ui/ChoiceRow.h"
 #include "ui/ColorScheme.h"
 #include "ui/DialogOverlay.h"
 #include "ui/Fonts.h"
 #include "ui/SwitchRow.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessavo {
 
@@ -48,13 +52,30 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
         if (_changed)
             _changed();
     }))
+    // The order of the values is that of SheetMode and MultiPageMode.
+    , _sheetModeRow(
+          new ChoiceRow(QStringLiteral("拼版方式"), QStringLiteral("矢量保留发票原样；位图渲染成图片"),
+                        {QStringLiteral("位图（2 倍）"), QStringLiteral("矢量（更清晰，文件更小）")}))
+    , _cutLinesRow(new SwitchRow(QStringLiteral("裁切线"),
+                                 QStringLiteral("两张发票同在一页时，在中间画一条浅灰色虚线")))
+    , _turnPagesRow(new SwitchRow(QStringLiteral("自动旋转"),
+                                  QStringLiteral("竖长的小票、横向的发票转 90° 后能印得更大时就转")))
+    , _multiPageRow(new ChoiceRow(QStringLiteral("多页 PDF"),
+                                  QStringLiteral("跳过不打印，或把每一页当作一张发票排版"),
+                                  {QStringLiteral("跳过多页文件"), QStringLiteral("每页作为一张发票")}))
     , _ok(new QPushButton(QStringLiteral("确定"))) {
     setObjectName(QStringLiteral("settingsDialog"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
-    _previewRow->setFixedWidth(contentWidth);
-    _printerChoice->setFixedWidth(contentWidth);
+    for (QWidget* row : std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow,
+                                                        _cutLinesRow, _turnPagesRow, _multiPageRow})
+        row->setFixedWidth(contentWidth);
+    // The two lists line up in one column, as wide as the longest value asks.
+    const int choicesWidth =
+        std::max(_sheetModeRow->fittingChoicesWidth(), _multiPageRow->fittingChoicesWidth());
+    _sheetModeRow->comboBox()->setFixedWidth(choicesWidth);
+    _multiPageRow->comboBox()->setFixedWidth(choicesWidth);
 
     _ok->setFont(scaledFont(_ok->font(), 1.0, QFont::Medium));
     _ok->setCursor(Qt::PointingHandCursor);
@@ -79,10 +100,26 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     column->addWidget(_previewRow);
     column->addSpacing(8);
     column->addWidget(_printerChoice);
+    column->addSpacing(8);
+    column->addWidget(_sheetModeRow);
+    column->addWidget(_cutLinesRow);
+    column->addWidget(_turnPagesRow);
+    column->addWidget(_multiPageRow);
     column->addSpacing(20);
     column->addLayout(actions);
 
     connect(_previewRow, &SwitchRow::clicked, this, &SettingsDialog::_setPreviewMode);
+    connect(_sheetModeRow, &ChoiceRow::activated, this, [this](int index) {
+        _changeSheetOptions([index](SheetOptions& options) { options.mode = SheetMode(index); });
+    });
+    connect(_cutLinesRow, &SwitchRow::clicked, this,
+            [this](bool on) { _changeSheetOptions([on](SheetOptions& options) { options.cutLines = on; }); });
+    connect(_turnPagesRow, &SwitchRow::clicked, this, [this](bool on) {
+        _changeSheetOptions([on](SheetOptions& options) { options.turnPages = on; });
+    });
+    connect(_multiPageRow, &ChoiceRow::activated, this, [this](int index) {
+        _changeSheetOptions([index](SheetOptions& options) { options.multiPage = MultiPageMode(index); });
+    });
     connect(_ok, &QPushButton::clicked, this, [this] {
         if (DialogOverlay* layer = overlay())
             layer->dismiss();
@@ -96,10 +133,24 @@ DialogOverlay* SettingsDialog::overlay() const {
 
 void SettingsDialog::_refresh() {
     _previewRow->setChecked(_prefs.enablePreviewMode());
+    const SheetOptions options = _prefs.sheetOptions();
+    _sheetModeRow->setCurrentIndex(int(options.mode));
+    _cutLinesRow->setChecked(options.cutLines);
+    _turnPagesRow->setChecked(options.turnPages);
+    _multiPageRow->setCurrentIndex(int(options.multiPage));
 }
 
 void SettingsDialog::_setPreviewMode(bool enabled) {
     _prefs.setEnablePreviewMode(enabled);
+    _refresh();
+    if (_changed)
+        _changed();
+}
+
+void SettingsDialog::_changeSheetOptions(const std::function<void(SheetOptions&)>& change) {
+    SheetOptions options = _prefs.sheetOptions();
+    change(options);
+    _prefs.setSheetOptions(options);
     _refresh();
     if (_changed)
         _changed();

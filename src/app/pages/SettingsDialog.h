@@ -10,27 +10,34 @@ class QPushButton;
 
 namespace tessavo {
 
+class ChoiceRow;
 class DialogOverlay;
 class PreferencesService;
 class PrintService;
 class PrinterChoice;
 class SwitchRow;
+struct SheetOptions;
 
-// The settings dialog: a switch for preview mode and the printer's choice (PrinterChoice). It holds no
-// value of its own: each setting shows the saved value as it reads when shown, and each change goes
-// straight to the preferences, in force at once. There is nothing to confirm or cancel.
+// The settings dialog: a switch for preview mode, the printer's choice (PrinterChoice), then the sheet
+// options (vector or raster sheets, cut lines, turning, multi-page files). It holds no value of its own:
+// the controls show the saved values as they read when shown, and each change goes straight to the
+// preferences, in force at once. There is nothing to confirm or cancel.
 class SettingsDialog : public QWidget {
     Q_OBJECT
 public:
     // Opens the dialog over `host`'s window, which is dimmed behind it, and returns at once. `changed` runs
-    // after every change of the switch, once the flag holds the new value (the home screen rebuilds itself
-    // there). The dialog deletes itself when closed. `printService` lists the printers; without one only
-    // the system's default is offered.
+    // after every change of a control, once the preferences hold the new value (the home screen rebuilds
+    // itself there). The dialog deletes itself when closed. `printService` lists the printers; without one
+    // only the system's default is offered.
     static SettingsDialog* open(QWidget* host, PreferencesService& prefs, std::function<void()> changed,
                                 std::shared_ptr<PrintService> printService = {});
 
     SwitchRow* previewRow() const { return _previewRow; }
     PrinterChoice* printerChoice() const { return _printerChoice; }
+    ChoiceRow* sheetModeRow() const { return _sheetModeRow; }
+    SwitchRow* cutLinesRow() const { return _cutLinesRow; }
+    SwitchRow* turnPagesRow() const { return _turnPagesRow; }
+    ChoiceRow* multiPageRow() const { return _multiPageRow; }
     QLabel* titleLabel() const { return _title; }
     QPushButton* okButton() const { return _ok; }
     DialogOverlay* overlay() const;
@@ -39,15 +46,21 @@ private:
     SettingsDialog(PreferencesService& prefs, std::function<void()> changed,
                    std::shared_ptr<PrintService> printService);
 
-    // Shows the flag as the preferences read now.
+    // Shows the values as the preferences read now.
     void _refresh();
     void _setPreviewMode(bool enabled);
+    // Saves the sheet options with one of them changed by `change`.
+    void _changeSheetOptions(const std::function<void(SheetOptions&)>& change);
 
     PreferencesService& _prefs;
     std::function<void()> _changed;
     QLabel* _title;
     SwitchRow* _previewRow;
     PrinterChoice* _printerChoice;
+    ChoiceRow* _sheetModeRow;
+    SwitchRow* _cutLinesRow;
+    SwitchRow* _turnPagesRow;
+    ChoiceRow* _multiPageRow;
     QPushButton* _ok;
 };
 

@@ -10,6 +10,14 @@ namespace {
 
 const QString previewKey = QStringLiteral("enable_preview_mode");
 const QString printerKey = QStringLiteral("printer");
+const QString sheetModeKey = QStringLiteral("sheet_mode");
+const QString cutLinesKey = QStringLiteral("cut_lines");
+const QString turnPagesKey = QStringLiteral("turn_pages");
+const QString multiPageKey = QStringLiteral("multi_page");
+const QString vectorValue = QStringLiteral("vector");
+const QString rasterValue = QStringLiteral("raster");
+const QString eachPageValue = QStringLiteral("each_page");
+const QString skipValue = QStringLiteral("skip");
 
 class PreferenceStoreError : public AppErrorBase<PreferenceStoreError> {
 public:
@@ -74,6 +82,26 @@ void PreferencesService::setPrinterName(const QString& name) {
         _prefs->remove(printerKey);
     else
         _prefs->setValue(printerKey, name);
+}
+
+SheetOptions PreferencesService::sheetOptions() const {
+    SheetOptions options;
+    if (_prefs->value(sheetModeKey).toString() == vectorValue)
+        options.mode = SheetMode::Vector;
+    options.cutLines = _prefs->value(cutLinesKey, false).toBool();
+    options.turnPages = _prefs->value(turnPagesKey, false).toBool();
+    if (_prefs->value(multiPageKey).toString() == eachPageValue)
+        options.multiPage = MultiPageMode::EachPageAnInvoice;
+    return options;
+}
+
+void PreferencesService::setSheetOptions(const SheetOptions& options) {
+    // Words rather than enum numbers: the store stays readable, and a renumbering cannot change it.
+    _prefs->setValue(sheetModeKey, options.mode == SheetMode::Vector ? vectorValue : rasterValue);
+    _prefs->setValue(cutLinesKey, options.cutLines);
+    _prefs->setValue(turnPagesKey, options.turnPages);
+    _prefs->setValue(multiPageKey,
+                     options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
 }
 
 } // namespace tessavo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SheetOptions.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -9,7 +11,8 @@ class QSettings;
 
 namespace tessavo {
 
-// The saved preferences: whether batches are previewed instead of printed, and the printer they go to.
+// The saved preferences: whether batches are previewed instead of printed, the printer they go to, and
+// how sheets are made.
 class PreferencesService {
 public:
     // An empty path uses the platform's per-user store; tests pass a file of their own.
@@ -34,6 +37,11 @@ public:
     QString printerName() const;
     // Empty: the system's default printer. Written like the preview flag.
     void setPrinterName(const QString& name);
+    // The defaults for what is not saved, and for a saved value this version does not know. Reads
+    // memory only.
+    SheetOptions sheetOptions() const;
+    // Like setEnablePreviewMode: seen at once, written to disk soon after.
+    void setSheetOptions(const SheetOptions& options);
 
 private:
     QString _storePath;

@@ -5,6 +5,10 @@
 
 namespace tessavo {
 
+bool isSmallInvoice(const PdfPageSizeInfo& info) {
+    return info.height() <= 500 || info.width() <= 500;
+}
+
 QString shortestDecimal(double value) {
     if (std::isnan(value))
         return QStringLiteral("NaN");

@@ -31,6 +31,10 @@ private:
     qint64 _pageCount;
 };
 
+// Whether page 1 is small enough to share a sheet: either side at most 500 points. NaN is not <= 500,
+// so a page whose sides are not numbers counts as large.
+bool isSmallInvoice(const PdfPageSizeInfo& info);
+
 // Shortest round-trip decimal of a double; a whole number keeps one decimal place (595.0). NaN and the
 // infinities are written "NaN", "Infinity" and "-Infinity".
 QString shortestDecimal(double value);

@@ -1,8 +1,10 @@
 #include "engine/PdfProcessingService.h"
 
-#include "errors/MessageError.h"
-#include "workers/PdfWorkerPool.h"
 #include "engine/BatchDocument.h"
+#include "engine/InvoicePages.h"
+#include "errors/MessageError.h"
+#include "errors/PdfError.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QCoroFuture>
 #include <algorithm>
@@ -16,20 +18,13 @@ namespace tessavo {
 
 namespace {
 
-// NaN is not <= 500, so a page whose sides are not numbers counts as large.
-bool isSmallInvoice(const PdfPageSizeInfo& info) {
-    if (info.height() <= 500)
-        return true;
-    return info.width() <= 500;
+PdfWorkerRequest measureRequest(const QueuedFile& file, int page = 0) {
+    return PdfWorkerRequest::measure(file.path(), page);
 }
 
-PdfWorkerRequest measureRequest(const QueuedFile& file) {
-    return PdfWorkerRequest::measure(file.path());
-}
-
-// Page 1 at two pixels per point, compressed by the worker as the sheets embed it.
-PdfWorkerRequest sheetImageRequest(const QueuedFile& file) {
-    return PdfWorkerRequest::renderAtScale(file.path(), 0, 2, PdfWorkerRequest::Encoding::Planes);
+// A page at two pixels per point, compressed by the worker as the sheets embed it.
+PdfWorkerRequest sheetImageRequest(const QueuedFile& file, int page = 0) {
+    return PdfWorkerRequest::renderAtScale(file.path(), page, 2, PdfWorkerRequest::Encoding::Planes);
 }
 
 PdfPageSizeInfo sizeInfoOf(const PdfWorkerReply& reply) {
@@ -37,34 +32,70 @@ PdfPageSizeInfo sizeInfoOf(const PdfWorkerReply& reply) {
     return PdfPageSizeInfo(size.width(), size.height(), reply.pageCount);
 }
 
-// The requests sent ahead for one file of the list.
+// The requests sent ahead for one page of one file of the list.
 struct Lookahead {
     QueuedFilePtr file;
     QSizeF pageSize; // once measured
+    int page = 0;
+    QString name; // the page in the log lines, once the run has reached it
     QFuture<PdfWorkerReply> measuring;
-    QFuture<PdfWorkerReply> rendering; // sent once the measurement shows a single page
+    // What goes on the sheet, asked for once the measurement shows a page to place: the page as vectors
+    // in vector mode, its render in raster mode and for a page that qpdf cannot read.
+    QFuture<PdfWorkerReply> vector;
+    QFuture<PdfWorkerReply> rendering;
+    bool vectorSent = false;
     bool renderingSent = false;
     bool abandoned = false; // the run has ended without taking the results
 };
 using LookaheadPtr = std::shared_ptr<Lookahead>;
 
+void sendRendering(Lookahead& lookahead, PdfWorkerPool& pool) {
+    if (lookahead.renderingSent)
+        return;
+    lookahead.rendering = pool.submit(sheetImageRequest(*lookahead.file, lookahead.page));
+    lookahead.renderingSent = true;
+}
+
+void sendVector(const LookaheadPtr& lookahead, PdfWorkerPool* pool) {
+    if (lookahead->vectorSent)
+        return;
+    lookahead->vector = pool->submit(PdfWorkerRequest::vector(lookahead->file->path(), lookahead->page));
+    lookahead->vectorSent = true;
+    // The render that stands in for a page qpdf cannot read is asked for at once, like any read-ahead.
+    lookahead->vector.onFailed(pool, [lookahead, pool] {
+        if (!lookahead->abandoned)
+            sendRendering(*lookahead, *pool);
+        return PdfWorkerReply();
+    });
+}
+
+void sendPlacing(const LookaheadPtr& lookahead, PdfWorkerPool* pool, SheetMode mode) {
+    if (mode == SheetMode::Vector)
+        sendVector(lookahead, pool);
+    else
+        sendRendering(*lookahead, *pool);
+}
+
 // The working state of one batchProcessFiles call. Owned by its coroutine, so the caller's temporaries
 // (the log callback) need not outlive the call.
 //
-// The next files are measured ahead, and each single-page one rendered as soon as its measurement comes
-// back, so that every worker of the pool is busy while this run waits for one file. The run itself takes
-// the results in list order, as if it had asked for each in turn: a later file that fails, or finishes
-// first, is not seen before the files ahead of it.
+// The next files are measured ahead, and each page to place asked for as soon as its measurement comes
+// back, so that every worker of the pool is busy while this run waits for one file; so are the next
+// pages of a file placed page by page. The run itself takes the results in list order, as if it had
+// asked for each in turn: a later file that fails, or finishes first, is not seen before the files ahead
+// of it.
 class BatchRun {
 public:
     BatchRun(const PdfProcessingService& service, const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
-             LogCallback onLog, PdfProcessingService::BatchCallback onBatch, PdfSheetWriter::IdMode idMode)
+             LogCallback onLog, PdfProcessingService::BatchCallback onBatch, PdfSheetWriter::IdMode idMode,
+             const SheetOptions& options)
         : _service(service)
         , _files(files)
         , _batchPageLimit(batchPageLimit)
         , _onLog(std::move(onLog))
         , _onBatch(std::move(onBatch))
-        , _current(idMode)
+        , _options(options)
+        , _current(idMode, options)
         , _idMode(idMode)
         , _window(std::max(2, 2 * service.pool().workerCount())) {}
     ~BatchRun();
@@ -77,6 +108,9 @@ public:
 
 private:
     QCoro::Task<> _process();
+    // Logs the decision for one measured page and adds the sheet it completes, if any.
+    QCoro::Task<> _place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info);
+    QCoro::Task<SheetPage> _sheetPage(const LookaheadPtr& lookahead);
     QCoro::Task<> flushBatch();
     QCoro::Task<> _batchCheck();
     void _log(const QString& line) const {
@@ -93,14 +127,17 @@ private:
     }
     // The requests for the file at `index`, which is `file`; sends those for the files after it.
     LookaheadPtr _lookaheadFor(qsizetype index, const QueuedFilePtr& file);
-    LookaheadPtr _sendAhead(const QueuedFilePtr& file) const;
-    QFuture<PdfWorkerReply> _rendering(Lookahead& lookahead) const;
+    // The requests for page `page` (1 or more) of `file`, which has pageCount pages to place; sends those
+    // for its next pages.
+    LookaheadPtr _pageLookaheadFor(const QueuedFilePtr& file, qint64 page, qint64 pageCount);
+    LookaheadPtr _sendAhead(const QueuedFilePtr& file, int page = 0) const;
 
     const PdfProcessingService& _service;
     const QList<QueuedFilePtr>& _files;
     const qint64 _batchPageLimit;
     const LogCallback _onLog;
     const PdfProcessingService::BatchCallback _onBatch; // empty: batches are kept in _results
+    const SheetOptions _options;
     qsizetype _notedLength = 0;
     QList<QByteArray> _results;
     qsizetype _batchCount = 0;
@@ -108,18 +145,21 @@ private:
     QList<PdfProcessingService::PlacedFile> _currentFiles; // on _current's sheets
     PdfSheetWriter::IdMode _idMode;
     LookaheadPtr _waiting;           // the pairing buffer: a small invoice waiting for its partner
-    const int _window;               // files sent ahead of the one the run is at
+    const int _window;               // files, and pages of a file, sent ahead of the one the run is at
     std::deque<LookaheadPtr> _ahead; // for the files from _aheadIndex on
     qsizetype _aheadIndex = 0;
+    std::deque<LookaheadPtr> _pagesAhead; // for the pages from _pagesAheadIndex on of the file the run is at
+    qint64 _pagesAheadIndex = 0;
 };
 
 BatchRun::~BatchRun() {
     // Whatever is still on its way is of no use now: renders not yet taken by a worker are dropped.
     std::vector<LookaheadPtr> open(_ahead.begin(), _ahead.end());
+    open.insert(open.end(), _pagesAhead.begin(), _pagesAhead.end());
     if (_waiting)
         open.push_back(_waiting);
-    // Only renders are cancelled: a measurement carries a continuation, and Qt 6.4's cancel() walks
-    // the continuation chain through the continuation's data even after it has been freed.
+    // Only renders are cancelled: a measurement and a vector page carry a continuation, and Qt 6.4's
+    // cancel() walks the continuation chain through the continuation's data even after it has been freed.
     for (const LookaheadPtr& lookahead : open) {
         lookahead->abandoned = true;
         if (lookahead->renderingSent)
@@ -127,16 +167,18 @@ BatchRun::~BatchRun() {
     }
 }
 
-LookaheadPtr BatchRun::_sendAhead(const QueuedFilePtr& file) const {
+LookaheadPtr BatchRun::_sendAhead(const QueuedFilePtr& file, int page) const {
     auto lookahead = std::make_shared<Lookahead>();
     lookahead->file = file;
+    lookahead->page = page;
     PdfWorkerPool* pool = &_service.pool();
-    lookahead->measuring = pool->submit(measureRequest(*file));
-    lookahead->measuring.then(pool, [lookahead, pool](const PdfWorkerReply& reply) {
-        if (lookahead->abandoned || lookahead->renderingSent || reply.pageCount != 1)
+    lookahead->measuring = pool->submit(measureRequest(*file, page));
+    lookahead->measuring.then(pool, [lookahead, pool, options = _options](const PdfWorkerReply& reply) {
+        // Page 1 tells whether the file is placed at all; a later page is only asked for when it is.
+        if (lookahead->abandoned ||
+            (lookahead->page == 0 && invoicePageCount(reply.pageCount, options.multiPage) == 0))
             return;
-        lookahead->rendering = pool->submit(sheetImageRequest(*lookahead->file));
-        lookahead->renderingSent = true;
+        sendPlacing(lookahead, pool, options.mode);
     });
     return lookahead;
 }
@@ -159,12 +201,20 @@ LookaheadPtr BatchRun::_lookaheadFor(qsizetype index, const QueuedFilePtr& file)
     return _ahead.front();
 }
 
-QFuture<PdfWorkerReply> BatchRun::_rendering(Lookahead& lookahead) const {
-    if (!lookahead.renderingSent) {
-        lookahead.rendering = _service.pool().submit(sheetImageRequest(*lookahead.file));
-        lookahead.renderingSent = true;
+LookaheadPtr BatchRun::_pageLookaheadFor(const QueuedFilePtr& file, qint64 page, qint64 pageCount) {
+    // Page 2 starts a new file: what is left is the last file's, all of it taken.
+    if (page == 1) {
+        _pagesAhead.clear();
+        _pagesAheadIndex = page;
     }
-    return lookahead.rendering;
+    while (!_pagesAhead.empty() && _pagesAheadIndex < page) {
+        _pagesAhead.pop_front();
+        ++_pagesAheadIndex;
+    }
+    const qint64 end = std::min(page + 1 + _window, pageCount);
+    for (qint64 next = _pagesAheadIndex + qint64(_pagesAhead.size()); next < end; ++next)
+        _pagesAhead.push_back(_sendAhead(file, int(next)));
+    return _pagesAhead.front();
 }
 
 QCoro::Task<QList<QByteArray>> BatchRun::execute(BatchRun* run) {
@@ -191,45 +241,73 @@ QCoro::Task<> BatchRun::_process() {
         const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
         const PdfPageSizeInfo info = sizeInfoOf(co_await lookahead->measuring);
-        lookahead->pageSize = QSizeF(info.width(), info.height());
-
-        if (info.pageCount() != 1) {
+        const qint64 pages = invoicePageCount(info.pageCount(), _options.multiPage);
+        if (pages == 0) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
                  QString::number(info.pageCount()) + QStringLiteral(", 非发票文件)"));
             continue;
         }
-
-        if (!isSmallInvoice(info)) {
-            // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
-            _log(QStringLiteral("直通: ") + name);
-            const PageImage image = (co_await _rendering(*lookahead)).planes;
-            _current.addSheet(SheetLayout::Full, {image});
-            _currentFiles.append({file, lookahead->pageSize});
-            co_await _batchCheck();
-        } else if (!_waiting) {
-            _log(QStringLiteral("缓冲: ") + name + QStringLiteral(" (等待配对)"));
-            _waiting = lookahead;
-        } else {
-            _log(QStringLiteral("拼版: ") + _waiting->file->displayName() + QStringLiteral(" + ") + name);
-            const PageImage top = (co_await _rendering(*_waiting)).planes;
-            const PageImage bottom = (co_await _rendering(*lookahead)).planes;
-            _current.addSheet(SheetLayout::Pair, {top, bottom});
-            _currentFiles.append({_waiting->file, _waiting->pageSize});
-            _currentFiles.append({file, lookahead->pageSize});
-            co_await _batchCheck();
-            _waiting.reset();
+        lookahead->name = invoicePageName(name, 0, info.pageCount());
+        co_await _place(lookahead, info);
+        for (qint64 page = 1; page < pages; ++page) {
+            const LookaheadPtr next = _pageLookaheadFor(file, page, pages);
+            next->name = invoicePageName(name, page, info.pageCount());
+            const PdfPageSizeInfo pageInfo = sizeInfoOf(co_await next->measuring);
+            co_await _place(next, pageInfo);
         }
     }
 
     if (_waiting) {
         // No batch check after the lone sheet: the final flush closes its batch.
-        _log(QStringLiteral("收尾: ") + _waiting->file->displayName() + QStringLiteral(" (单独成页)"));
-        const PageImage image = (co_await _rendering(*_waiting)).planes;
-        _current.addSheet(SheetLayout::Lone, {image});
+        _log(QStringLiteral("收尾: ") + _waiting->name + QStringLiteral(" (单独成页)"));
+        const SheetPage page = co_await _sheetPage(_waiting);
+        _current.addSheet(SheetLayout::Lone, {page});
         _currentFiles.append({_waiting->file, _waiting->pageSize});
         _waiting.reset();
     }
     co_await flushBatch();
+}
+
+QCoro::Task<> BatchRun::_place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info) {
+    lookahead->pageSize = QSizeF(info.width(), info.height());
+    if (!isSmallInvoice(info)) {
+        // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
+        _log(QStringLiteral("直通: ") + lookahead->name);
+        const SheetPage page = co_await _sheetPage(lookahead);
+        _current.addSheet(SheetLayout::Full, {page});
+        _currentFiles.append({lookahead->file, lookahead->pageSize});
+        co_await _batchCheck();
+    } else if (!_waiting) {
+        _log(QStringLiteral("缓冲: ") + lookahead->name + QStringLiteral(" (等待配对)"));
+        _waiting = lookahead;
+    } else {
+        _log(QStringLiteral("拼版: ") + _waiting->name + QStringLiteral(" + ") + lookahead->name);
+        const SheetPage top = co_await _sheetPage(_waiting);
+        const SheetPage bottom = co_await _sheetPage(lookahead);
+        _current.addSheet(SheetLayout::Pair, {top, bottom});
+        _currentFiles.append({_waiting->file, _waiting->pageSize});
+        _currentFiles.append({lookahead->file, lookahead->pageSize});
+        co_await _batchCheck();
+        _waiting.reset();
+    }
+}
+
+QCoro::Task<SheetPage> BatchRun::_sheetPage(const LookaheadPtr& lookahead) {
+    PdfWorkerPool& pool = _service.pool();
+    if (_options.mode == SheetMode::Vector) {
+        sendVector(lookahead, &pool);
+        QString cause;
+        try {
+            co_return (co_await lookahead->vector).vectorPage;
+        } catch (const PdfError& e) {
+            cause = e.cause();
+        }
+        // The PDF engine measured the page, so it is likely to render it; if not, its error ends the run.
+        _log(QStringLiteral("改用位图: ") + lookahead->name + QStringLiteral(" (矢量读取失败: ") + cause +
+             QLatin1Char(')'));
+    }
+    sendRendering(*lookahead, pool);
+    co_return (co_await lookahead->rendering).planes;
 }
 
 QCoro::Task<> BatchRun::_batchCheck() {
@@ -243,7 +321,7 @@ QCoro::Task<> BatchRun::flushBatch() {
         co_return;
     const qsizetype sheets = _current.pageCount();
     QFuture<QByteArray> saving = _current.save();
-    _current = BatchDocument(_idMode);
+    _current = BatchDocument(_idMode, _options);
     const QList<PdfProcessingService::PlacedFile> placed = std::exchange(_currentFiles, {});
     const QByteArray bytes = co_await saving;
     ++_batchCount;
@@ -266,15 +344,17 @@ QFuture<QImage> PdfProcessingService::_rasterizePage(const QueuedFile& file) con
 
 QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
                                                                        qint64 batchPageLimit,
-                                                                       const LogCallback& onLog) const {
-    return BatchRun::execute(new BatchRun(*this, files, batchPageLimit, onLog, {}, _idMode));
+                                                                       const LogCallback& onLog,
+                                                                       const SheetOptions& options) const {
+    return BatchRun::execute(new BatchRun(*this, files, batchPageLimit, onLog, {}, _idMode, options));
 }
 
 QCoro::Task<qsizetype> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
                                                                qint64 batchPageLimit,
                                                                const LogCallback& onLog,
-                                                               const BatchCallback& onBatch) const {
-    return BatchRun::stream(new BatchRun(*this, files, batchPageLimit, onLog, onBatch, _idMode));
+                                                               const BatchCallback& onBatch,
+                                                               const SheetOptions& options) const {
+    return BatchRun::stream(new BatchRun(*this, files, batchPageLimit, onLog, onBatch, _idMode, options));
 }
 
 } // namespace tessavo

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/PdfPageSizeInfo.h"
-#include "intake/QueuedFile.h"
 #include "engine/PdfSheetWriter.h"
+#include "engine/SheetOptions.h"
+#include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
 #include <QByteArray>
@@ -46,11 +47,19 @@ public:
     // The files ahead are measured and rendered on every worker of the pool while earlier sheets are
     // made, but their results are taken in list order: the lines, sheets and errors are those of one
     // file after another.
+    // `options` (default: the sheets the program has always made): with MultiPageMode::EachPageAnInvoice
+    // every page of a multi-page file is measured and placed in turn as if it were a file of its own, its
+    // lines naming it "<name> 第 <n> 页" (InvoicePages); with SheetMode::Vector each page goes on its sheet
+    // as a VectorPage that a worker reads with qpdf, in the box its render would take, so the lines and
+    // boxes are those of raster mode. A page that qpdf cannot read is placed as its render after the line
+    // "改用位图: <name> (矢量读取失败: <cause>)"; when the PDF engine cannot render it either, that
+    // error ends the run as in raster mode. Cut lines and turning are the sheets' (BatchDocument).
     // `files` is the caller's live list, read in place: it and this service must outlive the run, and a
     // change of its length while the run is under way fails the run. The first error ends the run; nothing is
     // returned then, and nothing is logged about it. onLog is copied.
     QCoro::Task<QList<QByteArray>> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
-                                                     const LogCallback& onLog) const;
+                                                     const LogCallback& onLog,
+                                                     const SheetOptions& options = {}) const;
 
     // A file of the list laid onto a batch, with the size of its page 1 in points.
     struct PlacedFile {
@@ -64,7 +73,8 @@ public:
     // memory stays bounded by one batch however long the list. An error thrown by onBatch ends the run.
     // Completes with the number of batches.
     QCoro::Task<qsizetype> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
-                                             const LogCallback& onLog, const BatchCallback& onBatch) const;
+                                             const LogCallback& onLog, const BatchCallback& onBatch,
+                                             const SheetOptions& options = {}) const;
 
     PdfWorkerPool& pool() const { return _pool; }
 

@@ -15,4 +15,12 @@ QSize RenderSize::of(QSizeF points, double scale) {
     return QSize(truncate(width), truncate(height));
 }
 
+QString RenderSize::refusal(int page, QSize pixels) {
+    return QStringLiteral("page %1 is too large to render: %2 x %3 pixels, more than %4 million pixels")
+        .arg(page + 1)
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(maxPixels / 1'000'000);
+}
+
 } // namespace tessavo

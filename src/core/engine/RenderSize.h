@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <QSizeF>
 #include <QtGlobal>
 
@@ -24,6 +25,8 @@ public:
         return pixels.width() <= maxSide && pixels.height() <= maxSide &&
                qint64(pixels.width()) * pixels.height() <= maxPixels;
     }
+    // Why a render of `pixels` for page `page` (counted from 0) is refused, as a PdfError's cause.
+    static QString refusal(int page, QSize pixels);
 };
 
 } // namespace tessavo

@@ -32,10 +32,12 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
     , _facilities(withPool(std::move(facilities)))
     , _pdfService(*_facilities.pdfWorkers)
+    , _checks(*_facilities.pdfWorkers)
     , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
                                             _facilities.temporaryFolder, [this] { return previewEnabled(); },
                                             _facilities.clock, [this] { return printer(); })) {
     connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
+    connect(&_checks, &FileChecks::changed, this, &HomePageState::changed);
     if (_facilities.history)
         startDetached(checkHistory());
 }
@@ -64,10 +66,55 @@ void HomePageState::selectFile(const QueuedFilePtr& file) {
     emit changed();
 }
 
+SheetOptions HomePageState::sheetOptions() const {
+    return _facilities.sheetOptions ? _facilities.sheetOptions() : SheetOptions();
+}
+
+FileCheck HomePageState::checkOf(const QueuedFilePtr& file) const {
+    return FileCheck::of(_checks.of(file), file->path(), sheetOptions());
+}
+
+RunPlan HomePageState::plan() const {
+    QList<FileCheck> checks;
+    checks.reserve(_files.size());
+    const SheetOptions options = sheetOptions();
+    for (const QueuedFilePtr& file : _files)
+        checks.append(FileCheck::of(_checks.of(file), file->path(), options));
+    return RunPlan::of(checks, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0);
+}
+
+QList<QueuedFilePtr> HomePageState::unreadableFiles() const {
+    QList<QueuedFilePtr> unreadable;
+    for (const QueuedFilePtr& file : _files) {
+        if (checkOf(file).verdict == FileCheck::Verdict::Unreadable)
+            unreadable.append(file);
+    }
+    return unreadable;
+}
+
+void HomePageState::removeUnreadableFiles() {
+    const QList<QueuedFilePtr> unreadable = unreadableFiles();
+    if (unreadable.isEmpty())
+        return;
+    QStringList names;
+    for (const QueuedFilePtr& file : unreadable) {
+        _files.removeOne(file);
+        names.append(file->displayName());
+    }
+    if (_selectedFile && !_files.contains(_selectedFile))
+        _selectedFile.reset();
+    _checks.follow(_files);
+    emit changed();
+    _addLog(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(unreadable.size()) +
+            names.join(QStringLiteral(", ")) + QStringLiteral(" (剩余: ") + QString::number(_files.size()) +
+            QLatin1Char(')'));
+}
+
 void HomePageState::_removeFile(QueuedFilePtr file) {
     _files.removeOne(file);
     if (_selectedFile == file)
         _selectedFile.reset();
+    _checks.follow(_files);
     emit changed();
     // Concatenated, not arg(): a file name may itself hold "%1".
     _addLog(QStringLiteral("已删除: ") + file->displayName() + QStringLiteral(" (剩余: ") +
@@ -77,6 +124,7 @@ void HomePageState::_removeFile(QueuedFilePtr file) {
 void HomePageState::_clearFiles() {
     _files.clear();
     _selectedFile.reset();
+    _checks.follow(_files);
     emit changed();
     _addLog(QStringLiteral("已清空文件列表"));
 }
@@ -207,8 +255,9 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
         const PrintRun run(_facilities.batchPause);
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
-        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log, &_progress,
-                                  recording);
+        const SheetOptions options = sheetOptions();
+        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log,
+                                  &_progress, options, recording);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -221,6 +270,8 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
     if (_lastRun.kind == RunOutcome::Kind::Failed)
         _showLog = true;
     emit changed();
+    if (_lastRun.kind == RunOutcome::Kind::Failed)
+        emit runFailed();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -291,7 +342,10 @@ QCoro::Task<> HomePageState::_processIncomingFiles(const QStringList& paths) {
                       {.maxFileCount = [this] { return _maxFileLimit(); },
                        .identifyWith = _facilities.skipDuplicates ? _facilities.pdfWorkers.get() : nullptr},
                       [this](const QString& line) { _addLog(line); });
+    // What came in before an error is checked too.
+    const auto check = qScopeGuard([this] { _checks.follow(_files); });
     const FileIntake::Counts counts = co_await intake.take(paths);
+    _checks.follow(_files);
     emit changed();
     for (const QString& line : FileIntake::summary(counts, _files.size(), _maxFileLimit()))
         _addLog(line);

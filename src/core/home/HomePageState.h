@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/FileChecks.h"
+#include "home/RunPlan.h"
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
@@ -50,6 +52,8 @@ public:
         BatchOutput::TemporaryFolderLookup temporaryFolder{};
         BatchOutput::PreviewFlagReader previewEnabled{};
         std::function<qint64()> batchPageLimit{};
+        // How the sheets are made, read at the start of each run. Empty: the default sheets.
+        std::function<SheetOptions()> sheetOptions{};
         BatchOutput::Clock clock{}; // empty: the system clock, for preview file names
         // The processes that open the queued PDFs for the engine and the preview. Empty: a pool of the
         // state's own, whose workers start at the first PDF (tests that never open one leave it so).
@@ -72,6 +76,14 @@ public:
     const QList<QueuedFilePtr>& files() const { return _files; }
     const QStringList& logs() const { return _logs; }
     const QueuedFilePtr& selectedFile() const { return _selectedFile; }
+    // What the run will make of a file of the list with the options as they are now, as measured in
+    // the workers when it arrived.
+    FileCheck checkOf(const QueuedFilePtr& file) const;
+    SheetOptions sheetOptions() const;
+    // The run the list would make now.
+    RunPlan plan() const;
+    // The files of the list that cannot be opened or measured, in list order.
+    QList<QueuedFilePtr> unreadableFiles() const;
     bool isPrinting() const { return _isPrinting; }
     // Where the run stands; idle between runs.
     const RunProgress& progress() const { return _progress; }
@@ -113,6 +125,8 @@ public:
     void selectFile(const QueuedFilePtr& file);
     void _removeFile(QueuedFilePtr file); // by value: callers may pass an entry of the list itself
     void _clearFiles();
+    // Removes the unreadable files (the pre-start question's answer), with one log line naming them.
+    void removeUnreadableFiles();
     void toggleLog();
     void setDragging(bool dragging);
 
@@ -147,6 +161,8 @@ public:
 
 signals:
     void changed();
+    // A run has ended badly and opened the log to show why: its last lines are what the user needs.
+    void runFailed();
     // A drop's intake has ended, with or without an error.
     void dropHandled();
 
@@ -162,6 +178,7 @@ private:
     QList<QueuedFilePtr> _files;
     QStringList _logs;
     PdfProcessingService _pdfService;
+    FileChecks _checks;
     std::unique_ptr<BatchOutput> _output;
     RunProgress _progress;
     RunOutcome _lastRun;

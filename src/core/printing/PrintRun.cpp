@@ -26,6 +26,7 @@ struct RunCall {
     LogCallback log;
     std::chrono::milliseconds pause;
     RunProgress* progress;
+    SheetOptions options;
     RunHistory* history;
 
     void write(const QString& line) const {
@@ -105,7 +106,8 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
             sheets.append(sheetCount);
             placed.append(files);
         };
-        co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep);
+        co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep,
+                                                call->options);
     } catch (...) {
         engineError = std::current_exception();
     }
@@ -178,8 +180,9 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                             const PdfProcessingService& engine, const BatchOutput& output,
                                             const LogCallback& log, RunProgress* progress,
-                                            RunHistory* history) const {
-    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, history});
+                                            const SheetOptions& options, RunHistory* history) const {
+    return runPrint(
+        new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, options, history});
 }
 
 } // namespace tessavo

@@ -10,7 +10,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr quint8 protocolVersion = 1;
+constexpr quint8 protocolVersion = 3;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A render to pixels is refused beyond this many pixels before anything is allocated for it.
 constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
@@ -115,6 +115,7 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     case PdfWorkerRequest::Kind::PageSizes:
     case PdfWorkerRequest::Kind::Render:
     case PdfWorkerRequest::Kind::Text:
+    case PdfWorkerRequest::Kind::Vector:
         break;
     default:
         return false;
@@ -142,6 +143,11 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
         return false;
     reply.pixels = *pixels;
     in >> reply.text;
+    QByteArray vectorPdf;
+    double vectorWidth = 0;
+    double vectorHeight = 0;
+    in >> vectorPdf >> vectorWidth >> vectorHeight;
+    reply.vectorPage = VectorPage(vectorPdf, QSizeF(vectorWidth, vectorHeight));
     return true;
 }
 
@@ -165,6 +171,7 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
         else
             writePixels(out, reply.pixels);
         out << reply.text;
+        out << reply.vectorPage.pdf() << reply.vectorPage.size().width() << reply.vectorPage.size().height();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PageImage.h"
+#include "engine/VectorPage.h"
 
 #include <QImage>
 #include <QList>
@@ -19,11 +20,12 @@ struct PdfWorkerReply {
 
     Status status = Status::Ok;
     QString message; // PdfFailure: the cause; MessageFailure: the whole message
-    qint64 pageCount = 0;
+    qint64 pageCount = 0;    // 0 for Vector, which PDFium does not open
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
     QImage pixels;           // Render to Pixels: Format_ARGB32_Premultiplied
     QString text;            // Text: the page's text; empty for a page without any
+    VectorPage vectorPage;   // Vector
 
     static PdfWorkerReply pdfFailure(const QString& cause);
     static PdfWorkerReply messageFailure(const QString& message);

@@ -46,6 +46,14 @@ PdfWorkerRequest PdfWorkerRequest::text(const QString& path, int page) {
     return request;
 }
 
+PdfWorkerRequest PdfWorkerRequest::vector(const QString& path, int page) {
+    PdfWorkerRequest request;
+    request.kind = Kind::Vector;
+    request.path = path;
+    request.page = page;
+    return request;
+}
+
 QString PdfWorkerRequest::activity() const {
     switch (kind) {
     case Kind::Measure:
@@ -55,6 +63,8 @@ QString PdfWorkerRequest::activity() const {
         return QStringLiteral("rendering");
     case Kind::Text:
         return QStringLiteral("reading the text");
+    case Kind::Vector:
+        return QStringLiteral("reading the page as vectors");
     }
     return QStringLiteral("reading the PDF");
 }

@@ -16,6 +16,7 @@ struct PdfWorkerRequest {
         PageSizes = 2, // the page count and the size of every page
         Render = 3,    // `page` drawn with its annotations on a transparent background
         Text = 4,      // the text of `page`, as PDFium reads it: where invoice numbers are found
+        Vector = 5,    // `page` read by qpdf as a VectorPage; PDFium does not open the file
     };
     // How a render travels back.
     enum class Encoding : quint8 {
@@ -40,6 +41,7 @@ struct PdfWorkerRequest {
     static PdfWorkerRequest renderAtScale(const QString& path, int page, double scale, Encoding encoding);
     static PdfWorkerRequest renderToWidth(const QString& path, int page, int pixelWidth);
     static PdfWorkerRequest text(const QString& path, int page = 0);
+    static PdfWorkerRequest vector(const QString& path, int page);
 
     // What the worker is doing for this request, in the words of a time-limit error: "measuring",
     // "rendering", "reading the text".

@@ -1,0 +1,118 @@
+#include "intake/FileCheck.h"
+
+#include "engine/RenderSize.h"
+#include "engine/PdfPageSizeInfo.h"
+#include "errors/PdfError.h"
+
+#include <array>
+#include <utility>
+
+namespace tessavo {
+
+namespace {
+
+FileCheck unreadable(const QString& errorText) {
+    FileCheck check;
+    check.verdict = FileCheck::Verdict::Unreadable;
+    check.reason = unreadableReason(errorText);
+    check.detail = errorText;
+    return check;
+}
+
+} // namespace
+
+FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path, const SheetOptions& options) {
+    if (!measurement.done)
+        return {};
+    if (!measurement.error.isEmpty())
+        return unreadable(measurement.error);
+    const qsizetype pages = measurement.pageSizes.size();
+    if (pages == 0)
+        return unreadable(PdfError(QStringLiteral("the document has no pages"), path).text());
+    FileCheck check;
+    check.pageCount = pages;
+    if (pages > 1 && options.multiPage == MultiPageMode::Skip) {
+        check.verdict = Verdict::MultiPage;
+        return check;
+    }
+    for (qsizetype page = 0; page < pages; ++page) {
+        const QSizeF size = measurement.pageSizes[page];
+        if (options.mode == SheetMode::Raster) {
+            const QSize pixels = RenderSize::of(size);
+            if (!RenderSize::accepted(pixels))
+                return unreadable(PdfError(RenderSize::refusal(int(page), pixels), path).text());
+        }
+        if (isSmallInvoice(PdfPageSizeInfo(size.width(), size.height(), pages)))
+            ++check.smallPages;
+        else
+            ++check.largePages;
+    }
+    if (pages > 1)
+        check.verdict = Verdict::EachPage;
+    else
+        check.verdict = check.smallPages == 1 ? Verdict::Small : Verdict::Large;
+    return check;
+}
+
+QString FileCheck::tag() const {
+    switch (verdict) {
+    case Verdict::Checking:
+        return QStringLiteral("检查中…");
+    case Verdict::Small:
+        return QStringLiteral("拼版");
+    case Verdict::Large:
+        return QStringLiteral("整页");
+    case Verdict::MultiPage:
+        return QStringLiteral("多页，跳过");
+    case Verdict::EachPage:
+        return QStringLiteral("多页，逐页");
+    case Verdict::Unreadable:
+        return QStringLiteral("无法读取");
+    }
+    return {};
+}
+
+QString FileCheck::description() const {
+    switch (verdict) {
+    case Verdict::Checking:
+        return QStringLiteral("正在检查此文件…");
+    case Verdict::Small:
+        return QStringLiteral("小发票：与另一张小发票合印在一张 A4 纸上");
+    case Verdict::Large:
+        return QStringLiteral("大发票：单独打印在一张 A4 纸上");
+    case Verdict::MultiPage:
+        return QStringLiteral("共 %1 页，不是单页发票：打印时将跳过").arg(pageCount);
+    case Verdict::EachPage:
+        return QStringLiteral("共 %1 页：每页作为一张发票打印（%2 页拼版，%3 页整页）")
+            .arg(pageCount)
+            .arg(smallPages)
+            .arg(largePages);
+    case Verdict::Unreadable:
+        return QStringLiteral("无法读取：") + reason + QStringLiteral("\n") + detail;
+    }
+    return {};
+}
+
+QString unreadableReason(const QString& errorText) {
+    // The causes the workers and their pool give, by a phrase that only that cause uses.
+    static const std::array<std::pair<QLatin1StringView, const char16_t*>, 11> causes{{
+        {QLatin1StringView("password-protected"), u"文件有密码保护"},
+        {QLatin1StringView("encrypted"), u"文件已加密"},
+        {QLatin1StringView("not a PDF file"), u"不是 PDF 文件，或文件已损坏"},
+        {QLatin1StringView("cannot open the file"), u"文件不存在或无法打开"},
+        {QLatin1StringView("could not be read completely"), u"文件不完整"},
+        {QLatin1StringView("the file is larger than"), u"文件过大"},
+        {QLatin1StringView("took longer than"), u"处理超时，文件可能有问题"},
+        {QLatin1StringView("of memory"), u"处理时占用内存过多，文件可能有问题"},
+        {QLatin1StringView("has no pages"), u"文件没有页面"},
+        {QLatin1StringView("too large to render"), u"页面过大，无法渲染"},
+        {QLatin1StringView("stopped unexpectedly"), u"PDF 引擎处理此文件时意外退出"},
+    }};
+    for (const auto& [phrase, reason] : causes) {
+        if (errorText.contains(phrase))
+            return QString::fromUtf16(reason);
+    }
+    return QStringLiteral("无法打开此 PDF 文件");
+}
+
+} // namespace tessavo

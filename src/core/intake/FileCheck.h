@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/SheetOptions.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+namespace tessavo {
+
+// What the PDF workers found when a file entered the list: its pages' sizes, or why it cannot be read.
+struct FileMeasurement {
+    bool done = false;
+    QString error;          // the error as the log would show it; empty when measured
+    QList<QSizeF> pageSizes; // in points, every page's
+};
+
+// What a run with the given options will make of a file of the list.
+struct FileCheck {
+    enum class Verdict {
+        Checking,   // not measured yet
+        Small,      // shares a sheet with another small invoice
+        Large,      // gets a sheet of its own
+        MultiPage,  // more than one page: skipped by the run
+        EachPage,   // more than one page, each placed as an invoice of its own
+        Unreadable, // cannot be opened, measured or rendered: the run would end on it
+    };
+
+    Verdict verdict = Verdict::Checking;
+    qint64 pageCount = 0;
+    qint64 smallPages = 0; // pages the run places in a half sheet
+    qint64 largePages = 0; // pages the run places on a sheet alone
+    QString reason;        // Unreadable: the cause in the interface's language
+    QString detail;        // Unreadable: the error as the log would show it
+
+    // In raster mode a page too large to render at the sheets' scale makes the file unreadable: the run
+    // would end on it.
+    static FileCheck of(const FileMeasurement& measurement, const QString& path, const SheetOptions& options);
+
+    // The row's short tag ("拼版", "整页", "多页，跳过", "多页，逐页", "无法读取", "检查中…").
+    QString tag() const;
+    // A sentence for the row's tooltip; for an unreadable file it carries the reason and the error.
+    QString description() const;
+};
+
+// The cause of a PDF error in the interface's language. The errors of the PDF workers are English and
+// technical ("PdfException: the file is password-protected, path = '…'"); a person deciding whether to
+// remove a file needs to know which kind of trouble it is.
+QString unreadableReason(const QString& errorText);
+
+} // namespace tessavo
