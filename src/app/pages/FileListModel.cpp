@@ -93,8 +93,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return file->displayName();
-    case Qt::ToolTipRole:
-        return file->path() + QLatin1Char('\n') + _checkOf(file).description();
+    case Qt::ToolTipRole: {
+        QString tip = file->path() + QLatin1Char('\n') + _checkOf(file).description();
+        // A narrow row may show only this; the tooltip has both.
+        if (const QString printed = _printed.value(file.get()); !printed.isEmpty())
+            tip += QLatin1Char('\n') + printed;
+        return tip;
+    }
     case PathRole:
         return file->path();
     case VerdictRole:

@@ -60,13 +60,19 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
     // The check's tag sits left of the bin and the printed-before tag left of it, each as wide as its
-    // text; the name takes what is left.
+    // text; the name takes what is left. In a narrow pane a printed row shows only when it was printed,
+    // which matters more: the check is still in the tooltip and the plan line.
     const auto verdict = FileCheck::Verdict(index.data(FileListModel::VerdictRole).toInt());
     const QString tag = index.data(FileListModel::TagRole).toString();
+    const QString printed = index.data(FileListModel::PrintedRole).toString();
     QFont tagFont = option.font;
     tagFont.setPointSizeF(tagFont.pointSizeF() * 0.85);
     const QFontMetrics tagMetrics(tagFont);
-    const int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + 12;
+    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + 12;
+    const int printedWidth = printed.isEmpty() ? 0 : tagMetrics.horizontalAdvance(printed) + 12;
+    constexpr int nameRoom = 96;
+    if (printedWidth > 0 && bin.left() - icon.right() - padding - tagWidth - printedWidth - 16 < nameRoom)
+        tagWidth = 0;
     const QRect tagBox(bin.left() - 4 - tagWidth, row.top() + (row.height() - tagMetrics.height() - 4) / 2,
                        tagWidth, tagMetrics.height() + 4);
     painter->setFont(tagFont);
@@ -83,10 +89,8 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(tagBox, Qt::AlignCenter, tag);
     }
     int textRight = tagBox.left() - 6;
-    const QString printed = index.data(FileListModel::PrintedRole).toString();
-    if (!printed.isEmpty()) {
-        const int width = tagMetrics.horizontalAdvance(printed) + 12;
-        const QRect printedBox(textRight - width, tagBox.top(), width, tagBox.height());
+    if (printedWidth > 0) {
+        const QRect printedBox(textRight - printedWidth, tagBox.top(), printedWidth, tagBox.height());
         painter->setPen(Qt::NoPen);
         painter->setBrush(_printedBackground);
         painter->drawRoundedRect(printedBox, 4, 4);
