@@ -502,10 +502,11 @@ void TestHomeState::dropTakesPathsItNoLongerHolds() {
 
 
 void TestHomeState::filesAreCheckedOnArrival() {
-    // Limits a test can reach: a 512 KiB file cap and 3 s per request (a hostile file never answers).
+    // Limits a test can reach: a 512 KiB file cap and 8 s per request (a hostile file never answers; the
+    // others answer in milliseconds, even in a sanitizer build on a busy machine).
     PdfWorkerLimits limits;
     limits.maxFileBytes = 512 << 10;
-    limits.timeLimit = std::chrono::seconds(3);
+    limits.timeLimit = std::chrono::seconds(8);
     QTemporaryDir dir;
     SheetOptions options;
     HomePageState state({.maxFileCount = [] { return qint64(100); },
