@@ -8,10 +8,10 @@
 
 #include "DefaultPrintService.h"
 #include "async/BlockingWait.h"
+#include "engine/PdfProcessingService.h"
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
-#include "engine/PdfProcessingService.h"
 #include "support/SampleInvoice.h"
 #include "workers/PdfWorkerPool.h"
 

@@ -175,17 +175,23 @@ void TestCli::outputFolder_data() {
     QTest::addRow("earlier batches beyond this run's are removed")
         << QStringList{"out/batch_2.pdf", "out/batch_3.pdf", "out/batch_9.pdf", "out/batch_x.pdf"}
         << QStringList{"-o", "out", "-n", "1", "in"} << 0
-        << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf", "out/batch_2.pdf",
-                       "out/batch_x.pdf"}
+        << QStringList{"in",  "in/B.pdf",        "in/a.pdf",        "in/c.pdf",
+                       "out", "out/batch_1.pdf", "out/batch_2.pdf", "out/batch_x.pdf"}
         << QString();
     QTest::addRow("a link named like a batch is neither followed nor replaced")
         << QStringList{"victim.pdf", "out/batch_1.pdf -> victim.pdf"} << QStringList{"-o", "out", "in"} << 1
-        << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf -> victim.pdf",
+        << QStringList{"in",        "in/B.pdf", "in/a.pdf",
+                       "in/c.pdf",  "out",      "out/batch_1.pdf -> victim.pdf",
                        "victim.pdf"}
         << "not a regular file";
     QTest::addRow("a folder named like a batch")
         << QStringList{"out/batch_2.pdf/keep"} << QStringList{"-o", "out", "in"} << 1
-        << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_2.pdf",
+        << QStringList{"in",
+                       "in/B.pdf",
+                       "in/a.pdf",
+                       "in/c.pdf",
+                       "out",
+                       "out/batch_2.pdf",
                        "out/batch_2.pdf/keep"}
         << "batch_2.pdf";
     // The second run in the same folder finds the first run's batches and leaves them out.
@@ -194,7 +200,8 @@ void TestCli::outputFolder_data() {
         << QStringList{"batch_1.pdf", "batch_2.pdf", "in", "in/B.pdf", "in/a.pdf", "in/c.pdf"} << QString();
     QTest::addRow("two spellings of one file are one file")
         << QStringList{} << QStringList{"-o", "out", "-n", "1", "in/a.pdf", "in/./a.pdf", "in/../in/a.pdf"}
-        << 0 << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf"} << "收尾: a.pdf";
+        << 0 << QStringList{"in", "in/B.pdf", "in/a.pdf", "in/c.pdf", "out", "out/batch_1.pdf"}
+        << "收尾: a.pdf";
 }
 
 void TestCli::outputFolder() {
@@ -217,7 +224,8 @@ void TestCli::outputFolder() {
             writeFile(dir.filePath(entry), "earlier");
         }
     }
-    const QByteArray victim = QFile::exists(dir.filePath("victim.pdf")) ? QByteArray("earlier") : QByteArray();
+    const QByteArray victim =
+        QFile::exists(dir.filePath("victim.pdf")) ? QByteArray("earlier") : QByteArray();
 
     Outcome run = impose(dir.path(), args);
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
@@ -239,9 +247,10 @@ void TestCli::outputFolder() {
 void TestCli::pathsThatAreNotFilesStopTheRunFirst_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("named");
-    QTest::addRow("missing") << QStringList{"-o", "out", "in", "typo.pdf"} << QStringList{"'typo.pdf' does not exist"};
-    QTest::addRow("missing, printing") << QStringList{"--print", "typo.pdf"}
-                                       << QStringList{"'typo.pdf' does not exist"};
+    QTest::addRow("missing") << QStringList{"-o", "out", "in", "typo.pdf"}
+                             << QStringList{"'typo.pdf' does not exist"};
+    QTest::addRow("missing, printing")
+        << QStringList{"--print", "typo.pdf"} << QStringList{"'typo.pdf' does not exist"};
     QTest::addRow("a device and a FIFO")
         << QStringList{"-o", "out", "/dev/null", "fifo.pdf", "in"}
         << QStringList{"'/dev/null' is not a file or a folder", "'fifo.pdf' is not a file or a folder"};
@@ -272,7 +281,8 @@ void TestCli::fullDiskLeavesNothingHalfWritten() {
     QTemporaryDir dir;
     writeFile(dir.filePath("in/B.pdf"), makePdf({{600, 800}}));
     writeFile(dir.filePath("out/batch_1.pdf"), "earlier run");
-    const Outcome run = impose(dir.path(), {"-o", "out", "in"}, QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$@\""));
+    const Outcome run =
+        impose(dir.path(), {"-o", "out", "in"}, QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$@\""));
     QVERIFY2(run.exitCode == 1, qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("File too large")), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());

@@ -100,10 +100,10 @@ void TestCliPrint::runs_data() {
                        "✓ 打印成功: 批次_2", "✓ 全部完成!"}
         << QStringList{"printed|tessavo-capture|批次_2|in/b.pdf|600|801|",
                        "printed|tessavo-capture|批次_1|in/a.pdf|600|800|"};
-    QTest::addRow("the printer chosen") << QStringList{"--print", "--printer", "chosen", "-n", "1", "in"}
-                                        << "chosen" << 0 << 2 << QStringList{"✓ 全部完成!"}
-                                        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|",
-                                                       "printed|chosen|批次_1|in/a.pdf|600|800|"};
+    QTest::addRow("the printer chosen")
+        << QStringList{"--print", "--printer", "chosen", "-n", "1", "in"} << "chosen" << 0 << 2
+        << QStringList{"✓ 全部完成!"}
+        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|", "printed|chosen|批次_1|in/a.pdf|600|800|"};
     QTest::addRow("a chosen printer that does not exist")
         << QStringList{"--print", "--printer", "nowhere", "-n", "1", "in"} << "keep" << 3 << 0
         << QStringList{"✗ 打印失败: 批次_1 - Exception: The printer nowhere does not exist"}
@@ -195,7 +195,8 @@ void TestCliPrint::killedBetweenBatchesKeepsTheBatchesSent() {
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(withoutTimes(history(), _dir.path()), QStringList{"printed|tessavo-capture|批次_1|three/a.pdf|600|800|"});
+    QCOMPARE(withoutTimes(history(), _dir.path()),
+             QStringList{"printed|tessavo-capture|批次_1|three/a.pdf|600|800|"});
     QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
 }
 

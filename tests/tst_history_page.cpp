@@ -77,13 +77,25 @@ void TestHistoryPage::init() {
     _putBack.clear();
     // An older run that printed two invoices in one batch and failed the third; a newer preview.
     const qint64 first = blockingWait(_store->beginRun({at(10), RunMode::Print, "office"}));
-    blockingWait(_store->recordBatch({first, at(11), InvoiceOutcome::Printed, "office", "批次_1",
+    blockingWait(_store->recordBatch({first,
+                                      at(11),
+                                      InvoiceOutcome::Printed,
+                                      "office",
+                                      "批次_1",
                                       {{"/in/餐费.pdf", QString(64, 'a'), {300, 400}, digital},
                                        {"/in/taxi.pdf", QString(64, 'b'), {300, 400}, QString()}}}));
-    blockingWait(_store->recordBatch({first, at(12), InvoiceOutcome::Failed, "office", "批次_2",
+    blockingWait(_store->recordBatch({first,
+                                      at(12),
+                                      InvoiceOutcome::Failed,
+                                      "office",
+                                      "批次_2",
                                       {{"/in/hotel.pdf", QString(64, 'c'), {600, 800}, QString()}}}));
     const qint64 second = blockingWait(_store->beginRun({at(30), RunMode::Preview, QString()}));
-    blockingWait(_store->recordBatch({second, at(31), InvoiceOutcome::Preview, QString(), "批次_1",
+    blockingWait(_store->recordBatch({second,
+                                      at(31),
+                                      InvoiceOutcome::Preview,
+                                      QString(),
+                                      "批次_1",
                                       {{"/in/taxi.pdf", QString(64, 'b'), {300, 400}, QString()}}}));
 }
 
@@ -105,19 +117,21 @@ void TestHistoryPage::showsRunsAndInvoicesNewestFirst_data() {
     QTest::addColumn<int>("newest"); // the minute of the newest invoice shown
     const QString printedRun = QStringLiteral("打印|office||3 张发票|");
     QTest::addRow("everything") << QString()
-                                << QStringList{"预览|||1 张发票|", "  预览||批次_1|taxi.pdf|", printedRun,
+                                << QStringList{"预览|||1 张发票|",
+                                               "  预览||批次_1|taxi.pdf|",
+                                               printedRun,
                                                "  失败|office|批次_2|hotel.pdf|",
                                                "  已打印|office|批次_1|taxi.pdf|",
                                                "  已打印|office|批次_1|餐费.pdf|" + digital}
                                 << "共 4 条发票记录" << 31;
-    QTest::addRow("by a file's name") << "taxi"
-                                      << QStringList{"预览|||1 张发票|", "  预览||批次_1|taxi.pdf|",
-                                                     "打印|office||1 张发票|", "  已打印|office|批次_1|taxi.pdf|"}
-                                      << "共 2 条发票记录" << 31;
-    QTest::addRow("by a Chinese name") << "餐费"
-                                       << QStringList{"打印|office||1 张发票|",
-                                                      "  已打印|office|批次_1|餐费.pdf|" + digital}
-                                       << "共 1 条发票记录" << 11;
+    QTest::addRow("by a file's name")
+        << "taxi"
+        << QStringList{"预览|||1 张发票|", "  预览||批次_1|taxi.pdf|", "打印|office||1 张发票|",
+                       "  已打印|office|批次_1|taxi.pdf|"}
+        << "共 2 条发票记录" << 31;
+    QTest::addRow("by a Chinese name")
+        << "餐费" << QStringList{"打印|office||1 张发票|", "  已打印|office|批次_1|餐费.pdf|" + digital}
+        << "共 1 条发票记录" << 11;
     QTest::addRow("by part of an invoice number")
         << "000000123" << QStringList{"打印|office||1 张发票|", "  已打印|office|批次_1|餐费.pdf|" + digital}
         << "共 1 条发票记录" << 11;
@@ -156,9 +170,8 @@ void TestHistoryPage::exportsToCsv_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("selectFirstRun");
     QTest::addColumn<QStringList>("files"); // the exported invoices' files, newest first
-    QTest::addRow("nothing selected: all shown") << QString() << false
-                                                 << QStringList{"/in/taxi.pdf", "/in/hotel.pdf", "/in/taxi.pdf",
-                                                                "/in/餐费.pdf"};
+    QTest::addRow("nothing selected: all shown")
+        << QString() << false << QStringList{"/in/taxi.pdf", "/in/hotel.pdf", "/in/taxi.pdf", "/in/餐费.pdf"};
     QTest::addRow("nothing selected, filtered") << "餐费" << false << QStringList{"/in/餐费.pdf"};
     QTest::addRow("a run selected") << QString() << true << QStringList{"/in/taxi.pdf"};
 }
@@ -174,7 +187,8 @@ void TestHistoryPage::exportsToCsv() {
     _chooser->saveFile = path;
     blockingWait(_page->exportCsv());
 
-    QVERIFY2(_chooser->suggestedName.startsWith(QStringLiteral("打印历史_")), qPrintable(_chooser->suggestedName));
+    QVERIFY2(_chooser->suggestedName.startsWith(QStringLiteral("打印历史_")),
+             qPrintable(_chooser->suggestedName));
     QList<InvoiceRecord> expected;
     for (const InvoiceRecord& record : blockingWait(_store->invoices({}))) {
         if (files.contains(record.file.filePath) && (!selectFirstRun || record.runId == 2))

@@ -636,7 +636,8 @@ void TestHomePage::rowsShowTheirCheckAndTheHeaderThePlan() {
     s.queueFile(QStringLiteral("2 damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
     s.queueFile(QStringLiteral("3 two pages.pdf"), makePdf({TestPage{}, TestPage{}}));
     QLabel* plan = s.page.fileList()->plan();
-    QTRY_COMPARE_WITH_TIMEOUT(plan->text(), QStringLiteral("A4 纸 1 张 · 1 个批次 · 跳过 1 个 · 无法读取 1 个"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(plan->text(),
+                              QStringLiteral("A4 纸 1 张 · 1 个批次 · 跳过 1 个 · 无法读取 1 个"), 20000);
     QVERIFY(plan->isVisible());
     const QAbstractItemModel* model = s.list()->model();
     const QStringList tags{model->index(0, 0).data(FileListModel::TagRole).toString(),
@@ -746,8 +747,8 @@ void TestHomePage::printedBeforeRowsAndTheQuestion_data() {
     QTest::addColumn<QStringList>("printed"); // the files the run then prints; none: no run
     QTest::addRow("cancel") << HomePage::PrintedBeforeAnswer::Cancel << QStringList();
     QTest::addRow("skip them") << HomePage::PrintedBeforeAnswer::Skip << QStringList{"b.pdf"};
-    QTest::addRow("print them anyway") << HomePage::PrintedBeforeAnswer::PrintAnyway
-                                       << QStringList{"a.pdf", "b.pdf"};
+    QTest::addRow("print them anyway")
+        << HomePage::PrintedBeforeAnswer::PrintAnyway << QStringList{"a.pdf", "b.pdf"};
 }
 
 void TestHomePage::printedBeforeRowsAndTheQuestion() {
@@ -759,12 +760,17 @@ void TestHomePage::printedBeforeRowsAndTheQuestion() {
     const QString b = s.pdf(QStringLiteral("b.pdf"), makePdf({{300, 401}}));
     const QDateTime then(QDate(2026, 12, 10), QTime(6, 32), Qt::UTC);
     const qint64 run = blockingWait(s.history->beginRun({then, RunMode::Print, "office"}));
-    blockingWait(s.history->recordBatch({run, then, InvoiceOutcome::Printed, "office", "批次_1",
-                                         {{"/old/发票 (1).pdf", blockingWait(ContentHash::ofFile(a)),
-                                           QSizeF(300, 400), QString()}}}));
+    blockingWait(s.history->recordBatch(
+        {run,
+         then,
+         InvoiceOutcome::Printed,
+         "office",
+         "批次_1",
+         {{"/old/发票 (1).pdf", blockingWait(ContentHash::ofFile(a)), QSizeF(300, 400), QString()}}}));
     blockingWait(s.state()._processIncomingFiles({a, b}));
 
-    const QString label = QStringLiteral("已打印 ") + then.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+    const QString label =
+        QStringLiteral("已打印 ") + then.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
     const QAbstractItemModel* model = s.list()->model();
     QCOMPARE(model->index(0, 0).data(FileListModel::PrintedRole).toString(), label);
     QCOMPARE(model->index(1, 0).data(FileListModel::PrintedRole).toString(), QString());
@@ -788,10 +794,9 @@ void TestHomePage::printedBeforeRowsAndTheQuestion() {
     s.printer->finishAll();
     QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
     const QStringList messages = messagesOf(s.state());
-    QCOMPARE(messages.first(),
-             answer == HomePage::PrintedBeforeAnswer::Skip
-                 ? QStringLiteral("已跳过已打印的文件: a.pdf (") + label + QLatin1Char(')')
-                 : QStringLiteral("开始处理 2 个文件..."));
+    QCOMPARE(messages.first(), answer == HomePage::PrintedBeforeAnswer::Skip
+                                   ? QStringLiteral("已跳过已打印的文件: a.pdf (") + label + QLatin1Char(')')
+                                   : QStringLiteral("开始处理 2 个文件..."));
     QStringList queued;
     for (const QueuedFilePtr& file : s.state().files())
         queued.append(file->displayName());

@@ -7,8 +7,8 @@
 #include "support/FakeFileChooser.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
-#include "workers/PdfWorkerPool.h"
 #include "support/Unprivileged.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -428,14 +428,22 @@ void TestHomeState::nameThatIsNotUtf8KeepsItsBytes() {
 void TestHomeState::naturalOrder_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::addRow("numbers by value") << "inv_2.pdf" << "inv_10.pdf";
-    QTest::addRow("case does not count") << "a2.pdf" << "B1.pdf";
-    QTest::addRow("several runs") << "2024-3-9.pdf" << "2024-12-1.pdf";
-    QTest::addRow("leading zeros: more first") << "x007.pdf" << "x7.pdf";
-    QTest::addRow("prefix first") << "inv.pdf" << "inv_1.pdf";
-    QTest::addRow("numbers beyond 64 bits") << "n99999999999999999999.pdf" << "n100000000000000000000.pdf";
-    QTest::addRow("Chinese names") << "发票2.pdf" << "发票10.pdf";
-    QTest::addRow("equal but for case: a total order") << "A.pdf" << "a.pdf";
+    QTest::addRow("numbers by value") << "inv_2.pdf"
+                                      << "inv_10.pdf";
+    QTest::addRow("case does not count") << "a2.pdf"
+                                         << "B1.pdf";
+    QTest::addRow("several runs") << "2024-3-9.pdf"
+                                  << "2024-12-1.pdf";
+    QTest::addRow("leading zeros: more first") << "x007.pdf"
+                                               << "x7.pdf";
+    QTest::addRow("prefix first") << "inv.pdf"
+                                  << "inv_1.pdf";
+    QTest::addRow("numbers beyond 64 bits") << "n99999999999999999999.pdf"
+                                            << "n100000000000000000000.pdf";
+    QTest::addRow("Chinese names") << "发票2.pdf"
+                                   << "发票10.pdf";
+    QTest::addRow("equal but for case: a total order") << "A.pdf"
+                                                       << "a.pdf";
 }
 
 void TestHomeState::naturalOrder() {
@@ -450,8 +458,8 @@ void TestHomeState::folderIsTakenInExplorerOrder() {
     Bench bench;
     bench.make({"d/inv_10.pdf", "d/inv_2.pdf", "d/Inv_1.pdf", "d/z/b.pdf", "d/a/10.pdf", "d/a/9.pdf"});
     bench.intake({"d"});
-    QCOMPARE(bench.queued(), (QStringList{"d/a/9.pdf", "d/a/10.pdf", "d/z/b.pdf", "d/Inv_1.pdf", "d/inv_2.pdf",
-                                          "d/inv_10.pdf"}));
+    QCOMPARE(bench.queued(), (QStringList{"d/a/9.pdf", "d/a/10.pdf", "d/z/b.pdf", "d/Inv_1.pdf",
+                                          "d/inv_2.pdf", "d/inv_10.pdf"}));
 }
 
 void TestHomeState::choosers_data() {
@@ -499,7 +507,6 @@ void TestHomeState::dropTakesPathsItNoLongerHolds() {
     QCOMPARE(bench.queued(), (QStringList{"a.pdf", "d/b.pdf"}));
     QCOMPARE(bench.messages(), QStringList{"已添加 2 个新文件 (总计: 2 个)"});
 }
-
 
 void TestHomeState::filesAreCheckedOnArrival() {
     // Limits a test can reach: a 512 KiB file cap and 8 s per request (a hostile file never answers; the
@@ -595,17 +602,20 @@ void TestHomeState::runPlan_data() {
     const SheetOptions vector{.mode = SheetMode::Vector};
     QTest::addRow("empty list") << "" << qint64(50) << SheetOptions() << "";
     QTest::addRow("one small alone") << "s" << qint64(50) << SheetOptions() << "A4 纸 1 张 · 1 个批次";
-    QTest::addRow("smalls pair across a large") << "s l s" << qint64(50) << SheetOptions() << "A4 纸 2 张 · 1 个批次";
+    QTest::addRow("smalls pair across a large")
+        << "s l s" << qint64(50) << SheetOptions() << "A4 纸 2 张 · 1 个批次";
     QTest::addRow("odd smalls") << "s s s s s" << qint64(50) << SheetOptions() << "A4 纸 3 张 · 1 个批次";
-    QTest::addRow("batches cut at the limit") << "l l l l l" << qint64(2) << SheetOptions() << "A4 纸 5 张 · 3 个批次";
-    QTest::addRow("limit below one: a sheet a batch") << "l l" << qint64(0) << SheetOptions() << "A4 纸 2 张 · 2 个批次";
+    QTest::addRow("batches cut at the limit")
+        << "l l l l l" << qint64(2) << SheetOptions() << "A4 纸 5 张 · 3 个批次";
+    QTest::addRow("limit below one: a sheet a batch")
+        << "l l" << qint64(0) << SheetOptions() << "A4 纸 2 张 · 2 个批次";
     QTest::addRow("nothing to print")
         << "ss x" << qint64(50) << SheetOptions() << "A4 纸 0 张 · 0 个批次 · 跳过 1 个 · 无法读取 1 个";
     QTest::addRow("still checking") << "s ? l ?" << qint64(50) << SheetOptions() << "正在检查文件… 2/4";
     QTest::addRow("each page an invoice: pages pair with other files")
         << "s ssl s" << qint64(50) << eachPage << "A4 纸 3 张 · 1 个批次";
-    QTest::addRow("a page too large to render") << "s h" << qint64(50) << SheetOptions()
-                                                << "A4 纸 1 张 · 1 个批次 · 无法读取 1 个";
+    QTest::addRow("a page too large to render")
+        << "s h" << qint64(50) << SheetOptions() << "A4 纸 1 张 · 1 个批次 · 无法读取 1 个";
     QTest::addRow("a later page too large to render, each page an invoice")
         << "sh" << qint64(50) << eachPage << "A4 纸 0 张 · 0 个批次 · 无法读取 1 个";
     QTest::addRow("vector sheets render nothing") << "s h" << qint64(50) << vector << "A4 纸 2 张 · 1 个批次";
@@ -623,7 +633,8 @@ void TestHomeState::runPlan() {
         FileMeasurement measurement;
         measurement.done = file != QStringLiteral("?");
         if (file == QStringLiteral("x"))
-            measurement.error = QStringLiteral("PdfException: not a PDF file, or the file is damaged, path = 'x'");
+            measurement.error =
+                QStringLiteral("PdfException: not a PDF file, or the file is damaged, path = 'x'");
         else if (measurement.done)
             for (const QChar page : file)
                 measurement.pageSizes.append(sizes.value(page));

@@ -17,7 +17,8 @@ const QString classicCode = QStringLiteral("031001900111");
 
 // Page 1's words of a test invoice.
 QString digitalWords(const QString& number) {
-    return QStringLiteral("电子发票（普通发票） 发票号码: ") + number + QStringLiteral(" 开票日期: 2024年12月10日");
+    return QStringLiteral("电子发票（普通发票） 发票号码: ") + number +
+           QStringLiteral(" 开票日期: 2024年12月10日");
 }
 QString classicWords(const QString& code, const QString& number) {
     return QStringLiteral("增值税电子普通发票 发票代码: ") + code + QStringLiteral(" 发票号码: ") + number;
@@ -57,19 +58,22 @@ void TestIntakeDuplicates::secondFile_data() {
         << digitalWords(digital) << digitalWords(digital) + QStringLiteral(" 备注: 重新下载") << digital
         << "重复: b.pdf 与 a.pdf 发票号码相同 (24312000000012345678)，已跳过";
     QTest::addRow("classic code and number, other bytes")
-        << classicWords(classicCode, "12345678") << classicWords(classicCode, "12345678") + QStringLiteral(" 校验码")
-        << classicCode + ":12345678" << "重复: b.pdf 与 a.pdf 发票号码相同 (031001900111:12345678)，已跳过";
+        << classicWords(classicCode, "12345678")
+        << classicWords(classicCode, "12345678") + QStringLiteral(" 校验码") << classicCode + ":12345678"
+        << "重复: b.pdf 与 a.pdf 发票号码相同 (031001900111:12345678)，已跳过";
     QTest::addRow("classic number under another code")
         << classicWords(classicCode, "12345678") << classicWords("031001900222", "12345678")
         << classicCode + ":12345678" << QString();
-    QTest::addRow("other digital number") << digitalWords(digital) << digitalWords("24312000000087654321")
-                                          << digital << QString();
-    QTest::addRow("no number, other bytes") << "餐饮收据 金额 88.00" << "餐饮收据 金额 99.00" << QString()
-                                            << QString();
+    QTest::addRow("other digital number")
+        << digitalWords(digital) << digitalWords("24312000000087654321") << digital << QString();
+    QTest::addRow("no number, other bytes") << "餐饮收据 金额 88.00"
+                                            << "餐饮收据 金额 99.00" << QString() << QString();
     QTest::addRow("no number, same bytes")
-        << "餐饮收据 金额 88.00" << "same bytes" << QString() << "重复: b.pdf 与 a.pdf 内容相同，已跳过";
-    QTest::addRow("not a PDF, same bytes") << "" << "same bytes" << QString()
-                                           << "重复: b.pdf 与 a.pdf 内容相同，已跳过";
+        << "餐饮收据 金额 88.00"
+        << "same bytes" << QString() << "重复: b.pdf 与 a.pdf 内容相同，已跳过";
+    QTest::addRow("not a PDF, same bytes")
+        << ""
+        << "same bytes" << QString() << "重复: b.pdf 与 a.pdf 内容相同，已跳过";
 }
 
 void TestIntakeDuplicates::secondFile() {
@@ -81,8 +85,8 @@ void TestIntakeDuplicates::secondFile() {
     const QString folder = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     const QByteArray first =
         firstWords.isEmpty() ? QByteArray("%PDF-1.7 not really") : makeInvoicePdf({300, 400}, firstWords);
-    const QByteArray second = secondWords == QLatin1String("same bytes") ? first
-                                                                          : makeInvoicePdf({300, 400}, secondWords);
+    const QByteArray second =
+        secondWords == QLatin1String("same bytes") ? first : makeInvoicePdf({300, 400}, secondWords);
     writeFile(folder + "/a.pdf", first);
     writeFile(folder + "/b.pdf", second);
 

@@ -201,8 +201,9 @@ void TestPdfWorkers::answersEachKindOfRequest() {
     QCOMPARE(preview.pageSizes, QList<QSizeF>{QSizeF(100, 200)});
 
     // Page 1's text, for its invoice number.
-    const QString invoice = file(QStringLiteral("invoice.pdf"),
-                                 makeInvoicePdf({300, 400}, QStringLiteral("发票号码: 24312000000012345678")));
+    const QString invoice =
+        file(QStringLiteral("invoice.pdf"),
+             makeInvoicePdf({300, 400}, QStringLiteral("发票号码: 24312000000012345678")));
     const PdfWorkerReply text = blockingWait(pool.submit(PdfWorkerRequest::text(invoice)));
     QVERIFY2(text.text.contains(QStringLiteral("24312000000012345678")), qPrintable(text.text));
     QVERIFY(text.pixels.isNull());

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
 #include "config/PreferencesService.h"
+#include "errors/AppError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,7 +103,8 @@ void TestPreferencesService::printerChoiceSurvivesRestart_data() {
 
 void TestPreferencesService::printerChoiceSurvivesRestart() {
     QFETCH(QStringList, choices);
-    const QString path = _dir.filePath(QStringLiteral("printer-") + QString::fromLatin1(QTest::currentDataTag()) + ".ini");
+    const QString path =
+        _dir.filePath(QStringLiteral("printer-") + QString::fromLatin1(QTest::currentDataTag()) + ".ini");
     {
         PreferencesService prefs(path);
         blockingWait(prefs.init());

@@ -1,13 +1,13 @@
-#include "async/BlockingWait.h"
-#include "errors/MessageError.h"
 #include "CupsPrintService.h"
+#include "async/BlockingWait.h"
+#include "engine/PdfProcessingService.h"
+#include "errors/MessageError.h"
 #include "history/HistoryStore.h"
 #include "history/RunHistory.h"
 #include "invoices/ContentHash.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
 #include "printing/RunProgress.h"
-#include "engine/PdfProcessingService.h"
 #include "support/CupsTestServer.h"
 #include "support/FakeUrlLauncher.h"
 #include "support/TestPdf.h"
@@ -396,19 +396,26 @@ void TestPrintRun::recordsEachBatch_data() {
     QTest::addColumn<QStringList>("invoices"); // oldest first: outcome|printer|batch|file
 
     QTest::addRow("printed on the default printer")
-        << "keep" << "" << false << "print|tessavo-capture"
+        << "keep"
+        << "" << false << "print|tessavo-capture"
         << QStringList{"printed|tessavo-capture|批次_1|S1.pdf", "printed|tessavo-capture|批次_1|S2.pdf",
                        "printed|tessavo-capture|批次_2|L.pdf"};
     QTest::addRow("printed on the printer chosen")
-        << "keep" << "chosen" << false << "print|chosen"
-        << QStringList{"printed|chosen|批次_1|S1.pdf", "printed|chosen|批次_1|S2.pdf", "printed|chosen|批次_2|L.pdf"};
+        << "keep"
+        << "chosen" << false << "print|chosen"
+        << QStringList{"printed|chosen|批次_1|S1.pdf", "printed|chosen|批次_1|S2.pdf",
+                       "printed|chosen|批次_2|L.pdf"};
     QTest::addRow("no printer: each batch failed")
-        << "" << "" << false << "print|"
+        << ""
+        << "" << false << "print|"
         << QStringList{"failed||批次_1|S1.pdf", "failed||批次_1|S2.pdf", "failed||批次_2|L.pdf"};
     QTest::addRow("the second batch refused")
-        << "once" << "" << false << "print|once"
-        << QStringList{"printed|once|批次_1|S1.pdf", "printed|once|批次_1|S2.pdf", "failed|once|批次_2|L.pdf"};
-    QTest::addRow("previews") << "keep" << "" << true << "preview|"
+        << "once"
+        << "" << false << "print|once"
+        << QStringList{"printed|once|批次_1|S1.pdf", "printed|once|批次_1|S2.pdf",
+                       "failed|once|批次_2|L.pdf"};
+    QTest::addRow("previews") << "keep"
+                              << "" << true << "preview|"
                               << QStringList{"preview||批次_1|S1.pdf", "preview||批次_1|S2.pdf",
                                              "preview||批次_2|L.pdf"};
 }
@@ -433,7 +440,8 @@ void TestPrintRun::recordsEachBatch() {
     HistoryStore store(_dir->filePath(QStringLiteral("history.sqlite")));
     QStringList problems;
     RunHistory history(store, [&problems](const QString& text) { problems.append(text); });
-    runPrint(files, 1, [preview] { return preview; }, {}, testPause, nullptr, &history, printer);
+    runPrint(
+        files, 1, [preview] { return preview; }, {}, testPause, nullptr, &history, printer);
 
     QCOMPARE(problems, QStringList());
     const QList<RunRecord> runs = blockingWait(store.runs());
@@ -453,9 +461,10 @@ void TestPrintRun::recordsEachBatch() {
     QCOMPARE(records[1].file.pageSizePoints, QSizeF(300, 401));
     QCOMPARE(records[2].file.pageSizePoints, QSizeF(600, 800));
     // A chosen printer gets the jobs, the default none.
-    const QString expectedQueue = !printer.isEmpty()                   ? printer
-                                  : defaultQueue == QLatin1String("keep") ? QString(CupsTestServer::defaultQueue)
-                                                                          : defaultQueue;
+    const QString expectedQueue = !printer.isEmpty() ? printer
+                                  : defaultQueue == QLatin1String("keep")
+                                      ? QString(CupsTestServer::defaultQueue)
+                                      : defaultQueue;
     for (const CapturedJob& job : CupsTestServer::capturedJobs())
         QCOMPARE(job.queue, expectedQueue);
 }
@@ -468,8 +477,8 @@ void TestPrintRun::unusableHistoryPrintsOn() {
     HistoryStore store(path);
     QStringList problems;
     RunHistory history(store, [&problems](const QString& text) { problems.append(text); });
-    const PrintRun::Result result =
-        runPrint(files, 1, [] { return false; }, {}, testPause, nullptr, &history);
+    const PrintRun::Result result = runPrint(
+        files, 1, [] { return false; }, {}, testPause, nullptr, &history);
 
     QCOMPARE(result.failedCount, 0);
     QCOMPARE(CupsTestServer::capturedJobs().size(), 2);

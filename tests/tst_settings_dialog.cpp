@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
-#include "pages/PrinterChoice.h"
 #include "config/PreferencesService.h"
+#include "pages/PrinterChoice.h"
 #include "pages/SettingsDialog.h"
 #include "ui/ChoiceRow.h"
 #include "ui/DialogOverlay.h"
@@ -302,9 +302,12 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
     QPointer<SettingsDialog> dialog = _open(*_prefs);
 
     // Tab and Backtab cycle through the dialog's controls and never reach the screen behind it.
-    const QSet<QWidget*> controls{dialog->previewRow()->toggle(),     dialog->printerChoice()->list(),
-                                  dialog->sheetModeRow()->comboBox(), dialog->cutLinesRow()->toggle(),
-                                  dialog->turnPagesRow()->toggle(),   dialog->multiPageRow()->comboBox(),
+    const QSet<QWidget*> controls{dialog->previewRow()->toggle(),
+                                  dialog->printerChoice()->list(),
+                                  dialog->sheetModeRow()->comboBox(),
+                                  dialog->cutLinesRow()->toggle(),
+                                  dialog->turnPagesRow()->toggle(),
+                                  dialog->multiPageRow()->comboBox(),
                                   dialog->okButton()};
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         QSet<QWidget*> visited;
@@ -339,10 +342,11 @@ void TestSettingsDialog::printerList_data() {
     const QStringList system{"系统默认打印机", "office — 三楼办公室", "tessavo-capture（默认）"};
     QTest::addRow("nothing saved: the system's default")
         << QString() << QStringList{"*系统默认打印机", system[1], system[2]} << 1 << "office";
-    QTest::addRow("a printer saved")
-        << "office" << QStringList{system[0], "*office — 三楼办公室", system[2]} << 0 << QString();
+    QTest::addRow("a printer saved") << "office" << QStringList{system[0], "*office — 三楼办公室", system[2]}
+                                     << 0 << QString();
     QTest::addRow("a saved printer the system no longer has stays chosen")
-        << "gone" << QStringList{system[0], system[1], system[2], "*gone（未找到）"} << 2 << "tessavo-capture";
+        << "gone" << QStringList{system[0], system[1], system[2], "*gone（未找到）"} << 2
+        << "tessavo-capture";
 }
 
 void TestSettingsDialog::printerList() {
@@ -354,7 +358,8 @@ void TestSettingsDialog::printerList() {
     auto service = std::make_shared<ListedPrinters>();
     service->printers_ = {{"office", "三楼办公室", false}, {"tessavo-capture", "", true}};
 
-    SettingsDialog* dialog = SettingsDialog::open(_homeButton, *_prefs, [this] { ++_changes; }, service);
+    SettingsDialog* dialog = SettingsDialog::open(
+        _homeButton, *_prefs, [this] { ++_changes; }, service);
     PrinterChoice* choice = dialog->printerChoice();
     QTRY_VERIFY(choice->isListed());
     QStringList listed;

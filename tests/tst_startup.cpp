@@ -1,11 +1,11 @@
+#include "AppServices.h"
 #include "ConfigErrorScreen.h"
 #include "PlatformFacilities.h"
 #include "Startup.h"
 #include "async/BlockingWait.h"
-#include "pages/HomePage.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
-#include "AppServices.h"
+#include "pages/HomePage.h"
 
 #include <QApplication>
 #include <QFile>

@@ -67,7 +67,8 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices
     window.setWindowTitle(title());
     auto* home = new HomePage(services.home, services.prefs);
     new CloseGuard(
-        &window, [home] { return home->state().isPrinting(); }, [&window] { return CloseGuard::askUser(&window); });
+        &window, [home] { return home->state().isPrinting(); },
+        [&window] { return CloseGuard::askUser(&window); });
     UrlLauncher* launcher = services.home.launcher.get();
     window.setCentralWidget(home);
     auto* pages = new PageStack(home);

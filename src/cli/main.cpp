@@ -1,8 +1,9 @@
 // tessavo-impose: the imposition engine without a window, for scripts, servers and benchmarks.
 //
 // With --print, the batches go to the default printer (or --printer's) through the same run and output
-// step as the window's print run, and the run is recorded in the same print history. TESSAVO_TEST_BATCH_PAUSE_MS, when set to a whole number, replaces the 5-second pause
-// between batches: for the tests only, which would otherwise wait 5 seconds per batch.
+// step as the window's print run, and the run is recorded in the same print history.
+// TESSAVO_TEST_BATCH_PAUSE_MS, when set to a whole number, replaces the 5-second pause between batches: for
+// the tests only, which would otherwise wait 5 seconds per batch.
 
 #include "DefaultPrintService.h"
 #include "async/BlockingWait.h"
@@ -100,7 +101,8 @@ bool checkPaths(const QStringList& paths) {
         if (kind == FileSystem::Kind::Missing)
             writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' does not exist").arg(path));
         else if (kind == FileSystem::Kind::Other)
-            writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' is not a file or a folder").arg(path));
+            writeConsoleLine(stderr,
+                             QStringLiteral("tessavo-impose: '%1' is not a file or a folder").arg(path));
         ok = ok && (kind == FileSystem::Kind::File || kind == FileSystem::Kind::Folder);
     }
     return ok;
@@ -193,7 +195,8 @@ QString parseArguments(const QStringList& args, Options& options) {
 // Files and folders through the window's intake, without its limit and its summary: folders at any
 // depth, names ending in .pdf in any case, each file once however its path is spelled, in the order
 // given; a file with the content or the invoice number of one taken before is skipped.
-QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* output, PdfWorkerPool& pdfWorkers) {
+QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* output,
+                                  PdfWorkerPool& pdfWorkers) {
     QList<QueuedFilePtr> files;
     FileIntake::Rules rules;
     rules.sameFileOnce = true;
@@ -214,12 +217,12 @@ std::chrono::milliseconds batchPause() {
 // Exit status 0 when every batch printed, 3 when some did not, 1 when the engine failed (the run has
 // logged why).
 int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QString& printer,
-                 const SheetOptions& sheets,
-                 const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
+                 const SheetOptions& sheets, const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
     const PdfProcessingService engine(*pdfWorkers);
     // Print mode only: no launcher and no temporary folder are ever asked for.
-    const BatchOutput output(makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; }, {},
-                             [printer] { return printer; });
+    const BatchOutput output(
+        makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; }, {},
+        [printer] { return printer; });
     const PrintRun run(batchPause());
     const LogCallback log = logLine;
     HistoryStore store(HistoryStore::defaultPath());

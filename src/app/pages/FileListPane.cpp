@@ -149,8 +149,9 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
         if (files.isEmpty())
             return true;
         const bool down = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down;
-        const qsizetype next = current < 0 ? (down ? 0 : files.size() - 1)
-                                           : std::clamp<qsizetype>(current + (down ? 1 : -1), 0, files.size() - 1);
+        const qsizetype next = current < 0
+                                   ? (down ? 0 : files.size() - 1)
+                                   : std::clamp<qsizetype>(current + (down ? 1 : -1), 0, files.size() - 1);
         _state.selectFile(files.at(next));
         _list->scrollTo(_model->index(int(next), 0));
         return true;

@@ -31,7 +31,7 @@ signals:
 private:
     // Made once: every visible row draws them on every paint.
     QColor _selectedBackground;
-    QColor _tagText;  // a row the run takes as it is
+    QColor _tagText;    // a row the run takes as it is
     QColor _tagWarning; // skipped
     QColor _tagError;   // unreadable
     QIcon _selectedPdf;

@@ -1,13 +1,13 @@
 #include "pages/HomePage.h"
 
 #include "async/Tasks.h"
+#include "config/PreferencesService.h"
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
 #include "pages/RunProgressView.h"
-#include "pages/StatusLine.h"
 #include "pages/SettingsDialog.h"
-#include "config/PreferencesService.h"
+#include "pages/StatusLine.h"
 #include "ui/AppBar.h"
 #include "ui/DropArea.h"
 #include "ui/IconButton.h"
@@ -43,7 +43,8 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     _body->setContent(_vertical);
 
     const auto previewFolder = facilities.temporaryFolder;
-    _statusLine = new StatusLine(*_state, [previewFolder] { return previewFolder ? previewFolder() : QString(); });
+    _statusLine =
+        new StatusLine(*_state, [previewFolder] { return previewFolder ? previewFolder() : QString(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,10 +170,11 @@ QCoro::Task<> HomePage::startChecked(HomePage* page) {
 }
 
 HomePage::PrinterProblemAnswer HomePage::askPrinterProblem(QWidget* parent, const QString& problem) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("没有可用的打印机"),
-                    QStringLiteral("打印机现在不能接收这次的批次:\n%1\n\n可以改为预览（生成 PDF 并打开），或者取消。")
-                        .arg(problem),
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("没有可用的打印机"),
+        QStringLiteral("打印机现在不能接收这次的批次:\n%1\n\n可以改为预览（生成 PDF 并打开），或者取消。")
+            .arg(problem),
+        QMessageBox::NoButton, parent);
     QPushButton* preview = box.addButton(QStringLiteral("改为预览"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(preview);
@@ -224,7 +226,8 @@ HomePage::UnreadableAnswer HomePage::askUnreadable(QWidget* parent, const QStrin
 void HomePage::_showSettingsDialog() {
     // Rebuilt after each change, so that whatever the screen shows from it (the preview flag, the
     // printer in the status line) is current while the dialog is still open.
-    SettingsDialog::open(this, _prefs, [this] { rebuild(); }, _printService);
+    SettingsDialog::open(
+        this, _prefs, [this] { rebuild(); }, _printService);
 }
 
 void HomePage::rebuild() {

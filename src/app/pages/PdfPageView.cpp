@@ -5,8 +5,8 @@
 #include "intake/FileCheck.h"
 #include "workers/PdfWorkerPool.h"
 
-#include <QPaintEvent>
 #include <QFutureWatcher>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -276,10 +276,10 @@ void PdfPageView::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), background);
     if (!_error.isEmpty() || _pageSizes.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));
-        const QString text =
-            _error.isEmpty() ? QStringLiteral("正在打开…")
-                             : QStringLiteral("无法预览此文件：") + unreadableReason(_error) +
-                                   QStringLiteral("\n\n") + _error;
+        const QString text = _error.isEmpty()
+                                 ? QStringLiteral("正在打开…")
+                                 : QStringLiteral("无法预览此文件：") + unreadableReason(_error) +
+                                       QStringLiteral("\n\n") + _error;
         painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24),
                          Qt::AlignCenter | Qt::TextWrapAnywhere, text);
         return;

@@ -60,8 +60,9 @@ PrinterChoice::PrinterChoice(PreferencesService& prefs, std::shared_ptr<PrintSer
     connect(_list, &QComboBox::activated, this, &PrinterChoice::_choose);
     if (printService) {
         _listed = false;
-        startDetached(listPrinters(new Listing{this, std::move(printService),
-                                               [this](const QList<SystemPrinter>& printers) { _fill(printers); }}));
+        startDetached(
+            listPrinters(new Listing{this, std::move(printService),
+                                     [this](const QList<SystemPrinter>& printers) { _fill(printers); }}));
     }
 }
 

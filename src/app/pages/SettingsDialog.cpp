@@ -48,10 +48,11 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     , _title(new QLabel(QStringLiteral("设置")))
     , _previewRow(new SwitchRow(QStringLiteral("开启预览模式（不打印）"),
                                 QStringLiteral("生成 PDF 并直接打开，不发送给打印机")))
-    , _printerChoice(new PrinterChoice(prefs, std::move(printService), [this] {
-        if (_changed)
-            _changed();
-    }))
+    , _printerChoice(new PrinterChoice(prefs, std::move(printService),
+                                       [this] {
+                                           if (_changed)
+                                               _changed();
+                                       }))
     // The order of the values is that of SheetMode and MultiPageMode.
     , _sheetModeRow(
           new ChoiceRow(QStringLiteral("拼版方式"), QStringLiteral("矢量保留发票原样；位图渲染成图片"),

@@ -66,9 +66,10 @@ void StatusLine::sync() {
     if (_outcome->text() != html)
         _outcome->setText(html);
     const QString printer = _state.printer().isEmpty() ? QStringLiteral("系统默认打印机") : _state.printer();
-    const QString mode = _state.previewEnabled()
-                             ? QStringLiteral("预览模式: 批次保存到 %1 并打开，不发送给打印机").arg(_previewFolder())
-                             : QStringLiteral("打印机: ") + printer;
+    const QString mode =
+        _state.previewEnabled()
+            ? QStringLiteral("预览模式: 批次保存到 %1 并打开，不发送给打印机").arg(_previewFolder())
+            : QStringLiteral("打印机: ") + printer;
     _mode->setText(mode);
     // The whole error is one hover away; the line itself stays short.
     const QString& problem = _state.historyProblem();

@@ -48,7 +48,8 @@ QFuture<std::optional<QString>> NativeFileChooser::pickFolder() {
 
 QFuture<std::optional<QString>> NativeFileChooser::pickSaveFile(const QString& suggestedName) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("保存文件"), folder + QLatin1Char('/') + suggestedName);
+    auto* dialog =
+        new QFileDialog(nullptr, QStringLiteral("保存文件"), folder + QLatin1Char('/') + suggestedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("CSV (*.csv)"));

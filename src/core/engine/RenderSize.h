@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSize>
-#include <QString>
 #include <QSizeF>
+#include <QString>
 #include <QtGlobal>
 
 namespace tessavo {

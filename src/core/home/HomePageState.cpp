@@ -33,9 +33,9 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     , _facilities(withPool(std::move(facilities)))
     , _pdfService(*_facilities.pdfWorkers)
     , _checks(*_facilities.pdfWorkers)
-    , _output(std::make_unique<BatchOutput>(_facilities.printService, _facilities.launcher,
-                                            _facilities.temporaryFolder, [this] { return previewEnabled(); },
-                                            _facilities.clock, [this] { return printer(); })) {
+    , _output(std::make_unique<BatchOutput>(
+          _facilities.printService, _facilities.launcher, _facilities.temporaryFolder,
+          [this] { return previewEnabled(); }, _facilities.clock, [this] { return printer(); })) {
     connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
     connect(&_checks, &FileChecks::changed, this, &HomePageState::changed);
     if (_facilities.history)
@@ -149,7 +149,8 @@ QCoro::Task<QString> HomePageState::printerProblem() const {
 
 QDateTime HomePageState::printedAt(const QueuedFile& file) const {
     const InvoiceIdentity& identity = file.identity();
-    const QDateTime byContent = identity.sha256.isEmpty() ? QDateTime() : _printedBySha256.value(identity.sha256);
+    const QDateTime byContent =
+        identity.sha256.isEmpty() ? QDateTime() : _printedBySha256.value(identity.sha256);
     const QDateTime byNumber =
         identity.invoiceNumber.isEmpty() ? QDateTime() : _printedByNumber.value(identity.invoiceNumber);
     if (!byContent.isValid())
@@ -283,7 +284,8 @@ void HomePageState::stopPrinting() {
 RunOutcome HomePageState::outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure) {
     if (failure) {
         const QString text = errorText(failure);
-        return {RunOutcome::Kind::Failed, QStringLiteral("未能生成批次: ") + text.section(QLatin1Char('\n'), 0, 0)};
+        return {RunOutcome::Kind::Failed,
+                QStringLiteral("未能生成批次: ") + text.section(QLatin1Char('\n'), 0, 0)};
     }
     if (!result.failed.isEmpty())
         return {RunOutcome::Kind::Failed, QStringLiteral("%1/%2 个批次失败: %3")

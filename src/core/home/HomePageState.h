@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/PdfProcessingService.h"
 #include "home/FileChecks.h"
 #include "home/RunPlan.h"
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"
 #include "printing/RunProgress.h"
-#include "engine/PdfProcessingService.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "intake/FileCheck.h"
 
-#include "engine/RenderSize.h"
 #include "engine/PdfPageSizeInfo.h"
+#include "engine/RenderSize.h"
 #include "errors/PdfError.h"
 
 #include <array>
@@ -21,7 +21,8 @@ FileCheck unreadable(const QString& errorText) {
 
 } // namespace
 
-FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path, const SheetOptions& options) {
+FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path,
+                        const SheetOptions& options) {
     if (!measurement.done)
         return {};
     if (!measurement.error.isEmpty())

@@ -11,7 +11,7 @@ namespace tessavo {
 // What the PDF workers found when a file entered the list: its pages' sizes, or why it cannot be read.
 struct FileMeasurement {
     bool done = false;
-    QString error;          // the error as the log would show it; empty when measured
+    QString error;           // the error as the log would show it; empty when measured
     QList<QSizeF> pageSizes; // in points, every page's
 };
 

@@ -153,7 +153,8 @@ QStringList FileIntake::summary(const Counts& counts, qsizetype total, qint64 ma
     if (counts.duplicates > 0)
         lines.append(QStringLiteral("跳过 %1 个重复文件").arg(counts.duplicates));
     if (counts.ignored > 0)
-        lines.append(QStringLiteral("已达到文件上限 (%1)，忽略 %2 个文件").arg(maxFileCount).arg(counts.ignored));
+        lines.append(
+            QStringLiteral("已达到文件上限 (%1)，忽略 %2 个文件").arg(maxFileCount).arg(counts.ignored));
     if (lines.isEmpty())
         lines.append(QStringLiteral("未找到 PDF 文件"));
     return lines;

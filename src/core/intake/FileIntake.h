@@ -22,7 +22,6 @@ class PdfWorkerPool;
 // caller's list while it has room.
 class FileIntake {
 public:
-
     struct Rules {
         // Read before each file is added, against the live list: a removal meanwhile makes room.
         std::function<qint64()> maxFileCount = [] { return std::numeric_limits<qint64>::max(); };
@@ -41,7 +40,7 @@ public:
     struct Counts {
         qint64 added = 0;
         qint64 duplicates = 0; // the same path again, or the same content or invoice number
-        qint64 ignored = 0; // over the limit
+        qint64 ignored = 0;    // over the limit
     };
 
     // `files` is the caller's live list: it must outlive the intake. Each folder that cannot be read

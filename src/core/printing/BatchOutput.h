@@ -1,8 +1,8 @@
 #pragma once
 
-#include "printing/PrintService.h"
-#include "platform/UrlLauncher.h"
 #include "log/LogLine.h"
+#include "platform/UrlLauncher.h"
+#include "printing/PrintService.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -14,8 +14,9 @@
 namespace tessavo {
 
 // Sends one batch document to its destination: the chosen printer (the system's default unless one is
-// chosen), or in preview mode a new file in the temporary folder opened with the system's PDF application. Every outcome goes to the log; nothing is
-// thrown. Used by the home screen (its _printPdfData) and by tessavo-impose --print.
+// chosen), or in preview mode a new file in the temporary folder opened with the system's PDF application.
+// Every outcome goes to the log; nothing is thrown. Used by the home screen (its _printPdfData) and by
+// tessavo-impose --print.
 class BatchOutput {
 public:
     // The temporary folder without a trailing separator; throws an AppError when there is none.

@@ -24,7 +24,6 @@ class RunProgress;
 // before and after (an empty list, the printing flag). Used by the home screen and tessavo-impose --print.
 class PrintRun {
 public:
-
     struct Result {
         qsizetype batchCount = 0;
         qsizetype failedCount = 0; // batches sent but not printed or previewed, for whatever reason

@@ -19,7 +19,7 @@ struct PdfWorkerReply {
     };
 
     Status status = Status::Ok;
-    QString message; // PdfFailure: the cause; MessageFailure: the whole message
+    QString message;         // PdfFailure: the cause; MessageFailure: the whole message
     qint64 pageCount = 0;    // 0 for Vector, which PDFium does not open
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
