@@ -35,26 +35,24 @@ void FileListModel::sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr&
                 emit dataChanged(index(int(row)), index(int(row)), {SelectedRole});
         }
     }
-    _syncVerdicts();
 }
 
-void FileListModel::_syncVerdicts() {
+void FileListModel::syncChecks(const QList<FileCheck>& checks) {
     // One range over the rows that changed: checks complete one by one, so it is mostly one row.
     int first = -1;
     int last = -1;
-    QHash<const QueuedFile*, FileCheck::Verdict> verdicts;
-    verdicts.reserve(_files.size());
-    for (int row = 0; row < _files.size(); ++row) {
+    QHash<const QueuedFile*, FileCheck> shown;
+    shown.reserve(_files.size());
+    for (int row = 0; row < _files.size() && row < checks.size(); ++row) {
         const QueuedFile* file = _files[row].get();
-        const FileCheck::Verdict verdict = _checkOf(_files[row]).verdict;
-        verdicts.insert(file, verdict);
-        const auto shown = _verdicts.constFind(file);
-        if (shown != _verdicts.constEnd() && *shown != verdict) {
+        const auto before = _checks.constFind(file);
+        if (before != _checks.constEnd() && before->verdict != checks[row].verdict) {
             first = first < 0 ? row : first;
             last = row;
         }
+        shown.insert(file, checks[row]);
     }
-    _verdicts = std::move(verdicts);
+    _checks = std::move(shown);
     if (first >= 0)
         emit dataChanged(index(first), index(last), {VerdictRole, TagRole, Qt::ToolTipRole});
 }
@@ -94,7 +92,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return file->displayName();
     case Qt::ToolTipRole: {
-        QString tip = file->path() + QLatin1Char('\n') + _checkOf(file).description();
+        QString tip = file->path() + QLatin1Char('\n') + _checks.value(file.get()).description();
         // A narrow row may show only this; the tooltip has both.
         if (const QString printed = _printed.value(file.get()); !printed.isEmpty())
             tip += QLatin1Char('\n') + printed;
@@ -103,9 +101,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case PathRole:
         return file->path();
     case VerdictRole:
-        return int(_checkOf(file).verdict);
+        return int(_checks.value(file.get()).verdict);
     case TagRole:
-        return _checkOf(file).tag();
+        return _checks.value(file.get()).tag();
     case SelectedRole:
         return file == _selected;
     case PrintedRole:

@@ -24,15 +24,13 @@ public:
         VerdictRole, // FileCheck::Verdict, as an int
         TagRole,     // the check's short tag
     };
-    using CheckLookup = std::function<FileCheck(const QueuedFilePtr&)>;
 
-    // `checkOf` tells what each file was found to be.
-    explicit FileListModel(CheckLookup checkOf, QObject* parent = nullptr)
-        : QAbstractListModel(parent)
-        , _checkOf(std::move(checkOf)) {}
+    using QAbstractListModel::QAbstractListModel;
 
-    // Also repaints the rows whose check has changed since the last sync.
     void sync(const QList<QueuedFilePtr>& files, const QueuedFilePtr& selected);
+    // What each file was found to be (HomePageState::checks, in list order, after sync); rows whose
+    // verdict changes are redrawn.
+    void syncChecks(const QList<FileCheck>& checks);
     // When each file was printed before (HomePageState::printedAt); rows whose label changes are redrawn.
     void syncPrinted(const std::function<QDateTime(const QueuedFile&)>& printedAt);
     QueuedFilePtr fileAt(int row) const;
@@ -41,11 +39,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void _syncVerdicts();
-
-    CheckLookup _checkOf;
     QList<QueuedFilePtr> _files;
-    QHash<const QueuedFile*, FileCheck::Verdict> _verdicts; // as the rows last showed them
+    QHash<const QueuedFile*, FileCheck> _checks; // as the rows show them
     QueuedFilePtr _selected;
     QHash<const QueuedFile*, QString> _printed; // for the files of _files printed before
 };

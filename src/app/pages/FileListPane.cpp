@@ -42,7 +42,7 @@ QWidget* bar(QLayout* layout, const char* name) {
 FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     : QWidget(parent)
     , _state(state)
-    , _model(new FileListModel([&state](const QueuedFilePtr& file) { return state.checkOf(file); }, this))
+    , _model(new FileListModel(this))
     , _title(new QLabel)
     , _plan(new QLabel)
     , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton",
@@ -169,10 +169,13 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
 void FileListPane::sync() {
     const QList<QueuedFilePtr>& files = _state.files();
     _title->setText(QStringLiteral("文件列表 (%1)").arg(files.size()));
-    const QString plan = _state.plan().summary();
+    // Worked out once a rebuild: rows and plan read the same checks.
+    const QList<FileCheck> checks = _state.checks();
+    const QString plan = _state.plan(checks).summary();
     _plan->setText(plan);
     _plan->setVisible(!plan.isEmpty());
     _model->sync(files, _state.selectedFile());
+    _model->syncChecks(checks);
     _model->syncPrinted([this](const QueuedFile& file) { return _state.printedAt(file); });
     _area->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(_hint) : _list);
     _footer->setVisible(!files.isEmpty());

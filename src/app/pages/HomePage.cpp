@@ -22,6 +22,20 @@
 
 namespace tessavo {
 
+namespace {
+
+// The names a pre-start question lists, one a line, cut after eight: the dialog must fit on the screen,
+// and the rows show every name.
+QString shortList(const QStringList& names) {
+    constexpr qsizetype shown = 8;
+    QString list = names.mid(0, shown).join(QLatin1Char('\n'));
+    if (names.size() > shown)
+        list += QStringLiteral("\n……另有 %1 个").arg(names.size() - shown);
+    return list;
+}
+
+} // namespace
+
 HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent)
     : QWidget(parent)
     , _askPrinterProblem([this](const QString& problem) { return askPrinterProblem(this, problem); })
@@ -183,16 +197,11 @@ HomePage::PrinterProblemAnswer HomePage::askPrinterProblem(QWidget* parent, cons
 }
 
 HomePage::PrintedBeforeAnswer HomePage::askPrintedBefore(QWidget* parent, const QStringList& files) {
-    // A long list is cut short: the dialog must fit on the screen.
-    constexpr qsizetype shown = 8;
-    QString list = files.mid(0, shown).join(QLatin1Char('\n'));
-    if (files.size() > shown)
-        list += QStringLiteral("\n……另有 %1 个").arg(files.size() - shown);
     QMessageBox box(QMessageBox::Question, QStringLiteral("有已打印过的发票"),
                     QStringLiteral("列表中有 %1 个文件以前打印过（内容或发票号码相同）:\n%2\n\n"
                                    "跳过这些文件，还是仍然打印？")
                         .arg(files.size())
-                        .arg(list),
+                        .arg(shortList(files)),
                     QMessageBox::NoButton, parent);
     QPushButton* skip = box.addButton(QStringLiteral("跳过已打印的"), QMessageBox::AcceptRole);
     QPushButton* anyway = box.addButton(QStringLiteral("仍然打印"), QMessageBox::DestructiveRole);
@@ -205,16 +214,11 @@ HomePage::PrintedBeforeAnswer HomePage::askPrintedBefore(QWidget* parent, const 
 }
 
 HomePage::UnreadableAnswer HomePage::askUnreadable(QWidget* parent, const QStringList& names) {
-    // A long list is cut: the rows show every name, the dialog only needs to say which kind of trouble.
-    constexpr qsizetype shown = 8;
-    QString list = names.mid(0, shown).join(QLatin1Char('\n'));
-    if (names.size() > shown)
-        list += QStringLiteral("\n……另有 %1 个").arg(names.size() - shown);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("有无法读取的文件"),
                     QStringLiteral("列表中有 %1 个文件无法读取，打印会在第一个这样的文件处停止:\n\n%2\n\n"
                                    "可以移除这些文件后开始，或者取消。")
                         .arg(names.size())
-                        .arg(list),
+                        .arg(shortList(names)),
                     QMessageBox::NoButton, parent);
     QPushButton* remove = box.addButton(QStringLiteral("移除并开始"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);

@@ -1,15 +1,13 @@
 #include "ui/SwitchRow.h"
 
 #include "ui/ColorScheme.h"
-#include "ui/Fonts.h"
+#include "ui/SettingRowLayout.h"
 #include "ui/ToggleSwitch.h"
 
 #include <QEnterEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace tessavo {
 
@@ -21,27 +19,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 
-    _title->setFont(scaledFont(_title->font(), 16.0 / 14, QFont::Medium));
-    _subtitle->setFont(scaledFont(_subtitle->font(), 13.0 / 14));
-    _subtitle->setWordWrap(true);
+    layOutSettingRow(this, _title, _subtitle, _switch);
     // The labels let clicks through so that the row, not the text, receives them.
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const ColorScheme scheme = ColorScheme::forPalette(palette());
-    QPalette subtitlePalette = _subtitle->palette();
-    subtitlePalette.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-    _subtitle->setPalette(subtitlePalette);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(_title);
-    texts->addWidget(_subtitle);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 12, 10);
-    row->setSpacing(16);
-    row->addLayout(texts, 1);
-    row->addWidget(_switch, 0, Qt::AlignVCenter);
 
     connect(_switch, &ToggleSwitch::clicked, this, &SwitchRow::clicked);
 }

@@ -74,20 +74,25 @@ FileCheck HomePageState::checkOf(const QueuedFilePtr& file) const {
     return FileCheck::of(_checks.of(file), file->path(), sheetOptions());
 }
 
-RunPlan HomePageState::plan() const {
+QList<FileCheck> HomePageState::checks() const {
     QList<FileCheck> checks;
     checks.reserve(_files.size());
     const SheetOptions options = sheetOptions();
     for (const QueuedFilePtr& file : _files)
         checks.append(FileCheck::of(_checks.of(file), file->path(), options));
+    return checks;
+}
+
+RunPlan HomePageState::plan(const QList<FileCheck>& checks) const {
     return RunPlan::of(checks, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0);
 }
 
 QList<QueuedFilePtr> HomePageState::unreadableFiles() const {
+    const QList<FileCheck> all = checks();
     QList<QueuedFilePtr> unreadable;
-    for (const QueuedFilePtr& file : _files) {
-        if (checkOf(file).verdict == FileCheck::Verdict::Unreadable)
-            unreadable.append(file);
+    for (qsizetype i = 0; i < _files.size(); ++i) {
+        if (all[i].verdict == FileCheck::Verdict::Unreadable)
+            unreadable.append(_files[i]);
     }
     return unreadable;
 }

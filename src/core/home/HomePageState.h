@@ -80,8 +80,11 @@ public:
     // the workers when it arrived.
     FileCheck checkOf(const QueuedFilePtr& file) const;
     SheetOptions sheetOptions() const;
-    // The run the list would make now.
-    RunPlan plan() const;
+    // checkOf for every file, in list order, with one reading of the options.
+    QList<FileCheck> checks() const;
+    // The run the list would make now; `checks` as checks() gives them.
+    RunPlan plan() const { return plan(checks()); }
+    RunPlan plan(const QList<FileCheck>& checks) const;
     // The files of the list that cannot be opened or measured, in list order.
     QList<QueuedFilePtr> unreadableFiles() const;
     bool isPrinting() const { return _isPrinting; }

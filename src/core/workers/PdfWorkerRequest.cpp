@@ -2,56 +2,47 @@
 
 namespace tessavo {
 
-PdfWorkerRequest PdfWorkerRequest::measure(const QString& path, int page) {
+namespace {
+
+PdfWorkerRequest forPage(PdfWorkerRequest::Kind kind, const QString& path, int page) {
     PdfWorkerRequest request;
-    request.kind = Kind::Measure;
+    request.kind = kind;
     request.path = path;
     request.page = page;
     return request;
 }
 
+} // namespace
+
+PdfWorkerRequest PdfWorkerRequest::measure(const QString& path, int page) {
+    return forPage(Kind::Measure, path, page);
+}
+
 PdfWorkerRequest PdfWorkerRequest::pageSizes(const QString& path) {
-    PdfWorkerRequest request;
-    request.kind = Kind::PageSizes;
-    request.path = path;
-    return request;
+    return forPage(Kind::PageSizes, path, 0);
 }
 
 PdfWorkerRequest PdfWorkerRequest::renderAtScale(const QString& path, int page, double scale,
                                                  Encoding encoding) {
-    PdfWorkerRequest request;
-    request.kind = Kind::Render;
-    request.path = path;
-    request.page = page;
+    PdfWorkerRequest request = forPage(Kind::Render, path, page);
     request.scale = scale;
     request.encoding = encoding;
     return request;
 }
 
 PdfWorkerRequest PdfWorkerRequest::renderToWidth(const QString& path, int page, int pixelWidth) {
-    PdfWorkerRequest request;
-    request.kind = Kind::Render;
-    request.path = path;
-    request.page = page;
+    PdfWorkerRequest request = forPage(Kind::Render, path, page);
     request.pixelWidth = pixelWidth;
     request.encoding = Encoding::Pixels;
     return request;
 }
 
 PdfWorkerRequest PdfWorkerRequest::text(const QString& path, int page) {
-    PdfWorkerRequest request;
-    request.kind = Kind::Text;
-    request.path = path;
-    request.page = page;
-    return request;
+    return forPage(Kind::Text, path, page);
 }
 
 PdfWorkerRequest PdfWorkerRequest::vector(const QString& path, int page) {
-    PdfWorkerRequest request;
-    request.kind = Kind::Vector;
-    request.path = path;
-    request.page = page;
-    return request;
+    return forPage(Kind::Vector, path, page);
 }
 
 QString PdfWorkerRequest::activity() const {
