@@ -1,5 +1,6 @@
 #include "support/BatchReader.h"
 #include "support/Headless.h"
+#include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 
 #include <QDir>
@@ -49,6 +50,10 @@ void TestCli::initTestCase() {
     // Two tall receipts: a pair sheet, each drawn larger when turned.
     writeFile(_dir.filePath("receipts/r1.pdf"), makePdf({{226.77, 708.66}}));
     writeFile(_dir.filePath("receipts/r2.pdf"), makePdf({{228, 708.66}}));
+    // Pages that PDFium measures at once and that qpdf would copy into the batch as they are.
+    writeFile(_dir.filePath("hostile/form.pdf"), selfDrawingFormPdf());
+    writeFile(_dir.filePath("hostile/cycle.pdf"), formCyclePdf());
+    writeFile(_dir.filePath("hostile/bomb.pdf"), inflatingResourcePdf(qint64(80) << 20));
 }
 
 void TestCli::runs_data() {
@@ -73,6 +78,17 @@ void TestCli::runs_data() {
                                                     << 0 << 1 << 2 << "拼版: m.pdf 第 1 页 + m.pdf 第 2 页";
     QTest::addRow("multi-page files skipped when asked")
         << QStringList{"-o", "out", "--multi-page=skip", "multi"} << 0 << 0 << 1 << "跳过: m.pdf";
+    // Vector sheets place nothing that could hang or exhaust whatever draws them: the run ends as on
+    // any unreadable file, without trying the page as a render, and writes nothing.
+    QTest::addRow("self-drawing form, vector sheets")
+        << QStringList{"-o", "out", "--vector", "hostile/form.pdf"} << 1 << 0 << -1
+        << "PdfException: a form of the page draws itself (object 4), path = 'hostile/form.pdf'";
+    QTest::addRow("cycle of two forms, vector sheets")
+        << QStringList{"-o", "out", "--vector", "hostile/cycle.pdf"} << 1 << 0 << -1
+        << "PdfException: a form of the page draws itself (object 4), path = 'hostile/cycle.pdf'";
+    QTest::addRow("stream that inflates to 80 MiB, vector sheets")
+        << QStringList{"-o", "out", "--vector", "hostile/bomb.pdf"} << 1 << 0 << -1
+        << "PdfException: a stream of the page inflates to more than 64 MiB, path = 'hostile/bomb.pdf'";
     QTest::addRow("unknown multi-page mode") << QStringList{"--multi-page=first", "in"} << 2 << 0 << 0
                                              << "--multi-page needs each or skip, not 'first'";
 }
@@ -96,6 +112,7 @@ void TestCli::runs() {
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("改用位图")), qPrintable(err));
 
     QStringList expected;
     for (int i = 1; i <= batches; ++i)

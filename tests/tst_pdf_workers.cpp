@@ -1,5 +1,6 @@
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
+#include "invoices/ContentHash.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerCodec.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace tessavo;
 using namespace tessavo::testing;
@@ -110,6 +112,7 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     reply.planes = PageImage::encode(sheet);
     reply.pixels = pixels;
     reply.text = QStringLiteral("电子发票\n发票号码: 24312000000012345678");
+    reply.sha256 = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
     const QByteArray replyMessage = PdfWorkerCodec::encode(reply);
     const std::optional<PdfWorkerReply> readReply =
         PdfWorkerCodec::decodeReply(replyMessage.mid(PdfWorkerCodec::headerSize));
@@ -120,6 +123,7 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QCOMPARE(readReply->planes.decode(), sheet);
     QCOMPARE(readReply->pixels, pixels);
     QCOMPARE(readReply->text, reply.text);
+    QCOMPARE(readReply->sha256, reply.sha256);
 
     PdfWorkerRequest vectorRequest = PdfWorkerRequest::vector(QStringLiteral("发票.pdf"), 2);
     const std::optional<PdfWorkerRequest> readVectorRequest =
@@ -142,6 +146,13 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QVERIFY(failure);
     QCOMPARE(failure->status, PdfWorkerReply::Status::PdfFailure);
     QCOMPARE(failure->message, QStringLiteral("not a PDF file"));
+    QCOMPARE(failure->failure, PdfError::Kind::Unreadable);
+    const std::optional<PdfWorkerReply> limit = PdfWorkerCodec::decodeReply(
+        PdfWorkerCodec::encode(
+            PdfWorkerReply::pdfFailure(QStringLiteral("too much"), PdfError::Kind::MemoryLimit))
+            .mid(PdfWorkerCodec::headerSize));
+    QVERIFY(limit);
+    QCOMPARE(limit->failure, PdfError::Kind::MemoryLimit);
 }
 
 void TestPdfWorkers::codecRefusesDamagedMessages_data() {
@@ -178,6 +189,9 @@ void TestPdfWorkers::answersEachKindOfRequest() {
     const PdfWorkerReply measured = blockingWait(pool.submit(PdfWorkerRequest::measure(_good, 1)));
     QCOMPARE(measured.pageCount, 2);
     QCOMPARE(measured.pageSizes, QList<QSizeF>{QSizeF(100, 200)});
+    // A run's reads say which bytes they read.
+    const QString goodSha256 = blockingWait(ContentHash::ofFile(_good));
+    QCOMPARE(measured.sha256, goodSha256);
 
     const PdfWorkerReply sizes = blockingWait(pool.submit(PdfWorkerRequest::pageSizes(_good)));
     QCOMPARE(sizes.pageSizes, (QList<QSizeF>{QSizeF(300, 400), QSizeF(100, 200)}));
@@ -206,6 +220,13 @@ void TestPdfWorkers::answersEachKindOfRequest() {
              makeInvoicePdf({300, 400}, QStringLiteral("发票号码: 24312000000012345678")));
     const PdfWorkerReply text = blockingWait(pool.submit(PdfWorkerRequest::text(invoice)));
     QVERIFY2(text.text.contains(QStringLiteral("24312000000012345678")), qPrintable(text.text));
+    // A measurement that identifies: page 1's text only when the bytes are not the ones known.
+    PdfWorkerRequest identify = PdfWorkerRequest::measure(invoice);
+    identify.identify = true;
+    const PdfWorkerReply identified = blockingWait(pool.submit(identify));
+    QVERIFY2(identified.text.contains(QStringLiteral("24312000000012345678")), qPrintable(identified.text));
+    identify.knownSha256 = identified.sha256;
+    QCOMPARE(blockingWait(pool.submit(identify)).text, QString());
     QVERIFY(text.pixels.isNull());
     QCOMPARE(blockingWait(pool.submit(PdfWorkerRequest::text(_good))).text, QString());
 
@@ -218,6 +239,7 @@ void TestPdfWorkers::answersEachKindOfRequest() {
     QCOMPARE(vector.vectorPage.size(), QSizeF(100, 200));
     QVERIFY(vector.vectorPage.pdf().startsWith("%PDF-"));
     QVERIFY(vector.planes.isNull() && vector.pixels.isNull());
+    QCOMPARE(vector.sha256, goodSha256);
     QCOMPARE(errorOf(pool.submit(PdfWorkerRequest::vector(_good, 5))),
              QStringLiteral("PdfException: qpdf finds no page 6: the document has 2 pages, path = '%1'")
                  .arg(_good));
@@ -226,7 +248,7 @@ void TestPdfWorkers::answersEachKindOfRequest() {
 void TestPdfWorkers::hostileFileEndsInClearError_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<qint64>("sparseSize"); // above 0: a sparse file of that size; below: a FIFO
     QTest::addColumn<PdfWorkerLimits>("limits");
     QTest::addColumn<int>("what");
     QTest::addColumn<QString>("cause");
@@ -248,6 +270,27 @@ void TestPdfWorkers::hostileFileEndsInClearError_data() {
     QTest::addRow("deep page tree, rendering")
         << "deep.pdf" << deepPageTreePdf(1025) << qint64(0) << limits(std::chrono::milliseconds(1500))
         << int(Ask::Render) << "rendering took longer than 1.5 s" << true;
+    // As vectors, qpdf refuses what it would otherwise copy into the batch; the worker lives on.
+    const QString selfReference = QStringLiteral("a form of the page draws itself (object 4)");
+    const QString inflation = QStringLiteral("a stream of the page inflates to more than 64 MiB");
+    QTest::addRow("self-drawing form, as vectors")
+        << "form.pdf" << selfDrawingFormPdf() << qint64(0) << PdfWorkerLimits() << int(Ask::Vector)
+        << selfReference << false;
+    QTest::addRow("form cycle, as vectors") << "cycle.pdf" << formCyclePdf() << qint64(0) << PdfWorkerLimits()
+                                            << int(Ask::Vector) << selfReference << false;
+    QTest::addRow("inflating content, as vectors")
+        << "inflate.pdf" << inflatingContentPdf(qint64(512) << 20) << qint64(0) << PdfWorkerLimits()
+        << int(Ask::Vector) << inflation << false;
+    QTest::addRow("inflating resource never drawn, as vectors")
+        << "resource.pdf" << inflatingResourcePdf(qint64(80) << 20) << qint64(0) << PdfWorkerLimits()
+        << int(Ask::Vector) << inflation << false;
+    // A FIFO where a file was listed: refused on what was opened, never waited on.
+    QTest::addRow("FIFO, measuring") << "fifo.pdf" << QByteArray() << qint64(-1) << PdfWorkerLimits()
+                                     << int(Ask::Measure) << "not a regular file (a FIFO, device or socket)"
+                                     << false;
+    QTest::addRow("FIFO, as vectors")
+        << "fifo.pdf" << QByteArray() << qint64(-1) << PdfWorkerLimits() << int(Ask::Vector)
+        << "not a regular file (a FIFO, device or socket)" << false;
     // Refused before any of it is read; the worker lives on.
     QTest::addRow("sparse 4 GiB file")
         << "sparse.pdf" << QByteArray() << (qint64(4) << 30) << PdfWorkerLimits() << int(Ask::Measure)
@@ -267,8 +310,11 @@ void TestPdfWorkers::hostileFileEndsInClearError() {
     QFETCH(bool, workerLost);
 
     const QString path = _dir.filePath(name);
+    QFile::remove(path);
     if (sparseSize > 0)
         writeSparsePdf(path, sparseSize);
+    else if (sparseSize < 0)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else
         writeFile(path, bytes);
 

@@ -4,13 +4,17 @@
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
 #include "platform/FileSystem.h"
-#include "platform/NativePath.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
+
+#include <algorithm>
+#include <optional>
 
 namespace tessavo {
 
@@ -35,46 +39,103 @@ QString loadErrorCause(QPdfDocument::Error error) {
     return QStringLiteral("the PDF cannot be opened (unknown error)");
 }
 
-// The document of one request, closed when the request is answered. QPdfDocument loads its pages
+// The user's file of one request, opened once: a FIFO or device put in its place is refused before
+// anything reads from it, and every reading goes through this handle, never the name again.
+class UserFile {
+public:
+    explicit UserFile(const QString& path, qint64 maxBytes)
+        : _path(path)
+        , _maxBytes(maxBytes) {}
+
+    // Empty when the file can be read; else the failure to reply with.
+    std::optional<PdfWorkerReply> open() {
+        QString reason;
+        bool notRegular = false;
+        if (!FileSystem::openRegularFile(_file, _path, &reason, &notRegular)) {
+            if (notRegular)
+                return PdfWorkerReply::pdfFailure(reason, PdfError::Kind::Hostile);
+            return PdfWorkerReply::pdfFailure(
+                QStringLiteral("cannot open the file (missing or not readable)"));
+        }
+        // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
+        if (_file.size() > _maxBytes)
+            return tooLarge();
+        return std::nullopt;
+    }
+
+    // The whole file in memory and its SHA-256: what the run places is what was hashed. Read up to one
+    // byte past the cap, so that a file that grew since open() is still refused.
+    std::optional<PdfWorkerReply> readAll() {
+        // Sized by the file, not the cap: read() would set aside all it is allowed to read.
+        _bytes.reserve(qsizetype(std::min(_file.size(), _maxBytes) + 1));
+        constexpr qint64 blockSize = 1 << 20;
+        for (;;) {
+            const QByteArray block = _file.read(blockSize);
+            if (_file.error() != QFileDevice::NoError)
+                return PdfWorkerReply::pdfFailure(QStringLiteral("cannot read the file"));
+            if (block.isEmpty())
+                break;
+            _bytes.append(block);
+            if (_bytes.size() > _maxBytes)
+                return tooLarge();
+        }
+        _sha256 = QString::fromLatin1(QCryptographicHash::hash(_bytes, QCryptographicHash::Sha256).toHex());
+        _buffer.setBuffer(&_bytes);
+        _buffer.open(QIODevice::ReadOnly);
+        return std::nullopt;
+    }
+
+    // What PDFium reads: the bytes in memory once readAll() has run, else the file itself.
+    QIODevice* device() { return _buffer.isOpen() ? static_cast<QIODevice*>(&_buffer) : &_file; }
+    const QByteArray& bytes() const { return _bytes; }
+    const QString& sha256() const { return _sha256; }
+
+private:
+    PdfWorkerReply tooLarge() const {
+        PdfWorkerLimits limits;
+        limits.maxFileBytes = _maxBytes;
+        return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
+                                          limits.maxFileSizeText());
+    }
+
+    QString _path;
+    qint64 _maxBytes;
+    QFile _file;
+    QByteArray _bytes;
+    QString _sha256;
+    QBuffer _buffer;
+};
+
+// A document loaded from a device, closed when the request is answered. QPdfDocument loads its pages
 // lazily and renders a page by loading and closing it inside render(), so the only handle to close is
-// the document itself.
+// the document itself. Declared after the device it reads, so that it is closed first.
 class OpenDocument {
 public:
-    explicit OpenDocument(const QString& path)
-        : _path(path) {}
+    OpenDocument() = default;
     ~OpenDocument() { _document.close(); }
     OpenDocument(const OpenDocument&) = delete;
     OpenDocument& operator=(const OpenDocument&) = delete;
 
-    // The file's size in bytes; -1 when it is not a file that can be read (loading then says why).
-    qint64 size() {
-        if (byName()) {
-            const QFileInfo info(_path);
-            return info.isFile() ? info.size() : -1;
-        }
-        return openFile() ? _file.size() : -1;
-    }
-
-    QPdfDocument::Error load() {
-        if (byName())
-            return _document.load(_path);
-        if (!openFile())
-            return QPdfDocument::Error::FileNotFound;
-        _document.load(&_file);
+    QPdfDocument::Error load(QIODevice* device) {
+        _document.load(device);
         return _document.error();
     }
-
     QPdfDocument& document() { return _document; }
 
 private:
-    // A name whose bytes are not UTF-8 only reaches the file through its bytes (NativePath).
-    bool byName() const { return !NativePath::hasEscapedBytes(_path); }
-    bool openFile() { return _file.isOpen() || FileSystem::openForReading(_file, _path); }
-
-    QString _path;
-    QFile _file; // the document reads from it when the path cannot be given by name
     QPdfDocument _document;
 };
+
+QImage renderPage(QPdfDocument& document, int page, QSize pixels) {
+    QPdfDocumentRenderOptions options;
+    // Seals and stamps of e-invoices are often annotations; they are part of the page.
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    return document.render(page, pixels, options);
+}
+
+// The render that checks a vector page: half a pixel per point, and no side over 1,000 pixels.
+constexpr double checkScale = 0.5;
+constexpr double checkSide = 1000;
 
 QString outOfRange(int page, int pageCount) {
     if (pageCount < 1)
@@ -93,12 +154,8 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
         return PdfWorkerReply::pdfFailure(RenderSize::refusal(request.page, pixels));
     }
     QImage image;
-    if (pixels.width() > 0 && pixels.height() > 0) {
-        QPdfDocumentRenderOptions options;
-        // Seals and stamps of e-invoices are often annotations; they are part of the page.
-        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-        image = document.render(request.page, pixels, options);
-    }
+    if (pixels.width() > 0 && pixels.height() > 0)
+        image = renderPage(document, request.page, pixels);
     if (image.isNull() || image.size() != pixels)
         return PdfWorkerReply::messageFailure(QStringLiteral("Failed to render PDF page: ") + request.path);
     if (request.encoding == PdfWorkerRequest::Encoding::Planes)
@@ -108,13 +165,32 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
     return reply;
 }
 
-PdfWorkerReply vector(const QString& path, const PdfWorkerRequest& request) {
+// The page read by qpdf, then drawn by PDFium under this worker's limits before it is handed over: a
+// page that hangs or exhausts the PDF engine here would do the same to whatever draws the sheet, so it
+// is refused (the parent's limits end this worker) rather than copied into the batch.
+PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withText) {
     PdfWorkerReply reply;
     try {
-        reply.vectorPage = VectorPage::extract(NativePath::fromQString(path), request.page);
+        reply.vectorPage = VectorPage::extract(file.bytes(), path, page);
     } catch (const PdfError& e) {
-        return PdfWorkerReply::pdfFailure(e.cause());
+        return PdfWorkerReply::pdfFailure(e.cause(), e.kind());
     }
+    QByteArray pdf = reply.vectorPage.pdf();
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    OpenDocument open;
+    const QString unchecked = QStringLiteral("the PDF engine cannot draw the page that qpdf read");
+    if (open.load(&buffer) != QPdfDocument::Error::None || open.document().pageCount() != 1)
+        return PdfWorkerReply::pdfFailure(unchecked);
+    // Small: what matters is that the drawing ends within the limits, not its pixels. A huge page is
+    // drawn smaller still, never left undrawn.
+    const QSizeF points = reply.vectorPage.size();
+    const double scale = std::min(checkScale, checkSide / std::max(points.width(), points.height()));
+    const QSize pixels = RenderSize::of(points, scale).expandedTo(QSize(1, 1));
+    if (renderPage(open.document(), 0, pixels).isNull())
+        return PdfWorkerReply::pdfFailure(unchecked);
+    if (withText)
+        reply.text = open.document().getAllText(0).text();
     return reply;
 }
 
@@ -122,14 +198,27 @@ PdfWorkerReply vector(const QString& path, const PdfWorkerRequest& request) {
 
 PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     const QString path = QDir(request.directory).filePath(request.path);
-    OpenDocument open(path);
-    // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
-    if (open.size() > _limits.maxFileBytes)
-        return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
-                                          _limits.maxFileSizeText());
-    if (request.kind == PdfWorkerRequest::Kind::Vector)
-        return vector(path, request);
-    const QPdfDocument::Error error = open.load();
+    UserFile file(path, _limits.maxFileBytes);
+    if (std::optional<PdfWorkerReply> failure = file.open())
+        return *failure;
+    // What a run reads is read into memory once, hashed, and read from there: the hash is that of what
+    // was measured and placed, whatever happens to the file meanwhile.
+    const bool forRun = request.kind == PdfWorkerRequest::Kind::Vector ||
+                        request.kind == PdfWorkerRequest::Kind::Measure ||
+                        (request.kind == PdfWorkerRequest::Kind::Render &&
+                         request.encoding == PdfWorkerRequest::Encoding::Planes);
+    if (forRun) {
+        if (std::optional<PdfWorkerReply> failure = file.readAll())
+            return *failure;
+    }
+    const bool identify = request.identify && request.page == 0 && file.sha256() != request.knownSha256;
+    if (request.kind == PdfWorkerRequest::Kind::Vector) {
+        PdfWorkerReply reply = vector(file, path, request.page, identify);
+        reply.sha256 = file.sha256();
+        return reply;
+    }
+    OpenDocument open;
+    const QPdfDocument::Error error = open.load(file.device());
     if (error != QPdfDocument::Error::None)
         return PdfWorkerReply::pdfFailure(loadErrorCause(error));
     QPdfDocument& document = open.document();
@@ -144,6 +233,9 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     if (request.page < 0 || request.page >= document.pageCount())
         return PdfWorkerReply::pdfFailure(outOfRange(request.page, document.pageCount()));
     reply.pageSizes = {document.pagePointSize(request.page)};
+    reply.sha256 = file.sha256();
+    if (identify)
+        reply.text = document.getAllText(0).text();
 
     switch (request.kind) {
     case PdfWorkerRequest::Kind::Measure:

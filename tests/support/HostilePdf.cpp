@@ -113,6 +113,32 @@ QByteArray selfDrawingFormPdf() {
     });
 }
 
+QByteArray formCyclePdf() {
+    return pdfOf({
+        catalog,
+        onePage,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /XObject << /A 4 0 R >> >> "
+        "/Contents 6 0 R >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 300 400] /Resources << /XObject << /B 5 0 R >> >>",
+               "/B Do"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 300 400] /Resources << /XObject << /A 4 0 R >> >>",
+               "/A Do /A Do"),
+        stream("", "0 0 1 rg 0 0 50 50 re f /A Do"),
+    });
+}
+
+QByteArray inflatingResourcePdf(qint64 inflatedBytes) {
+    return pdfOf({
+        catalog,
+        onePage,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /XObject << /F 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 300 400] /Filter /FlateDecode",
+               zlibOfSpaces(inflatedBytes)),
+        stream("", "0 0 1 rg 0 0 50 50 re f"),
+    });
+}
+
 QByteArray deepPageTreePdf(int levels) {
     QList<QByteArray> objects{catalog};
     // Objects 2 .. levels + 1 are the /Pages nodes, each the only kid of the one before; then the page.

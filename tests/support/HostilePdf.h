@@ -10,6 +10,13 @@ namespace tessavo::testing {
 // One page whose form XObject draws itself twice: PDFium's memory grows until something stops it.
 QByteArray selfDrawingFormPdf();
 
+// One page that draws form A, which draws form B, which draws A twice: a cycle of two forms.
+QByteArray formCyclePdf();
+
+// One page whose resources hold a form (never drawn by the page's content) whose stream inflates to
+// `inflatedBytes` spaces: a reader that draws only what the page uses never meets it, a copier copies it.
+QByteArray inflatingResourcePdf(qint64 inflatedBytes);
+
 // One page under `levels` nested /Pages nodes. PDFium loads 1024 levels in a moment and never returns
 // from 1025.
 QByteArray deepPageTreePdf(int levels);

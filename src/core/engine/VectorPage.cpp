@@ -15,10 +15,13 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <qpdf/Pl_Discard.hh>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace tessavo {
@@ -157,10 +160,144 @@ QPDFObjectHandle copyInto(QPDF& out, QPDFObjectHandle object) {
     return object.shallowCopy();
 }
 
+// Thrown by StreamMeter when a stream inflates beyond its bound.
+struct InflatesTooFar {
+    qint64 bound;
+};
+
+// Counts the decoded bytes that pass through it and stops them at a bound: a Flate bomb is stopped
+// after `bound` bytes, not when it has taken all memory.
+class StreamMeter : public Pipeline {
+public:
+    StreamMeter(const char* name, Pipeline* to, qint64 bound)
+        : Pipeline(name, to)
+        , _bound(bound) {}
+
+    void write(const unsigned char* data, size_t length) override {
+        _count += qint64(length);
+        if (_count > _bound)
+            throw InflatesTooFar{_bound};
+        if (getNext(true))
+            getNext()->write(data, length);
+    }
+    void finish() override {
+        if (getNext(true))
+            getNext()->finish();
+    }
+    qint64 count() const { return _count; }
+
+private:
+    qint64 _bound;
+    qint64 _count = 0;
+};
+
+QString mebibytes(qint64 bytes) {
+    return QStringLiteral("%1 MiB").arg(bytes >> 20);
+}
+
+QString inflationCause(qint64 bound) {
+    return QStringLiteral("a stream of the page inflates to more than %1").arg(mebibytes(bound));
+}
+
+// Walks what the page draws through its resources (forms, tiling patterns, soft masks, Type 3 glyphs)
+// and refuses a page where one of them draws itself, directly or through others, or where they nest
+// deeper than the bound. Each object is walked once, so a page that uses one form many times costs
+// no more than one that uses it once.
+class DrawingWalk {
+public:
+    DrawingWalk(const QString& shownPath, int nesting)
+        : _shownPath(shownPath)
+        , _nesting(nesting) {}
+
+    void resources(QPDFObjectHandle resources) {
+        if (!resources.isDictionary())
+            return;
+        for (const char* category : {"/XObject", "/Pattern"}) {
+            QPDFObjectHandle entries = resources.getKey(category);
+            if (!entries.isDictionary())
+                continue;
+            for (auto& [name, entry] : entries.ditems()) {
+                if (entry.isStream())
+                    drawing(entry);
+            }
+        }
+        QPDFObjectHandle states = resources.getKey("/ExtGState");
+        if (states.isDictionary()) {
+            for (auto& [name, state] : states.ditems()) {
+                QPDFObjectHandle mask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle();
+                if (mask.isDictionary() && mask.getKey("/G").isStream())
+                    drawing(mask.getKey("/G"));
+            }
+        }
+        QPDFObjectHandle fonts = resources.getKey("/Font");
+        if (fonts.isDictionary()) {
+            for (auto& [name, font] : fonts.ditems()) {
+                if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3"))
+                    drawing(font);
+            }
+        }
+    }
+
+private:
+    // A form, a tiling pattern or a Type 3 font: something whose drawing uses resources of its own.
+    void drawing(QPDFObjectHandle object) {
+        const QPDFObjGen id = object.getObjGen();
+        const bool indirect = object.isIndirect();
+        if (indirect && _done.count(id))
+            return;
+        if (indirect && _open.count(id))
+            throw PdfError(QStringLiteral("a form of the page draws itself (object %1)").arg(id.getObj()),
+                           _shownPath, PdfError::Kind::Hostile);
+        if (_depth >= _nesting)
+            throw PdfError(QStringLiteral("the page's forms nest more than %1 deep").arg(_nesting),
+                           _shownPath, PdfError::Kind::Hostile);
+        if (indirect)
+            _open.insert(id);
+        ++_depth;
+        QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+        resources(dict.getKey("/Resources"));
+        --_depth;
+        if (indirect) {
+            _open.erase(id);
+            _done.insert(id);
+        }
+    }
+
+    const QString& _shownPath;
+    const int _nesting;
+    int _depth = 0;
+    std::set<QPDFObjGen> _open;
+    std::set<QPDFObjGen> _done;
+};
+
+// Decodes every stream of `out` that qpdf can decode without loss (Flate, LZW, RunLength, ASCII) into a
+// meter and refuses the page when one, or all together, inflate beyond the bounds. Image codecs (DCT,
+// JPX, JBIG2, CCITT) are not decoded: their output is bounded by the image's declared size.
+void checkInflation(QPDF& out, const VectorPage::Bounds& bounds, const QString& shownPath) {
+    qint64 total = 0;
+    for (QPDFObjectHandle& object : out.getAllObjects()) {
+        if (!object.isStream())
+            continue;
+        Pl_Discard discard;
+        StreamMeter meter("inflation bound", &discard,
+                          std::min(bounds.streamBytes, bounds.totalBytes - total));
+        try {
+            object.pipeStreamData(&meter, 0, qpdf_dl_generalized, true);
+        } catch (const InflatesTooFar& e) {
+            throw PdfError(
+                inflationCause(e.bound == bounds.streamBytes ? bounds.streamBytes : bounds.totalBytes),
+                shownPath, PdfError::Kind::Hostile);
+        } catch (const std::exception&) {
+            // A stream qpdf cannot decode is copied as it is, as before: the render below stands guard.
+        }
+        total += meter.count();
+    }
+}
+
 // The page's content as the data of `form`. A single stream is copied raw with its filters: a
 // compressed content stream is never inflated. Several streams must be joined, which decodes them;
 // the join is compressed again.
-void takeContent(QPDF& out, QPDFPageObjectHelper& page, QPDFObjectHandle form) {
+void takeContent(QPDF& out, QPDFPageObjectHelper& page, QPDFObjectHandle form, qint64 bound) {
     QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
     if (contents.isArray() && contents.getArrayNItems() == 1)
         contents = contents.getArrayItem(0);
@@ -172,15 +309,16 @@ void takeContent(QPDF& out, QPDFPageObjectHelper& page, QPDFObjectHandle form) {
     }
     Pl_Buffer joined("page content");
     Pl_Flate compressed("compress page content", &joined, Pl_Flate::a_deflate);
-    page.pipeContents(&compressed);
-    compressed.finish();
+    StreamMeter meter("page content bound", &compressed, bound);
+    page.pipeContents(&meter);
+    meter.finish();
     form.replaceStreamData(joined.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
 }
 
 // The form that draws the page's visible area onto [0 0 width height], built in `out`.
 QPDFObjectHandle pageForm(QPDF& out, QPDFPageObjectHelper& page, const Area& area,
-                          const QPDFObjectHandle::Matrix& matrix) {
+                          const QPDFObjectHandle::Matrix& matrix, qint64 contentBound) {
     QPDFObjectHandle form = QPDFObjectHandle::newStream(&out);
     QPDFObjectHandle dict = form.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
@@ -193,7 +331,7 @@ QPDFObjectHandle pageForm(QPDF& out, QPDFPageObjectHelper& page, const Area& are
     QPDFObjectHandle group = page.getAttribute("/Group", false);
     if (group.isDictionary())
         dict.replaceKey("/Group", copyInto(out, group));
-    takeContent(out, page, form);
+    takeContent(out, page, form, contentBound);
     return form;
 }
 
@@ -210,7 +348,7 @@ QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, int extensionL
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
+VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath, const VectorPage::Bounds& bounds) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pageIndex < 0 || size_t(pageIndex) >= pages.size())
         throw PdfError(QStringLiteral("qpdf finds no page %1: the document has %2 pages")
@@ -240,10 +378,14 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
         QPDFPageDocumentHelper(pdf).flattenAnnotations(an_print);
     }
 
+    // After flattening: the annotations' appearances are forms of the page now.
+    DrawingWalk(shownPath, bounds.nesting).resources(page.getAttribute("/Resources", false));
+
     QPDF out;
     out.emptyPDF();
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey(VectorPage::formName, pageForm(out, page, area, pageMatrix(area, turns, unit)));
+    xobjects.replaceKey(VectorPage::formName,
+                        pageForm(out, page, area, pageMatrix(area, turns, unit), bounds.streamBytes));
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     QPDFObjectHandle onePage = QPDFObjectHandle::newDictionary();
@@ -254,21 +396,35 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath) {
     onePage.replaceKey("/Contents",
                        QPDFObjectHandle::newStream(&out, std::string(VectorPage::formName) + " Do\n"));
     QPDFPageDocumentHelper(out).addPage(out.makeIndirectObject(onePage), false);
+    checkInflation(out, bounds, shownPath);
     return VectorPage(writePdf(out, pdf.getPDFVersion(), pdf.getExtensionLevel()), size);
 }
 
 } // namespace
 
-VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex) {
+VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex, const Bounds& bounds) {
     const QString shownPath = NativePath::toQString(path);
+    std::string bytes;
     try {
-        const std::string bytes = readFile(path, shownPath);
+        bytes = readFile(path, shownPath);
+    } catch (const std::bad_alloc&) {
+        throw PdfError(QStringLiteral("cannot read the file"), shownPath);
+    }
+    return extract(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), shownPath, pageIndex,
+                   bounds);
+}
+
+VectorPage VectorPage::extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
+                               const Bounds& bounds) {
+    try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile(shownPath.toStdString().c_str(), bytes.data(), bytes.size());
-        return extractPage(pdf, pageIndex, shownPath);
+        pdf.processMemoryFile(shownPath.toStdString().c_str(), bytes.constData(), size_t(bytes.size()));
+        return extractPage(pdf, pageIndex, shownPath, bounds);
     } catch (const PdfError&) {
         throw;
+    } catch (const InflatesTooFar& e) {
+        throw PdfError(inflationCause(e.bound), shownPath, PdfError::Kind::Hostile);
     } catch (const QPDFExc& e) {
         throw PdfError(QStringLiteral("qpdf cannot read the file: ") +
                            QString::fromStdString(e.getMessageDetail()),

@@ -28,6 +28,12 @@ public:
     static QFuture<QString> readResourceText(const QString& key);
     // Opens `path` for reading into `file`; false with the reason in `file.errorString()`.
     static bool openForReading(QFile& file, const QString& path);
+    // The same for a user's file, which may have been replaced by anything since it was listed: the open
+    // never blocks (a FIFO without a writer would wait for ever), and what was opened is checked, not
+    // the name. False with `reason` set when the path cannot be opened or is not a regular file (a FIFO,
+    // device or socket); `notRegular` tells the latter.
+    static bool openRegularFile(QFile& file, const QString& path, QString* reason,
+                                bool* notRegular = nullptr);
 
     // Creates `path` and writes `bytes` to it. The file must not exist yet: an existing file or link at
     // the path is neither overwritten nor followed (O_EXCL, CREATE_NEW), which is what a shared folder

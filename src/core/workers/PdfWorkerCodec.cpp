@@ -10,7 +10,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr quint8 protocolVersion = 3;
+constexpr quint8 protocolVersion = 4;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A render to pixels is refused beyond this many pixels before anything is allocated for it.
 constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
@@ -105,7 +105,8 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     quint8 encoding = 0;
     qint32 page = 0;
     qint32 pixelWidth = 0;
-    in >> kind >> request.path >> request.directory >> page >> request.scale >> pixelWidth >> encoding;
+    in >> kind >> request.path >> request.directory >> page >> request.scale >> pixelWidth >> encoding >>
+        request.identify >> request.knownSha256;
     request.kind = PdfWorkerRequest::Kind(kind);
     request.encoding = PdfWorkerRequest::Encoding(encoding);
     request.page = page;
@@ -126,11 +127,15 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
 
 bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     quint8 status = 0;
+    quint8 failure = 0;
     qint32 planeWidth = 0;
     qint32 planeHeight = 0;
     QByteArray rgb;
     QByteArray alpha;
-    in >> status >> reply.message >> reply.pageCount;
+    in >> status >> failure >> reply.message >> reply.pageCount;
+    if (failure > quint8(PdfError::Kind::Hostile))
+        return false;
+    reply.failure = PdfError::Kind(failure);
     if (!readSizes(in, reply.pageSizes))
         return false;
     in >> planeWidth >> planeHeight >> rgb >> alpha;
@@ -148,6 +153,7 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     double vectorHeight = 0;
     in >> vectorPdf >> vectorWidth >> vectorHeight;
     reply.vectorPage = VectorPage(vectorPdf, QSizeF(vectorWidth, vectorHeight));
+    in >> reply.sha256;
     return true;
 }
 
@@ -156,13 +162,14 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
 QByteArray PdfWorkerCodec::encode(const PdfWorkerRequest& request) {
     return encodeWith([&](QDataStream& out) {
         out << quint8(request.kind) << request.path << request.directory << qint32(request.page)
-            << request.scale << qint32(request.pixelWidth) << quint8(request.encoding);
+            << request.scale << qint32(request.pixelWidth) << quint8(request.encoding) << request.identify
+            << request.knownSha256;
     });
 }
 
 QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
     return encodeWith([&](QDataStream& out) {
-        out << quint8(reply.status) << reply.message << reply.pageCount;
+        out << quint8(reply.status) << quint8(reply.failure) << reply.message << reply.pageCount;
         writeSizes(out, reply.pageSizes);
         out << qint32(reply.planes.width()) << qint32(reply.planes.height()) << reply.planes.rgbFlate()
             << reply.planes.alphaFlate();
@@ -172,6 +179,7 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
             writePixels(out, reply.pixels);
         out << reply.text;
         out << reply.vectorPage.pdf() << reply.vectorPage.size().width() << reply.vectorPage.size().height();
+        out << reply.sha256;
     });
 }
 

@@ -42,7 +42,7 @@ void PdfWorkerProcess::send(const PdfWorkerRequest& request, ReplyHandler done) 
     Q_ASSERT(!_done);
     _done = std::move(done);
     if (_lost) {
-        _complete(PdfWorkerReply::pdfFailure(_lostCause));
+        _complete(PdfWorkerReply::pdfFailure(_lostCause, _lostKind));
         return;
     }
     _activity = request.activity();
@@ -56,7 +56,8 @@ void PdfWorkerProcess::_readReplies() {
     while (!_lost && _buffer.size() >= PdfWorkerCodec::headerSize) {
         const qint64 size = PdfWorkerCodec::payloadSize(_buffer.left(PdfWorkerCodec::headerSize));
         if (size < 0 || (_ready && !_done)) {
-            _lose(QStringLiteral("the PDF worker sent a message that cannot be read"));
+            _lose(QStringLiteral("the PDF worker sent a message that cannot be read"),
+                  PdfError::Kind::WorkerLost);
             return;
         }
         if (_buffer.size() < PdfWorkerCodec::headerSize + size) {
@@ -67,7 +68,8 @@ void PdfWorkerProcess::_readReplies() {
             PdfWorkerCodec::decodeReply(_buffer.mid(PdfWorkerCodec::headerSize, size));
         _buffer.remove(0, PdfWorkerCodec::headerSize + size);
         if (!reply) {
-            _lose(QStringLiteral("the PDF worker sent a message that cannot be read"));
+            _lose(QStringLiteral("the PDF worker sent a message that cannot be read"),
+                  PdfError::Kind::WorkerLost);
             return;
         }
         if (!_ready) {
@@ -82,13 +84,16 @@ void PdfWorkerProcess::_readReplies() {
 
 void PdfWorkerProcess::_onFinished(int exitCode, QProcess::ExitStatus status) {
     if (status == QProcess::NormalExit && exitCode == PdfWorkerCodec::outOfMemoryExitCode)
-        _lose(QStringLiteral("the PDF engine used more than %1 of memory").arg(_limits.memoryLimitText()));
+        _lose(QStringLiteral("the PDF engine used more than %1 of memory").arg(_limits.memoryLimitText()),
+              PdfError::Kind::MemoryLimit);
 #if !defined(Q_OS_WIN)
     else if (status == QProcess::CrashExit)
-        _lose(QStringLiteral("the PDF worker stopped unexpectedly (signal %1)").arg(exitCode));
+        _lose(QStringLiteral("the PDF worker stopped unexpectedly (signal %1)").arg(exitCode),
+              PdfError::Kind::WorkerLost);
 #endif
     else
-        _lose(QStringLiteral("the PDF worker stopped unexpectedly (exit code %1)").arg(exitCode));
+        _lose(QStringLiteral("the PDF worker stopped unexpectedly (exit code %1)").arg(exitCode),
+              PdfError::Kind::WorkerLost);
 }
 
 void PdfWorkerProcess::_onError(QProcess::ProcessError error) {
@@ -103,21 +108,23 @@ void PdfWorkerProcess::_startClock() {
 
 void PdfWorkerProcess::_onTimeout() {
     if (_ready)
-        _lose(QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()));
+        _lose(QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()),
+              PdfError::Kind::TimeLimit);
     else
         _lose(QStringLiteral("the PDF worker did not start within %1").arg(_limits.startLimitText()));
 }
 
-void PdfWorkerProcess::_lose(const QString& cause) {
+void PdfWorkerProcess::_lose(const QString& cause, PdfError::Kind kind) {
     if (_lost)
         return;
     _lost = true;
     _lostCause = cause;
+    _lostKind = kind;
     _timer.stop();
     if (_process.state() != QProcess::NotRunning)
         _process.kill();
     if (_done)
-        _complete(PdfWorkerReply::pdfFailure(cause));
+        _complete(PdfWorkerReply::pdfFailure(cause, kind));
 }
 
 void PdfWorkerProcess::_complete(const PdfWorkerReply& reply) {

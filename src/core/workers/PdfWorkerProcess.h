@@ -43,7 +43,7 @@ private:
     void _onTimeout();
     void _startClock();
     // Marks the worker lost, ends its process and fails the request in hand, if any, with `cause`.
-    void _lose(const QString& cause);
+    void _lose(const QString& cause, PdfError::Kind kind = PdfError::Kind::Unreadable);
     void _complete(const PdfWorkerReply& reply);
 
     PdfWorkerLimits _limits;
@@ -55,6 +55,7 @@ private:
     bool _ready = false; // the worker has said it is ready
     bool _lost = false;
     QString _lostCause;
+    PdfError::Kind _lostKind = PdfError::Kind::Unreadable;
 };
 
 } // namespace tessavo

@@ -5,10 +5,11 @@
 
 namespace tessavo {
 
-PdfWorkerReply PdfWorkerReply::pdfFailure(const QString& cause) {
+PdfWorkerReply PdfWorkerReply::pdfFailure(const QString& cause, PdfError::Kind kind) {
     PdfWorkerReply reply;
     reply.status = Status::PdfFailure;
     reply.message = cause;
+    reply.failure = kind;
     return reply;
 }
 
@@ -24,7 +25,7 @@ void PdfWorkerReply::throwIfFailed(const QString& path) const {
     case Status::Ok:
         return;
     case Status::PdfFailure:
-        throw PdfError(message, path);
+        throw PdfError(message, path, failure);
     case Status::MessageFailure:
         throw MessageError(message);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/PageImage.h"
 #include "engine/VectorPage.h"
+#include "errors/PdfError.h"
 
 #include <QImage>
 #include <QList>
@@ -19,15 +20,19 @@ struct PdfWorkerReply {
     };
 
     Status status = Status::Ok;
-    QString message;         // PdfFailure: the cause; MessageFailure: the whole message
-    qint64 pageCount = 0;    // 0 for Vector, which PDFium does not open
+    QString message; // PdfFailure: the cause; MessageFailure: the whole message
+    PdfError::Kind failure = PdfError::Kind::Unreadable; // PdfFailure: which kind
+    qint64 pageCount = 0;                                // 0 for Vector, which PDFium does not open
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
     QImage pixels;           // Render to Pixels: Format_ARGB32_Premultiplied
     QString text;            // Text: the page's text; empty for a page without any
     VectorPage vectorPage;   // Vector
+    // Render and Vector: the SHA-256 of the bytes the worker read (ContentHash's form), so that the run
+    // knows what it placed even when the file changed after the intake read it.
+    QString sha256;
 
-    static PdfWorkerReply pdfFailure(const QString& cause);
+    static PdfWorkerReply pdfFailure(const QString& cause, PdfError::Kind kind = PdfError::Kind::Unreadable);
     static PdfWorkerReply messageFailure(const QString& message);
 
     // Throws the failure as the error the engine reports: PdfError naming `path`, or MessageError.

@@ -35,6 +35,12 @@ struct PdfWorkerRequest {
     double scale = 2;
     int pixelWidth = 0;
     Encoding encoding = Encoding::Planes;
+    // Measure, Render (to planes) and Vector read the file whole and reply with the SHA-256 of the bytes
+    // read. With `identify`, a reply for page 0 also carries page 1's text when that hash is not
+    // knownSha256 (empty: not known): what tells the invoice that will print when the file is not the one
+    // the intake read.
+    bool identify = false;
+    QString knownSha256;
 
     static PdfWorkerRequest measure(const QString& path, int page = 0);
     static PdfWorkerRequest pageSizes(const QString& path);
