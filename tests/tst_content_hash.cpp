@@ -1,12 +1,15 @@
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
 #include "invoices/ContentHash.h"
+#include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tessavo;
 using namespace tessavo::testing;
@@ -71,8 +74,18 @@ void TestContentHash::failures_data() {
         << QString()
         << "FileSystemException: Cannot open file, path = '%1' (OS Error: No such file "
            "or directory)";
-    QTest::addRow("a folder") << "x.pdf/"
-                              << "FileSystemException: Cannot open file, path = '%1'";
+    QTest::addRow("a folder")
+        << "x.pdf/"
+        << "FileSystemException: Cannot open file, path = '%1' (OS Error: not a regular file";
+    // Put where a file was listed: a FIFO without a writer would keep a blocking open waiting for ever.
+    QTest::addRow("a FIFO")
+        << "fifo"
+        << "FileSystemException: Cannot open file, path = '%1' (OS Error: not a regular file";
+    // Over the cap (1 MiB here): refused before any of it is read, however long reading it would take.
+    QTest::addRow("a 4 GiB file") << "sparse"
+                                  << "FileSystemException: File too large to hash, path = '%1'";
+    QTest::addRow("stopped") << "stop"
+                             << "FileSystemException: Reading stopped, path = '%1'";
 }
 
 void TestContentHash::failures() {
@@ -83,9 +96,16 @@ void TestContentHash::failures() {
     const QString path = dir.filePath(QStringLiteral("x.pdf"));
     if (entry.endsWith(QLatin1Char('/')))
         QVERIFY(QDir().mkpath(path));
+    if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (entry == QLatin1String("sparse"))
+        writeSparsePdf(path, qint64(4) << 30);
+    if (entry == QLatin1String("stop"))
+        writeFile(path, pattern(1000));
+    const StopFlag stop = std::make_shared<std::atomic<bool>>(entry == QLatin1String("stop"));
     QString thrown;
     try {
-        blockingWait(ContentHash::ofFile(path));
+        blockingWait(ContentHash::ofFile(path, qint64(1) << 20, stop));
     } catch (...) {
         thrown = errorText(std::current_exception());
     }

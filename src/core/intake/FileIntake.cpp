@@ -27,6 +27,15 @@ FileIntake::FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log
         _known.insert(keyOf(file->path()));
 }
 
+FileIntake::~FileIntake() {
+    stopReadings(_reading.begin(), _reading.end());
+}
+
+void FileIntake::stopReadings(std::deque<Reading>::iterator from, std::deque<Reading>::iterator to) {
+    for (auto reading = from; reading != to; ++reading)
+        reading->stop->store(true);
+}
+
 QString FileIntake::keyOf(const QString& path) const {
     return _rules.sameFileOnce ? FileSystem::canonicalPath(path) : path;
 }
@@ -48,12 +57,14 @@ void FileIntake::planIdentities(const QStringList& paths) {
 
 QCoro::Task<InvoiceIdentity> FileIntake::identityOf(const QString& path) {
     const auto asked = std::find_if(_reading.begin(), _reading.end(),
-                                    [&path](const auto& reading) { return reading.first == path; });
+                                    [&path](const Reading& reading) { return reading.path == path; });
     if (asked != _reading.end()) {
+        stopReadings(_reading.begin(), asked);
         _reading.erase(_reading.begin(), asked);
     } else if (const qsizetype at = _planned.indexOf(path); at >= 0) {
         // Files planned before it were passed by (a folder's files come first): those already asked
-        // for finish unawaited.
+        // for stop and finish unawaited.
+        stopReadings(_reading.begin(), _reading.end());
         _reading.clear();
         _planned.remove(0, at);
     } else {
@@ -61,9 +72,10 @@ QCoro::Task<InvoiceIdentity> FileIntake::identityOf(const QString& path) {
     }
     while (qsizetype(_reading.size()) <= identitiesAhead && !_planned.isEmpty()) {
         const QString next = _planned.takeFirst();
-        _reading.emplace_back(next, InvoiceIdentity::ofFile(*_rules.identifyWith, next));
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        _reading.push_back({next, InvoiceIdentity::ofFile(*_rules.identifyWith, next, stop), stop});
     }
-    QCoro::Task<InvoiceIdentity> reading = std::move(_reading.front().second);
+    QCoro::Task<InvoiceIdentity> reading = std::move(_reading.front().identity);
     _reading.pop_front();
     co_return co_await reading;
 }

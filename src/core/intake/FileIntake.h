@@ -46,6 +46,10 @@ public:
     // `files` is the caller's live list: it must outlive the intake. Each folder that cannot be read
     // is logged with its own "错误: 无法读取目录 " line; the search goes on with the rest.
     FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log);
+    // Readings still under way stop: their files are no longer wanted.
+    ~FileIntake();
+    FileIntake(const FileIntake&) = delete;
+    FileIntake& operator=(const FileIntake&) = delete;
 
     // Errors of the file system other than listing failures reach the caller. `paths` is read while
     // the intake runs: it must outlive the task.
@@ -72,7 +76,14 @@ private:
     LogCallback _log;
     QSet<QString> _known;
     QStringList _planned; // identities not yet asked for, in the order they will be needed
-    std::deque<std::pair<QString, QCoro::Task<InvoiceIdentity>>> _reading; // asked for, in that order
+    struct Reading {
+        QString path;
+        QCoro::Task<InvoiceIdentity> identity;
+        StopFlag stop;
+    };
+    // Stops the readings of these entries, which are dropped unawaited.
+    static void stopReadings(std::deque<Reading>::iterator from, std::deque<Reading>::iterator to);
+    std::deque<Reading> _reading; // asked for, in that order
 };
 
 } // namespace tessavo

@@ -13,10 +13,12 @@ namespace tessavo {
 namespace {
 
 // Takes ownership of `raw` (async/Tasks.h, rule 2).
-QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw) {
+QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw, StopFlag* rawStop) {
     const std::unique_ptr<QString> path(raw);
-    // Both are under way before either is awaited.
-    QFuture<QString> hashing = ContentHash::ofFile(*path);
+    const std::unique_ptr<StopFlag> stop(rawStop);
+    // Both are under way before either is awaited. A file over the workers' limit is refused by them
+    // anyway: it is not worth reading here either.
+    QFuture<QString> hashing = ContentHash::ofFile(*path, pool->limits().maxFileBytes, *stop);
     QFuture<PdfWorkerReply> reading = pool->submit(PdfWorkerRequest::text(*path));
     InvoiceIdentity identity;
     try {
@@ -35,8 +37,9 @@ QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw) {
 
 } // namespace
 
-QCoro::Task<InvoiceIdentity> InvoiceIdentity::ofFile(PdfWorkerPool& pool, const QString& path) {
-    return identify(&pool, new QString(path));
+QCoro::Task<InvoiceIdentity> InvoiceIdentity::ofFile(PdfWorkerPool& pool, const QString& path,
+                                                     StopFlag stop) {
+    return identify(&pool, new QString(path), new StopFlag(std::move(stop)));
 }
 
 } // namespace tessavo

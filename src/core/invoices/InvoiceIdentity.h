@@ -1,5 +1,7 @@
 #pragma once
 
+#include "invoices/ContentHash.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -16,10 +18,11 @@ struct InvoiceIdentity {
     bool operator==(const InvoiceIdentity&) const = default;
 
     // The file's bytes hashed on a thread while a worker of `pool` reads page 1's text, both at once, so
-    // that the calling (UI) thread never waits on the file. Never fails: a file that cannot be read has
-    // no hash, and one that is not a readable PDF, or shows no number, has no number. `path` is copied
+    // that the calling (UI) thread never waits on the file. Never fails: a file that cannot be read (or
+    // is not a regular file, or is larger than the pool's file-size limit, or `stop` was set) has no
+    // hash, and one that is not a readable PDF, or shows no number, has no number. `path` is copied
     // before the first suspension; `pool` must outlive the task.
-    static QCoro::Task<InvoiceIdentity> ofFile(PdfWorkerPool& pool, const QString& path);
+    static QCoro::Task<InvoiceIdentity> ofFile(PdfWorkerPool& pool, const QString& path, StopFlag stop = {});
 };
 
 } // namespace tessavo
