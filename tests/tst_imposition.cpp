@@ -5,6 +5,7 @@
 #include "errors/AppError.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
+#include "invoices/ContentHash.h"
 #include "support/BatchReader.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -94,6 +95,8 @@ private slots:
     void multiPageFiles();
     void pageQpdfRefusesIsPlacedAsItsRender_data();
     void pageQpdfRefusesIsPlacedAsItsRender();
+    void fileChangedAfterIntakeIsAskedAbout_data();
+    void fileChangedAfterIntakeIsAskedAbout();
 
 private:
     // Writes the files under the working directory; `flat` names them without any "/".
@@ -623,6 +626,69 @@ void TestImposition::pageQpdfRefusesIsPlacedAsItsRender() {
                 QCOMPARE(sizeKey(placed.pixelWidth, placed.pixelHeight), QStringLiteral("600x800"));
         }
     }
+}
+
+void TestImposition::fileChangedAfterIntakeIsAskedAbout_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("place");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("sheets");
+
+    const QStringList placed{"缓冲: a.pdf (等待配对)", "文件已变化: c.pdf", "拼版: a.pdf + c.pdf"};
+    const QStringList left{"缓冲: a.pdf (等待配对)", "文件已变化: c.pdf", "收尾: a.pdf (单独成页)"};
+    QTest::addRow("placed, raster") << int(SheetMode::Raster) << true << placed << QStringList{"a.pdf/c.pdf"};
+    QTest::addRow("placed, vector") << int(SheetMode::Vector) << true << placed << QStringList{"a.pdf/c.pdf"};
+    QTest::addRow("left out") << int(SheetMode::Raster) << false << left << QStringList{"a.pdf"};
+}
+
+void TestImposition::fileChangedAfterIntakeIsAskedAbout() {
+    QFETCH(int, mode);
+    QFETCH(bool, place);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, sheets);
+
+    // The intake read both; then c.pdf was saved over with another invoice of another size.
+    QList<QueuedFilePtr> queue;
+    for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("c.pdf")}) {
+        writeFile(name, makePdf({{300, 400}}));
+        queue.append(makeQueuedFile(name, {blockingWait(ContentHash::ofFile(name)), QString()}));
+    }
+    writeFile(QStringLiteral("c.pdf"),
+              makeInvoicePdf({310, 400}, QStringLiteral("发票号码: 24312000000012345678")));
+    const QString printedSha256 = blockingWait(ContentHash::ofFile(QStringLiteral("c.pdf")));
+    _nameBySize.insert(sizeKey(600, 800), QStringLiteral("a.pdf"));
+    _nameBySize.insert(sizeKey(620, 800), QStringLiteral("c.pdf"));
+
+    QStringList lines;
+    QList<QueuedFilePtr> askedFiles;
+    QList<InvoiceIdentity> asked;
+    QList<QByteArray> batches;
+    QList<PdfProcessingService::PlacedFile> recorded;
+    const PdfProcessingService::ChangedFileCheck onChanged =
+        [&](const QueuedFilePtr& file, const InvoiceIdentity& now) -> QCoro::Task<bool> {
+        askedFiles.append(file);
+        asked.append(now);
+        co_return place;
+    };
+    blockingWait(_service.batchProcessFiles(
+        queue, 5, [&](const QString& line) { lines.append(line); },
+        [&](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>& files) {
+            batches.append(batch);
+            recorded += files;
+        },
+        SheetOptions{.mode = SheetMode(mode)}, onChanged));
+
+    QCOMPARE(lines, log);
+    QCOMPARE(describe(batches), sheets);
+    // Asked once, about what would print: the new bytes and the number on them.
+    QCOMPARE(askedFiles, QList<QueuedFilePtr>{queue[1]});
+    QCOMPARE(asked[0].sha256, printedSha256);
+    QCOMPARE(asked[0].invoiceNumber, QStringLiteral("24312000000012345678"));
+    // What the history is given is what was printed.
+    QCOMPARE(recorded.size(), place ? 2 : 1);
+    QCOMPARE(recorded[0].identity, queue[0]->identity());
+    if (place)
+        QCOMPARE(recorded[1].identity, asked[0]);
 }
 
 int main(int argc, char** argv) {

@@ -20,6 +20,7 @@
 #include "platform/NativePath.h"
 #include "printing/BatchFolder.h"
 #include "printing/BatchOutput.h"
+#include "printing/ChangedFileRecheck.h"
 #include "printing/PrintRun.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -228,8 +229,10 @@ int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QStr
     HistoryStore store(HistoryStore::defaultPath());
     RunHistory history(store, [](const QString& text) { logLine(RunHistory::problemLine(text)); });
     try {
-        const PrintRun::Result result =
-            blockingWait(run.run(files, batchSize, engine, output, log, nullptr, sheets, &history));
+        // No one to ask: a changed file whose new content was printed before is left out.
+        const ChangedFileRecheck recheck(files, &store, log);
+        const PrintRun::Result result = blockingWait(
+            run.run(files, batchSize, engine, output, log, nullptr, sheets, &history, recheck.check()));
         return result.failedCount == 0 ? 0 : 3;
     } catch (...) {
         return 1;
@@ -316,7 +319,10 @@ int main(int argc, char** argv) {
             [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
                 output.add(batch);
             };
-        blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch, options.sheets));
+        // Without the print history: a changed file is left out only when it now repeats another.
+        const ChangedFileRecheck recheck(files, nullptr, onLog);
+        blockingWait(
+            service.batchProcessFiles(files, batchSize, onLog, onBatch, options.sheets, recheck.check()));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
     } catch (...) {

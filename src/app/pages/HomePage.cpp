@@ -45,6 +45,9 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     , _printService(facilities.printService)
     , _state(std::make_unique<HomePageState>(facilities)) {
     setObjectName(QStringLiteral("homePage"));
+    _state->setChangedFileQuestion([this](const QString& name, const QDateTime& printedAt) {
+        return askChangedPrinted(this, name, printedAt);
+    });
 
     _vertical = new WeightedSplitter(Qt::Vertical, {0.8, 0.2}, {{{0.2, 0.9}, {0.1, 0.8}}});
     _vertical->setObjectName(QStringLiteral("logSplit"));
@@ -213,6 +216,20 @@ HomePage::PrintedBeforeAnswer HomePage::askPrintedBefore(QWidget* parent, const 
     return box.clickedButton() == anyway ? PrintedBeforeAnswer::PrintAnyway : PrintedBeforeAnswer::Cancel;
 }
 
+bool HomePage::askChangedPrinted(QWidget* parent, const QString& name, const QDateTime& printedAt) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("文件已变化"),
+                    QStringLiteral("%1 在加入列表后被修改，新内容以前打印过（%2）。\n\n"
+                                   "跳过这个文件，还是仍然打印？")
+                        .arg(name, HomePageState::printedLabel(printedAt)),
+                    QMessageBox::NoButton, parent);
+    QPushButton* skip = box.addButton(QStringLiteral("跳过"), QMessageBox::AcceptRole);
+    QPushButton* anyway = box.addButton(QStringLiteral("仍然打印"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(skip);
+    box.setEscapeButton(skip);
+    box.exec();
+    return box.clickedButton() == anyway;
+}
+
 HomePage::UnreadableAnswer HomePage::askUnreadable(QWidget* parent, const QStringList& names) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("有无法读取的文件"),
                     QStringLiteral("列表中有 %1 个文件无法读取，打印会在第一个这样的文件处停止:\n\n%2\n\n"
@@ -231,7 +248,7 @@ void HomePage::_showSettingsDialog() {
     // Rebuilt after each change, so that whatever the screen shows from it (the preview flag, the
     // printer in the status line) is current while the dialog is still open.
     SettingsDialog::open(
-        this, _prefs, [this] { rebuild(); }, _printService);
+        this, _prefs, [this] { _state->sheetOptionsChanged(); }, _printService);
 }
 
 void HomePage::rebuild() {

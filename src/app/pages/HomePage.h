@@ -54,6 +54,10 @@ public:
         _askUnreadable = std::move(ask);
     }
 
+    // The question during a run about a file that changed after it joined the list and whose new
+    // content was printed before: true prints it.
+    static bool askChangedPrinted(QWidget* parent, const QString& name, const QDateTime& printedAt);
+
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }
     IconButton* logToggle() const { return _logToggle; }

@@ -4,6 +4,7 @@
 #include "engine/InvoicePages.h"
 #include "errors/MessageError.h"
 #include "errors/PdfError.h"
+#include "invoices/InvoiceNumber.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoroFuture>
@@ -11,6 +12,7 @@
 #include <deque>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,8 +20,16 @@ namespace tessavo {
 
 namespace {
 
+// Page 1's measurement also tells whether the file is still the one the intake read.
 PdfWorkerRequest measureRequest(const QueuedFile& file, int page = 0) {
-    return PdfWorkerRequest::measure(file.path(), page);
+    PdfWorkerRequest request = PdfWorkerRequest::measure(file.path(), page);
+    request.identify = page == 0;
+    request.knownSha256 = file.identity().sha256;
+    return request;
+}
+
+PdfError changedWhileRead(const QueuedFile& file) {
+    return PdfError(QStringLiteral("the file changed while the run was reading it"), file.path());
 }
 
 // A page at two pixels per point, compressed by the worker as the sheets embed it.
@@ -37,7 +47,8 @@ struct Lookahead {
     QueuedFilePtr file;
     QSizeF pageSize; // once measured
     int page = 0;
-    QString name; // the page in the log lines, once the run has reached it
+    QString name;             // the page in the log lines, once the run has reached it
+    InvoiceIdentity identity; // of the bytes measured: what the sheet must show
     QFuture<PdfWorkerReply> measuring;
     // What goes on the sheet, asked for once the measurement shows a page to place: the page as vectors
     // in vector mode, its render in raster mode and for a page that qpdf cannot read.
@@ -61,12 +72,16 @@ void sendVector(const LookaheadPtr& lookahead, PdfWorkerPool* pool) {
         return;
     lookahead->vector = pool->submit(PdfWorkerRequest::vector(lookahead->file->path(), lookahead->page));
     lookahead->vectorSent = true;
-    // The render that stands in for a page qpdf cannot read is asked for at once, like any read-ahead.
-    lookahead->vector.onFailed(pool, [lookahead, pool] {
-        if (!lookahead->abandoned)
-            sendRendering(*lookahead, *pool);
-        return PdfWorkerReply();
-    });
+    // The render that stands in for a page qpdf cannot read is asked for at once, like any read-ahead;
+    // not for a page that is refused or broke a limit, which the PDF engine would meet again.
+    lookahead->vector
+        .onFailed(pool,
+                  [lookahead, pool](const PdfError& error) {
+                      if (!lookahead->abandoned && !error.isFinal())
+                          sendRendering(*lookahead, *pool);
+                      return PdfWorkerReply();
+                  })
+        .onFailed(pool, [] { return PdfWorkerReply(); });
 }
 
 void sendPlacing(const LookaheadPtr& lookahead, PdfWorkerPool* pool, SheetMode mode) {
@@ -88,13 +103,14 @@ class BatchRun {
 public:
     BatchRun(const PdfProcessingService& service, const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
              LogCallback onLog, PdfProcessingService::BatchCallback onBatch, PdfSheetWriter::IdMode idMode,
-             const SheetOptions& options)
+             const SheetOptions& options, PdfProcessingService::ChangedFileCheck onChanged = {})
         : _service(service)
         , _files(files)
         , _batchPageLimit(batchPageLimit)
         , _onLog(std::move(onLog))
         , _onBatch(std::move(onBatch))
         , _options(options)
+        , _onChanged(std::move(onChanged))
         , _current(idMode, options)
         , _idMode(idMode)
         , _window(std::max(2, 2 * service.pool().workerCount())) {}
@@ -111,6 +127,9 @@ private:
     // Logs the decision for one measured page and adds the sheet it completes, if any.
     QCoro::Task<> _place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info);
     QCoro::Task<SheetPage> _sheetPage(const LookaheadPtr& lookahead);
+    // Whether the file measured in `measured` is to be placed, and with which identity (set in
+    // `lookahead`): a file changed since the intake read it is logged and put to onChanged.
+    QCoro::Task<bool> _identify(const LookaheadPtr& lookahead, const PdfWorkerReply* measured);
     QCoro::Task<> flushBatch();
     QCoro::Task<> _batchCheck();
     void _log(const QString& line) const {
@@ -138,6 +157,7 @@ private:
     const LogCallback _onLog;
     const PdfProcessingService::BatchCallback _onBatch; // empty: batches are kept in _results
     const SheetOptions _options;
+    const PdfProcessingService::ChangedFileCheck _onChanged;
     qsizetype _notedLength = 0;
     QList<QByteArray> _results;
     qsizetype _batchCount = 0;
@@ -240,20 +260,26 @@ QCoro::Task<> BatchRun::_process() {
         const QString name = file->displayName();
         const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
-        const PdfPageSizeInfo info = sizeInfoOf(co_await lookahead->measuring);
+        const PdfWorkerReply measured = co_await lookahead->measuring;
+        const PdfPageSizeInfo info = sizeInfoOf(measured);
         const qint64 pages = invoicePageCount(info.pageCount(), _options.multiPage);
         if (pages == 0) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
                  QString::number(info.pageCount()) + QStringLiteral(", 非发票文件)"));
             continue;
         }
+        if (!co_await _identify(lookahead, &measured))
+            continue;
         lookahead->name = invoicePageName(name, 0, info.pageCount());
         co_await _place(lookahead, info);
         for (qint64 page = 1; page < pages; ++page) {
             const LookaheadPtr next = _pageLookaheadFor(file, page, pages);
             next->name = invoicePageName(name, page, info.pageCount());
-            const PdfPageSizeInfo pageInfo = sizeInfoOf(co_await next->measuring);
-            co_await _place(next, pageInfo);
+            const PdfWorkerReply pageMeasured = co_await next->measuring;
+            if (pageMeasured.sha256 != lookahead->identity.sha256)
+                throw changedWhileRead(*file);
+            next->identity = lookahead->identity;
+            co_await _place(next, sizeInfoOf(pageMeasured));
         }
     }
 
@@ -262,7 +288,7 @@ QCoro::Task<> BatchRun::_process() {
         _log(QStringLiteral("收尾: ") + _waiting->name + QStringLiteral(" (单独成页)"));
         const SheetPage page = co_await _sheetPage(_waiting);
         _current.addSheet(SheetLayout::Lone, {page});
-        _currentFiles.append({_waiting->file, _waiting->pageSize});
+        _currentFiles.append({_waiting->file, _waiting->pageSize, _waiting->identity});
         _waiting.reset();
     }
     co_await flushBatch();
@@ -275,7 +301,7 @@ QCoro::Task<> BatchRun::_place(const LookaheadPtr& lookahead, const PdfPageSizeI
         _log(QStringLiteral("直通: ") + lookahead->name);
         const SheetPage page = co_await _sheetPage(lookahead);
         _current.addSheet(SheetLayout::Full, {page});
-        _currentFiles.append({lookahead->file, lookahead->pageSize});
+        _currentFiles.append({lookahead->file, lookahead->pageSize, lookahead->identity});
         co_await _batchCheck();
     } else if (!_waiting) {
         _log(QStringLiteral("缓冲: ") + lookahead->name + QStringLiteral(" (等待配对)"));
@@ -285,11 +311,25 @@ QCoro::Task<> BatchRun::_place(const LookaheadPtr& lookahead, const PdfPageSizeI
         const SheetPage top = co_await _sheetPage(_waiting);
         const SheetPage bottom = co_await _sheetPage(lookahead);
         _current.addSheet(SheetLayout::Pair, {top, bottom});
-        _currentFiles.append({_waiting->file, _waiting->pageSize});
-        _currentFiles.append({lookahead->file, lookahead->pageSize});
+        _currentFiles.append({_waiting->file, _waiting->pageSize, _waiting->identity});
+        _currentFiles.append({lookahead->file, lookahead->pageSize, lookahead->identity});
         co_await _batchCheck();
         _waiting.reset();
     }
+}
+
+QCoro::Task<bool> BatchRun::_identify(const LookaheadPtr& lookahead, const PdfWorkerReply* measured) {
+    const InvoiceIdentity& known = lookahead->file->identity();
+    lookahead->identity.sha256 = measured->sha256;
+    lookahead->identity.invoiceNumber =
+        measured->sha256 == known.sha256 ? known.invoiceNumber : InvoiceNumber::find(measured->text);
+    // A file the intake did not read has nothing to differ from.
+    if (known.sha256.isEmpty() || measured->sha256 == known.sha256)
+        co_return true;
+    _log(QStringLiteral("文件已变化: ") + lookahead->file->displayName());
+    if (!_onChanged)
+        co_return true;
+    co_return co_await _onChanged(lookahead->file, lookahead->identity);
 }
 
 QCoro::Task<SheetPage> BatchRun::_sheetPage(const LookaheadPtr& lookahead) {
@@ -297,17 +337,28 @@ QCoro::Task<SheetPage> BatchRun::_sheetPage(const LookaheadPtr& lookahead) {
     if (_options.mode == SheetMode::Vector) {
         sendVector(lookahead, &pool);
         QString cause;
+        std::optional<PdfWorkerReply> reply;
         try {
-            co_return (co_await lookahead->vector).vectorPage;
+            reply = co_await lookahead->vector;
         } catch (const PdfError& e) {
+            if (e.isFinal())
+                throw;
             cause = e.cause();
+        }
+        if (reply) {
+            if (reply->sha256 != lookahead->identity.sha256)
+                throw changedWhileRead(*lookahead->file);
+            co_return reply->vectorPage;
         }
         // The PDF engine measured the page, so it is likely to render it; if not, its error ends the run.
         _log(QStringLiteral("改用位图: ") + lookahead->name + QStringLiteral(" (矢量读取失败: ") + cause +
              QLatin1Char(')'));
     }
     sendRendering(*lookahead, pool);
-    co_return (co_await lookahead->rendering).planes;
+    const PdfWorkerReply reply = co_await lookahead->rendering;
+    if (reply.sha256 != lookahead->identity.sha256)
+        throw changedWhileRead(*lookahead->file);
+    co_return reply.planes;
 }
 
 QCoro::Task<> BatchRun::_batchCheck() {
@@ -349,12 +400,11 @@ QCoro::Task<QList<QByteArray>> PdfProcessingService::batchProcessFiles(const QLi
     return BatchRun::execute(new BatchRun(*this, files, batchPageLimit, onLog, {}, _idMode, options));
 }
 
-QCoro::Task<qsizetype> PdfProcessingService::batchProcessFiles(const QList<QueuedFilePtr>& files,
-                                                               qint64 batchPageLimit,
-                                                               const LogCallback& onLog,
-                                                               const BatchCallback& onBatch,
-                                                               const SheetOptions& options) const {
-    return BatchRun::stream(new BatchRun(*this, files, batchPageLimit, onLog, onBatch, _idMode, options));
+QCoro::Task<qsizetype> PdfProcessingService::batchProcessFiles(
+    const QList<QueuedFilePtr>& files, qint64 batchPageLimit, const LogCallback& onLog,
+    const BatchCallback& onBatch, const SheetOptions& options, const ChangedFileCheck& onChanged) const {
+    return BatchRun::stream(
+        new BatchRun(*this, files, batchPageLimit, onLog, onBatch, _idMode, options, onChanged));
 }
 
 } // namespace tessavo

@@ -53,28 +53,40 @@ public:
     // as a VectorPage that a worker reads with qpdf, in the box its render would take, so the lines and
     // boxes are those of raster mode. A page that qpdf cannot read is placed as its render after the line
     // "改用位图: <name> (矢量读取失败: <cause>)"; when the PDF engine cannot render it either, that
-    // error ends the run as in raster mode. Cut lines and turning are the sheets' (BatchDocument).
-    // `files` is the caller's live list, read in place: it and this service must outlive the run, and a
-    // change of its length while the run is under way fails the run. The first error ends the run; nothing is
-    // returned then, and nothing is logged about it. onLog is copied.
+    // error ends the run as in raster mode. A page refused as hostile, or one that broke a worker's
+    // limits, is not tried again as a render: its error ends the run (PdfError::isFinal). Cut lines and
+    // turning are the sheets' (BatchDocument). `files` is the caller's live list, read in place: it and this
+    // service must outlive the run, and a change of its length while the run is under way fails the run. The
+    // first error ends the run; nothing is returned then, and nothing is logged about it. onLog is copied.
     QCoro::Task<QList<QByteArray>> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                                      const LogCallback& onLog,
                                                      const SheetOptions& options = {}) const;
 
-    // A file of the list laid onto a batch, with the size of its page 1 in points.
+    // A file of the list laid onto a batch, with the size of its page 1 in points and the identity of
+    // the bytes the run read from it: what was printed, even when the file changed after the intake.
     struct PlacedFile {
         QueuedFilePtr file;
         QSizeF pageSizePoints;
+        InvoiceIdentity identity;
     };
+    // Asked about a file whose bytes, as the run read them, are not those the intake read (after the
+    // line "文件已变化: <name>"): `now` is what would print. Completes with whether to place it; false
+    // leaves the file out of the run.
+    using ChangedFileCheck =
+        std::function<QCoro::Task<bool>(const QueuedFilePtr& file, const InvoiceIdentity& now)>;
     // `files`: those laid onto the batch's sheets, in sheet order (the print history's record of it).
     using BatchCallback =
         std::function<void(const QByteArray& batch, qsizetype sheetCount, const QList<PlacedFile>& files)>;
     // The same run, handing each batch to onBatch as soon as it is saved instead of keeping it, so that
     // memory stays bounded by one batch however long the list. An error thrown by onBatch ends the run.
     // Completes with the number of batches.
+    // Each file is identified by the bytes its measurement read: one that differs from what the intake
+    // read goes to onChanged (none: it is placed after the line); one that changes again while the run
+    // reads it ends the run with a PdfError. A file the intake did not identify is identified here.
     QCoro::Task<qsizetype> batchProcessFiles(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                              const LogCallback& onLog, const BatchCallback& onBatch,
-                                             const SheetOptions& options = {}) const;
+                                             const SheetOptions& options = {},
+                                             const ChangedFileCheck& onChanged = {}) const;
 
     PdfWorkerPool& pool() const { return _pool; }
 

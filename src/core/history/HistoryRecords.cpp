@@ -18,6 +18,10 @@ QString keyword(InvoiceOutcome outcome) {
     return QStringLiteral("preview");
 }
 
+QString printedLabel(const QDateTime& printedAt) {
+    return QStringLiteral("已打印 ") + printedAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+}
+
 std::optional<RunMode> runModeFromKeyword(const QString& word) {
     for (const RunMode mode : {RunMode::Print, RunMode::Preview}) {
         if (keyword(mode) == word)

@@ -19,6 +19,8 @@ enum class InvoiceOutcome { Printed, Failed, Preview };
 // "print", "preview"; "printed", "failed", "preview".
 QString keyword(RunMode mode);
 QString keyword(InvoiceOutcome outcome);
+// "已打印 " + the time in local time as "MM-dd HH:mm": how a file printed before is marked.
+QString printedLabel(const QDateTime& printedAt);
 std::optional<RunMode> runModeFromKeyword(const QString& word);
 std::optional<InvoiceOutcome> invoiceOutcomeFromKeyword(const QString& word);
 

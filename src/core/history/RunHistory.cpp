@@ -58,7 +58,9 @@ QCoro::Task<> RunHistory::record(InvoiceOutcome outcome, const QString& printer,
         batch.printer = _printer;
     batch.batchName = batchName;
     for (const PdfProcessingService::PlacedFile& placed : files) {
-        const InvoiceIdentity& identity = placed.file->identity();
+        // What the run read and printed; the intake's reading of the file where the run has none.
+        const InvoiceIdentity& identity =
+            placed.identity.sha256.isEmpty() ? placed.file->identity() : placed.identity;
         // Absolute: the history page puts files back from any working directory.
         batch.invoices.append({QFileInfo(placed.file->path()).absoluteFilePath(), identity.sha256,
                                placed.pageSizePoints, identity.invoiceNumber});

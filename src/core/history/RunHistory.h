@@ -14,11 +14,10 @@ namespace tessavo {
 class HistoryStore;
 
 // What one print run writes to the print history: the run once its batches are built, then each batch
-// as soon as its outcome is known, with the files' absolute paths and the identities the intake found
-// for them (a file the intake
-// did not read is hashed then), one transaction a batch, so that a kill between batches loses none that
-// went out. A failure of the history is reported
-// once, and the rest of the run prints without history: nothing here fails.
+// as soon as its outcome is known, with the files' absolute paths and the identities of the bytes the
+// run printed (else those the intake found; a file read by neither is hashed then), one transaction a batch,
+// so that a kill between batches loses none that went out. A failure of the history is reported once, and the
+// rest of the run prints without history: nothing here fails.
 class RunHistory {
 public:
     // Told the error's text once, at the first failure of this run's history.

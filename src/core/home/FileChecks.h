@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
+
+#include <functional>
 
 namespace tessavo {
 
@@ -17,10 +20,13 @@ class PdfWorkerPool;
 class FileChecks : public QObject {
     Q_OBJECT
 public:
-    // `pool` must outlive the checks.
-    explicit FileChecks(PdfWorkerPool& pool, QObject* parent = nullptr);
+    // `pool` must outlive the checks. While `vectorSheets` says so, page 1 of each file is also read as
+    // vectors, as vector sheets place it.
+    explicit FileChecks(PdfWorkerPool& pool, std::function<bool()> vectorSheets = {},
+                        QObject* parent = nullptr);
 
-    // Checks the files of `files` not seen before and forgets those no longer in it.
+    // Checks the files of `files` not seen before and forgets those no longer in it; reads as vectors
+    // the measured files not read so yet, when vector sheets are on.
     void follow(const QList<QueuedFilePtr>& files);
     // Not done for a file that is being measured or is not followed.
     FileMeasurement of(const QueuedFilePtr& file) const;
@@ -31,8 +37,12 @@ signals:
 
 private:
     void _check(const QueuedFilePtr& file);
+    void _checkVector(const QueuedFilePtr& file);
+    bool _vectorSheets() const { return _wantVectors && _wantVectors(); }
 
     PdfWorkerPool& _pool;
+    std::function<bool()> _wantVectors;
+    QSet<const QueuedFile*> _vectorSent;
     // Keyed by the file's address: the file is held by the list, or by its pending check, so the
     // address is not reused while it is a key.
     QHash<const QueuedFile*, FileMeasurement> _checks;

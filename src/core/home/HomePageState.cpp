@@ -32,7 +32,7 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
     , _facilities(withPool(std::move(facilities)))
     , _pdfService(*_facilities.pdfWorkers)
-    , _checks(*_facilities.pdfWorkers)
+    , _checks(*_facilities.pdfWorkers, [this] { return sheetOptions().mode == SheetMode::Vector; })
     , _output(std::make_unique<BatchOutput>(
           _facilities.printService, _facilities.launcher, _facilities.temporaryFolder,
           [this] { return previewEnabled(); }, _facilities.clock, [this] { return printer(); })) {
@@ -139,6 +139,11 @@ void HomePageState::toggleLog() {
     emit changed();
 }
 
+void HomePageState::sheetOptionsChanged() {
+    _checks.follow(_files);
+    emit changed();
+}
+
 void HomePageState::setDragging(bool dragging) {
     if (_isDragging == dragging)
         return;
@@ -173,7 +178,7 @@ QList<QueuedFilePtr> HomePageState::printedBeforeFiles() const {
 }
 
 QString HomePageState::printedLabel(const QDateTime& printedAt) {
-    return QStringLiteral("已打印 ") + printedAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+    return tessavo::printedLabel(printedAt);
 }
 
 void HomePageState::_reportHistoryProblem(const QString& errorText) {
@@ -262,8 +267,9 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
         const LogCallback log = [this](const QString& message) { _addLog(message); };
         // The live list: a change of its length while the batches are built ends the run.
         const SheetOptions options = sheetOptions();
+        const ChangedFileRecheck recheck(_files, _facilities.history.get(), log, _askReprintChanged);
         result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log,
-                                  &_progress, options, recording);
+                                  &_progress, options, recording, recheck.check());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include "home/RunPlan.h"
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
+#include "printing/ChangedFileRecheck.h"
 #include "printing/PrintRun.h"
 #include "printing/RunProgress.h"
 
@@ -131,6 +132,9 @@ public:
     // Removes the unreadable files (the pre-start question's answer), with one log line naming them.
     void removeUnreadableFiles();
     void toggleLog();
+    // The sheet options were changed: the rows and plan follow, and vector sheets have each file's page 1
+    // read as vectors.
+    void sheetOptionsChanged();
     void setDragging(bool dragging);
 
     // The add-file and add-folder buttons: a cancelled chooser writes nothing; an error, the intake's
@@ -154,6 +158,11 @@ public:
     QCoro::Task<> _startPrinting(RunMode mode = RunMode::AsSet);
     // Ends the run after the batch being sent; the pause is cut short and no further batch is sent.
     void stopPrinting();
+    // Asked during a run about a file that changed after it joined the list and whose new content was
+    // printed before (ChangedFileRecheck). Unset: such a file is left out.
+    void setChangedFileQuestion(ChangedFileRecheck::ReprintQuestion ask) {
+        _askReprintChanged = std::move(ask);
+    }
 
     // Reads from the history when the list's files were last printed. Done after each intake and run;
     // the start button does it again, since another window may have printed meanwhile.
@@ -195,6 +204,7 @@ private:
     QHash<QString, QDateTime> _printedBySha256;
     QHash<QString, QDateTime> _printedByNumber;
     QString _historyProblem;
+    ChangedFileRecheck::ReprintQuestion _askReprintChanged;
 };
 
 } // namespace tessavo

@@ -36,6 +36,8 @@ FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path,
         check.verdict = Verdict::MultiPage;
         return check;
     }
+    if (options.mode == SheetMode::Vector && !measurement.vectorError.isEmpty())
+        return unreadable(measurement.vectorError);
     for (qsizetype page = 0; page < pages; ++page) {
         const QSizeF size = measurement.pageSizes[page];
         if (options.mode == SheetMode::Raster) {
@@ -96,7 +98,7 @@ QString FileCheck::description() const {
 
 QString unreadableReason(const QString& errorText) {
     // The causes the workers and their pool give, by a phrase that only that cause uses.
-    static const std::array<std::pair<QLatin1StringView, const char16_t*>, 11> causes{{
+    static const std::array<std::pair<QLatin1StringView, const char16_t*>, 15> causes{{
         {QLatin1StringView("password-protected"), u"文件有密码保护"},
         {QLatin1StringView("encrypted"), u"文件已加密"},
         {QLatin1StringView("not a PDF file"), u"不是 PDF 文件，或文件已损坏"},
@@ -108,6 +110,10 @@ QString unreadableReason(const QString& errorText) {
         {QLatin1StringView("has no pages"), u"文件没有页面"},
         {QLatin1StringView("too large to render"), u"页面过大，无法渲染"},
         {QLatin1StringView("stopped unexpectedly"), u"PDF 引擎处理此文件时意外退出"},
+        {QLatin1StringView("not a regular file"), u"不是普通文件（可能是管道或设备）"},
+        {QLatin1StringView("draws itself"), u"页面中的图形引用自身，文件可能有害"},
+        {QLatin1StringView("nest more than"), u"页面中的图形嵌套过深，文件可能有害"},
+        {QLatin1StringView("inflates to more than"), u"页面数据解压后过大，文件可能有害"},
     }};
     for (const auto& [phrase, reason] : causes) {
         if (errorText.contains(phrase))

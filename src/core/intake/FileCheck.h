@@ -13,6 +13,10 @@ struct FileMeasurement {
     bool done = false;
     QString error;           // the error as the log would show it; empty when measured
     QList<QSizeF> pageSizes; // in points, every page's
+    // Page 1 read as vectors and drawn, for vector sheets: a page that is refused or breaks a limit
+    // there cannot be placed, though PDFium measured it.
+    bool vectorChecked = false;
+    QString vectorError; // the error as the log would show it, only for such a page
 };
 
 // What a run with the given options will make of a file of the list.
@@ -34,7 +38,8 @@ struct FileCheck {
     QString detail;        // Unreadable: the error as the log would show it
 
     // In raster mode a page too large to render at the sheets' scale makes the file unreadable: the run
-    // would end on it.
+    // would end on it. In vector mode a file whose page 1 was refused when read as vectors is unreadable
+    // (until that read is back, the file shows what its measurement says).
     static FileCheck of(const FileMeasurement& measurement, const QString& path, const SheetOptions& options);
 
     // The row's short tag ("拼版", "整页", "多页，跳过", "多页，逐页", "无法读取", "检查中…").

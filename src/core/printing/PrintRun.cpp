@@ -28,6 +28,7 @@ struct RunCall {
     RunProgress* progress;
     SheetOptions options;
     RunHistory* history;
+    PdfProcessingService::ChangedFileCheck onChanged;
 
     void write(const QString& line) const {
         if (log)
@@ -107,7 +108,7 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
             placed.append(files);
         };
         co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep,
-                                                call->options);
+                                                call->options, call->onChanged);
     } catch (...) {
         engineError = std::current_exception();
     }
@@ -180,9 +181,10 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                             const PdfProcessingService& engine, const BatchOutput& output,
                                             const LogCallback& log, RunProgress* progress,
-                                            const SheetOptions& options, RunHistory* history) const {
-    return runPrint(
-        new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, options, history});
+                                            const SheetOptions& options, RunHistory* history,
+                                            const PdfProcessingService::ChangedFileCheck& onChanged) const {
+    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, options,
+                                history, onChanged});
 }
 
 } // namespace tessavo

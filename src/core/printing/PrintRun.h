@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PdfProcessingService.h"
 #include "engine/SheetOptions.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
@@ -15,7 +16,6 @@
 namespace tessavo {
 
 class BatchOutput;
-class PdfProcessingService;
 class RunHistory;
 class RunProgress;
 
@@ -53,12 +53,13 @@ public:
     // known, before the pause: printed, failed (an error outside the output step included) or preview.
     // Batches a stop left out are not recorded.
     // `files` is read live by the engine while the batches are built; it, `engine`, `output`,
-    // `progress` and `history` must outlive the task. `log` and `options` (how the engine makes the
-    // sheets) are copied.
+    // `progress` and `history` must outlive the task. `log`, `options` (how the engine makes the
+    // sheets) and `onChanged` (the engine's question about a file changed since the intake) are copied.
     QCoro::Task<Result> run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                             const PdfProcessingService& engine, const BatchOutput& output,
                             const LogCallback& log, RunProgress* progress = nullptr,
-                            const SheetOptions& options = {}, RunHistory* history = nullptr) const;
+                            const SheetOptions& options = {}, RunHistory* history = nullptr,
+                            const PdfProcessingService::ChangedFileCheck& onChanged = {}) const;
 
 private:
     std::chrono::milliseconds _pause;
