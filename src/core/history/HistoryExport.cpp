@@ -1,5 +1,7 @@
 #include "history/HistoryExport.h"
 
+#include "export/CsvWriter.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -23,32 +25,17 @@ QStringList fields(const InvoiceRecord& record) {
             record.file.invoiceNumber};
 }
 
-QString csvField(const QString& field) {
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) &&
-        !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r')))
-        return field;
-    QString quoted = field;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString csvLine(const QStringList& values) {
-    QStringList quoted;
-    for (const QString& value : values)
-        quoted.append(csvField(value));
-    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
-
 } // namespace
 
 QByteArray HistoryExport::csv(const QList<InvoiceRecord>& records) {
-    QString text = csvLine({QStringLiteral("time"), QStringLiteral("outcome"), QStringLiteral("printer"),
-                            QStringLiteral("batch"), QStringLiteral("file"), QStringLiteral("sha256"),
-                            QStringLiteral("page_width_pt"), QStringLiteral("page_height_pt"),
-                            QStringLiteral("invoice_number")});
+    QList<QStringList> rows{{QStringLiteral("time"), QStringLiteral("outcome"), QStringLiteral("printer"),
+                             QStringLiteral("batch"), QStringLiteral("file"), QStringLiteral("sha256"),
+                             QStringLiteral("page_width_pt"), QStringLiteral("page_height_pt"),
+                             QStringLiteral("invoice_number")}};
+    rows.reserve(records.size() + 1);
     for (const InvoiceRecord& record : records)
-        text += csvLine(fields(record));
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        rows.append(fields(record));
+    return CsvWriter::document(rows);
 }
 
 QString HistoryExport::textLine(const InvoiceRecord& record) {

@@ -13,9 +13,8 @@ namespace tessavo {
 // "failed", "preview"), sizes the shortest decimal that reads back the same.
 class HistoryExport {
 public:
-    // A CSV file as RFC 4180 has it: a header line, then one line per record, lines ending in CR LF, a
-    // field quoted when it holds a comma, a quote or a line break, quotes doubled. UTF-8 with a byte order
-    // mark, without which Excel reads Chinese text as another encoding.
+    // A CSV file (CsvWriter: safe to open in a spreadsheet, UTF-8 with a byte order mark): a header
+    // line, then one line per record.
     static QByteArray csv(const QList<InvoiceRecord>& records);
 
     // One line for tessavo-impose --history, the fields separated by tabs and without a line break. A tab

@@ -1,0 +1,74 @@
+#include "export/CsvWriter.h"
+
+#include <QRegularExpression>
+
+namespace tessavo {
+
+namespace {
+
+// Line breaks and tabs are text a quoted field may hold; the other controls only steer terminals.
+bool isControl(char16_t c) {
+    if (c == u'\t' || c == u'\r' || c == u'\n')
+        return false;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+QString escapeControls(const QString& value) {
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        if (isControl(c.unicode()))
+            escaped += QStringLiteral("\\x") +
+                       QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+bool looksLikeFormula(const QString& value) {
+    static const QRegularExpression plainNumber(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
+    if (value.isEmpty())
+        return false;
+    switch (value.front().unicode()) {
+    case u'=':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return true;
+    case u'+':
+    case u'-':
+        return !plainNumber.match(value).hasMatch();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString CsvWriter::field(const QString& value) {
+    QString safe = looksLikeFormula(value) ? QLatin1Char('\'') + value : value;
+    safe = escapeControls(safe);
+    if (!safe.contains(QLatin1Char(',')) && !safe.contains(QLatin1Char('"')) &&
+        !safe.contains(QLatin1Char('\n')) && !safe.contains(QLatin1Char('\r')))
+        return safe;
+    safe.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + safe + QLatin1Char('"');
+}
+
+QString CsvWriter::line(const QStringList& fields) {
+    QStringList written;
+    written.reserve(fields.size());
+    for (const QString& value : fields)
+        written.append(field(value));
+    return written.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+QByteArray CsvWriter::document(const QList<QStringList>& rows) {
+    QString text;
+    for (const QStringList& row : rows)
+        text += line(row);
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+} // namespace tessavo
