@@ -40,7 +40,8 @@ namespace tessavo {
 // outcome is unknown (PrintOutcome::unknown, with the job's id): the job stays in the server's spool and
 // may print when the server is back, so the cancel is sent again every pollInterval until the server
 // answers, for at most cancelRetryLimit and no longer than the service lives. When it refused because the
-// job had ended meanwhile, that end is the outcome. A job the server no longer knows is unknown too.
+// job had ended meanwhile, that end is the outcome; refused for another reason, the outcome is unknown
+// and the cancel is not retried. A job the server no longer knows is unknown too.
 //
 // Printers: the server's destinations (cupsGetDests2), the default marked as `lp` finds it; a user's
 // saved instances (queue/instance) are not listed. Printer problems: missing, stopped (printer-state), or

@@ -59,9 +59,8 @@ public:
     // With a history, the run is recorded once its batches are built (print or preview, as the output
     // step's flag reads then, and the printer in use), and each batch sent as soon as its outcome is
     // known, before the pause: printed, failed (an error outside the output step included), unknown or
-    // preview.
-    // Batches a stop left out are not recorded. The history's writes that failed are tried again before the
-    // end lines; the batches it still did not take are named just before them
+    // preview. Batches a stop left out are not recorded. The history's writes that failed are tried again
+    // before the end lines; the batches it still did not take are named just before them
     // (RunHistory::unrecordedWarning) and in the result.
     // `files` is read live by the engine while the batches are built; it, `engine`, `output`,
     // `progress` and `history` must outlive the task. `log` and `options` (how the engine makes the
