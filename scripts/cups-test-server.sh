@@ -3,6 +3,8 @@
 # with the system's print server. Usage:
 #   cups-test-server.sh start DIR   start it (stopping an earlier one in DIR first)
 #   cups-test-server.sh stop DIR    stop it and remove DIR
+#   cups-test-server.sh halt DIR    stop it and keep DIR: its queues and the jobs in its spool
+#   cups-test-server.sh resume DIR  start a halted server again on what DIR holds
 #
 # Clients reach it with CUPS_SERVER=DIR/cups.sock. It starts with one queue, "tessavo-capture", set as the
 # default. Its device is a backend of our own that keeps every job it receives, byte for byte:
@@ -16,6 +18,7 @@
 #   tessavo-capture://stop    fail the job with a message and stop the queue
 #   tessavo-capture://cancel  fail the job with a message and have it cancelled
 #   tessavo-capture://once    keep the queue's first job, fail every later one as "cancel" does
+#   tessavo-capture://tick    never finish the job, but report a sheet done every 0.2 s: a job that moves
 #
 # Keep DIR short and outside private home folders: when the server runs as root, its filters run as the
 # unprivileged user "lp", which must reach the spool (see the chmod below), and a socket path has a
@@ -25,7 +28,7 @@ set -euo pipefail
 action="${1:-}"
 dir="${2:-}"
 if [[ -z "$action" || -z "$dir" ]]; then
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|halt|resume DIR" >&2
     exit 2
 fi
 case "$dir" in
@@ -84,6 +87,12 @@ out='$dir/out'
 case "\${DEVICE_URI#tessavo-capture://}" in
 hang)
     exec sleep 86400
+    ;;
+tick)
+    while :; do
+        echo "PAGE: 1 1" >&2
+        sleep 0.2
+    done
     ;;
 stop)
     echo "ERROR: Paper jam in tray 1" >&2
@@ -171,6 +180,16 @@ EOF
     # A copy of cupsd: where AppArmor is on, the system's profile for /usr/sbin/cupsd keeps it to the
     # system's own folders and backends, and would refuse this configuration and this backend.
     cp "$cupsd_bin" "$dir/bin/cupsd"
+    launch_server
+
+    # A raw queue (no driver): the backend gets the document exactly as submitted.
+    lpadmin -p tessavo-capture -E -v tessavo-capture://keep 2>/dev/null
+    lpadmin -d tessavo-capture
+    echo "CUPS test server running: CUPS_SERVER=$dir/cups.sock"
+}
+
+# Starts the cupsd of DIR on the configuration already there, and waits until it answers.
+launch_server() {
     # Its own session, and no descriptor of ours: CTest waits for the pipes of a fixture to close.
     setsid "$dir/bin/cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
         </dev/null >"$dir/log/cupsd.out" 2>&1 &
@@ -193,11 +212,6 @@ EOF
         stop_server
         exit 1
     fi
-
-    # A raw queue (no driver): the backend gets the document exactly as submitted.
-    lpadmin -p tessavo-capture -E -v tessavo-capture://keep 2>/dev/null
-    lpadmin -d tessavo-capture
-    echo "CUPS test server running: CUPS_SERVER=$dir/cups.sock"
 }
 
 case "$action" in
@@ -206,8 +220,17 @@ stop)
     stop_server
     rm -rf "$dir"
     ;;
+halt) stop_server ;;
+resume)
+    if [[ ! -x "$dir/bin/cupsd" ]]; then
+        echo "cups-test-server: no server to resume in $dir" >&2
+        exit 1
+    fi
+    stop_server
+    launch_server
+    ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|halt|resume DIR" >&2
     exit 2
     ;;
 esac

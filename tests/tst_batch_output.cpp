@@ -50,7 +50,7 @@ private:
 // Stands in for a printer: answers every job the same way, on a worker, and keeps what it was given.
 class ScriptedPrinter : public PrintService {
 public:
-    enum class Answer { Completes, NotCompleted, Fails, Throws };
+    enum class Answer { Completes, NotCompleted, Unknown, Fails, Throws };
 
     explicit ScriptedPrinter(Answer answer)
         : _answer(answer) {}
@@ -67,6 +67,8 @@ public:
                 throw MessageError(QStringLiteral("The printer q did not accept the job: closed"));
             if (answer == Answer::NotCompleted)
                 return {false, QStringLiteral("Job 3 on q was aborted")};
+            if (answer == Answer::Unknown)
+                return {false, QStringLiteral("The print server no longer knows job 7 on q"), true, 7};
             return {true, {}};
         });
     }
@@ -289,6 +291,10 @@ void TestBatchOutput::prints_data() {
     QTest::addRow("completed") << int(ScriptedPrinter::Answer::Completes) << "✓ 打印成功: 批次_1" << true;
     QTest::addRow("ended without completing") << int(ScriptedPrinter::Answer::NotCompleted)
                                               << "✗ 打印失败: 批次_1 - Job 3 on q was aborted" << false;
+    QTest::addRow("end unknown")
+        << int(ScriptedPrinter::Answer::Unknown)
+        << "⚠ 打印结果未知: 批次_1 - 请查看打印机队列中的作业 7: The print server no longer knows job 7 on q"
+        << false;
     QTest::addRow("job refused")
         << int(ScriptedPrinter::Answer::Fails)
         << "✗ 打印失败: 批次_1 - Exception: The printer q did not accept the job: closed" << false;

@@ -2,6 +2,7 @@
 #include "support/Headless.h"
 #include "support/TestPdf.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
     void runs_data();
     void runs();
     void killedBetweenBatchesKeepsTheBatchesSent();
+    void unrecordedBatchesAreNamed();
 
 private:
     QProcessEnvironment environment(const QString& pauseMs = QStringLiteral("50")) const;
@@ -198,6 +200,26 @@ void TestCliPrint::killedBetweenBatchesKeepsTheBatchesSent() {
     QCOMPARE(withoutTimes(history(), _dir.path()),
              QStringList{"printed|tessavo-capture|批次_1|three/a.pdf|600|800|"});
     QCOMPARE(CupsTestServer::capturedJobs().size(), 1);
+}
+
+// A history that cannot be written for the whole run: the batches print, the exit status stays 0, and
+// standard error names the batches the history does not hold, just before the end line.
+void TestCliPrint::unrecordedBatchesAreNamed() {
+    // A folder where the history's file should be: it can never be opened.
+    QVERIFY(QDir().mkpath(_data->filePath(QStringLiteral("Tessavo/Tessavo/history.sqlite"))));
+    QProcess process;
+    process.setWorkingDirectory(_dir.path());
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(TESSAVO_IMPOSE), {"--print", "-n", "1", "in"});
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
+    QCOMPARE(CupsTestServer::capturedJobs().size(), 2);
+    const qsizetype warning = err.indexOf(QStringLiteral("⚠ 批次_1、批次_2 已打印但未记入历史\n"));
+    const qsizetype end = err.indexOf(QStringLiteral("✓ 全部完成!"));
+    QVERIFY2(warning > 0 && end > warning && err.trimmed().endsWith(QStringLiteral("✓ 全部完成!")),
+             qPrintable(err));
+    QCOMPARE(err.count(QStringLiteral("打印历史不可用")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliPrint)

@@ -58,6 +58,7 @@ private slots:
     void exportsToCsv_data();
     void exportsToCsv();
     void withoutAHistory();
+    void unknownEndShowsAsUnknown();
 
 private:
     void open(const QString& filter = {});
@@ -152,6 +153,20 @@ void TestHistoryPage::showsRunsAndInvoicesNewestFirst() {
                  at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     QCOMPARE(_page->exportButton()->isEnabled(), !rows.isEmpty());
     QVERIFY(!_page->putBackButton()->isEnabled());
+}
+
+// A batch whose job the print server could not account for: neither printed nor failed.
+void TestHistoryPage::unknownEndShowsAsUnknown() {
+    const qint64 run = blockingWait(_store->beginRun({at(40), RunMode::Print, "office"}));
+    blockingWait(_store->recordBatch({run,
+                                      at(41),
+                                      InvoiceOutcome::Unknown,
+                                      "office",
+                                      "批次_1",
+                                      {{"/in/parking.pdf", QString(64, 'd'), {300, 400}, QString()}}}));
+    open(QStringLiteral("parking"));
+    QCOMPARE(rowsOf(_page->tree()),
+             (QStringList{"打印|office||1 张发票|", "  未知|office|批次_1|parking.pdf|"}));
 }
 
 void TestHistoryPage::putsSelectedInvoicesBack() {

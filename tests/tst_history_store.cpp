@@ -197,6 +197,7 @@ void TestHistoryStore::recordsEachBatchOutcome() {
         invoice(QStringLiteral("/in/inv_002.pdf"), {}, {595.275590551181, 841.8897637795275});
     const InvoiceFile third = invoice(QStringLiteral("/in/inv_003.pdf"), classic);
     const InvoiceFile fourth = invoice(QStringLiteral("/in/inv_004.pdf"));
+    const InvoiceFile fifth = invoice(QStringLiteral("/in/inv_005.pdf"));
     QList<InvoiceRecord> expected;
     QList<RunRecord> expectedRuns;
     {
@@ -209,9 +210,12 @@ void TestHistoryStore::recordsEachBatchOutcome() {
         blockingWait(store.recordBatch({run, at(25), InvoiceOutcome::Printed, "office-a3", "批次_3", {}}));
         const qint64 preview = blockingWait(store.beginRun({at(30), RunMode::Preview, {}}));
         blockingWait(store.recordBatch({preview, at(31), InvoiceOutcome::Preview, {}, "批次_1", {fourth}}));
+        blockingWait(
+            store.recordBatch({run, at(35), InvoiceOutcome::Unknown, "office-a3", "批次_4", {fifth}}));
 
         // Newest first; the invoices of one batch share its time, the later recorded first.
-        expected = {{4, preview, at(31), InvoiceOutcome::Preview, {}, "批次_1", fourth},
+        expected = {{5, run, at(35), InvoiceOutcome::Unknown, "office-a3", "批次_4", fifth},
+                    {4, preview, at(31), InvoiceOutcome::Preview, {}, "批次_1", fourth},
                     {3, run, at(20), InvoiceOutcome::Failed, "office-a3", "批次_2", third},
                     {2, run, at(10), InvoiceOutcome::Printed, "office-a3", "批次_1", second},
                     {1, run, at(10), InvoiceOutcome::Printed, "office-a3", "批次_1", first}};
@@ -282,6 +286,8 @@ void TestHistoryStore::printedBefore_data() {
     QTest::addRow("content printed once") << false << sha("b") << at(10);
     QTest::addRow("content whose job failed") << false << sha("c") << QDateTime();
     QTest::addRow("content only previewed") << false << sha("d") << QDateTime();
+    // It may have printed; the user was told to look at the printer's queue.
+    QTest::addRow("content whose end is unknown") << false << sha("u") << QDateTime();
     QTest::addRow("content never seen") << false << sha("z") << QDateTime();
     QTest::addRow("digital number, other bytes the second time") << true << digital << at(50);
     QTest::addRow("classic number") << true << classic << at(10);
@@ -313,6 +319,12 @@ void TestHistoryStore::printedBefore() {
                                     "office",
                                     "批次_2",
                                     {invoice("/in/c.pdf", "24312000000011111111", {}, "c")}}));
+    blockingWait(store.recordBatch({run,
+                                    at(25),
+                                    InvoiceOutcome::Unknown,
+                                    "office",
+                                    "批次_3",
+                                    {invoice("/in/u.pdf", "24312000000033333333", {}, "u")}}));
     const qint64 preview = blockingWait(store.beginRun({at(30), RunMode::Preview, {}}));
     blockingWait(store.recordBatch({preview,
                                     at(30),

@@ -16,6 +16,7 @@
 #include "support/BatchReader.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakeUrlLauncher.h"
+#include "support/HistoryLock.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 #include "ui/DropArea.h"
@@ -115,7 +116,9 @@ struct Screen {
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     explicit Screen(const PdfWorkerLimits& limits = {}, bool withHistory = false)
-        : history(withHistory ? std::make_shared<HistoryStore>(dir.filePath(QStringLiteral("history.sqlite")))
+        // A short busy timeout: a test that holds the history's lock waits for no more than that.
+        : history(withHistory ? std::make_shared<HistoryStore>(dir.filePath(QStringLiteral("history.sqlite")),
+                                                               std::chrono::milliseconds(100))
                               : nullptr)
         , page(screenFacilities(printer, limits, history, &prefs), prefs) {
         page.resize(1024, 720);
@@ -189,6 +192,7 @@ private slots:
     void keyboardMovesTheSelectionAndRemoves();
     void failedBatchShowsInTheStatusLineAndOpensTheLog();
     void closeAsksDuringARun();
+    void unknownEndAndUnrecordedBatchInTheStatusLine();
     void printerProblemIsAskedFirst();
     void printedBeforeRowsAndTheQuestion_data();
     void printedBeforeRowsAndTheQuestion();
@@ -599,6 +603,35 @@ void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     // Opened by the failure, the log shows its end, where the failure is told.
     QScrollBar* bar = s.page.logPanel()->view()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+}
+
+// A job whose end the print server cannot tell, while another program holds the history for the whole
+// run: the status line says both, and the log opens on them.
+void TestHomePage::unknownEndAndUnrecordedBatchInTheStatusLine() {
+    Screen s({}, true);
+    s.queue({"a.pdf"});
+    HistoryLock lock(s.history->path());
+    QVERIFY(lock.take());
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    s.printer->jobs[0]->addResult(
+        PrintOutcome{false, QStringLiteral("The print server no longer knows job 42 on q"), true, 42});
+    s.printer->jobs[0]->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+
+    const QStringList messages = messagesOf(s.state());
+    QVERIFY(messages.contains(QStringLiteral(
+        "⚠ 打印结果未知: 批次_1 - 请查看打印机队列中的作业 42: The print server no longer knows "
+        "job 42 on q")));
+    QCOMPARE(messages.mid(messages.size() - 2),
+             (QStringList{QStringLiteral("\n⚠ 批次_1 未记入历史"),
+                          QStringLiteral("\n⚠ 已完成，1/1 个批次结果未知，请检查打印机队列: 批次_1")}));
+    const QString status = s.page.statusLine()->outcome()->text();
+    QVERIFY2(status.contains(QStringLiteral("✗ 上次运行: 1/1 个批次结果未知，请检查打印机队列: 批次_1")),
+             qPrintable(status));
+    QCOMPARE(s.page.statusLine()->history()->text(), QStringLiteral("⚠ 批次_1 未记入历史"));
+    QVERIFY(s.page.statusLine()->history()->isVisible());
+    QVERIFY(s.page.logPanel()->isVisible());
 }
 
 void TestHomePage::printerProblemIsAskedFirst() {

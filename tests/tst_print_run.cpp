@@ -10,15 +10,19 @@
 #include "printing/RunProgress.h"
 #include "support/CupsTestServer.h"
 #include "support/FakeUrlLauncher.h"
+#include "support/HistoryLock.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cups/cups.h>
 
 using namespace tessavo;
 using namespace tessavo::testing;
@@ -63,6 +67,9 @@ private slots:
     void recordsEachBatch_data();
     void recordsEachBatch();
     void unusableHistoryPrintsOn();
+    void historyLockedAcrossABatch_data();
+    void historyLockedAcrossABatch();
+    void serverGoneWhileABatchWaits();
 
 private:
     // Files queued from `descriptions`, written into the test's folder.
@@ -79,6 +86,7 @@ private:
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<QTemporaryDir> _previewDir;
     std::shared_ptr<FakeUrlLauncher> _launcher;
+    std::shared_ptr<PrintService> _printService; // the runs' printer; a new CupsPrintService per test
     PdfWorkerPool _pool;
     QStringList _lines;
 };
@@ -94,6 +102,7 @@ void TestPrintRun::init() {
     _previewDir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid() && _previewDir->isValid());
     _launcher = std::make_shared<FakeUrlLauncher>();
+    _printService = std::make_shared<CupsPrintService>();
     _lines.clear();
 }
 
@@ -120,8 +129,7 @@ PrintRun::Result TestPrintRun::runPrint(const QList<QueuedFilePtr>& files, qint6
     const PdfProcessingService engine(_pool, PdfSheetWriter::IdMode::Static);
     const QString folder = _previewDir->path();
     const BatchOutput output(
-        std::make_shared<CupsPrintService>(), _launcher, [folder] { return folder; }, preview, {},
-        [printer] { return printer; });
+        _printService, _launcher, [folder] { return folder; }, preview, {}, [printer] { return printer; });
     const PrintRun run(pause);
     const LogCallback log = [this, onLine](const QString& line) {
         _lines.append(line);
@@ -488,6 +496,145 @@ void TestPrintRun::unusableHistoryPrintsOn() {
     QVERIFY2(problems[0].startsWith(QStringLiteral("HistoryException: ")) && problems[0].contains(path),
              qPrintable(problems[0]));
     QVERIFY(history.isBroken());
+}
+
+void TestPrintRun::historyLockedAcrossABatch_data() {
+    QTest::addColumn<QString>("releasedAt");   // when the other program lets go of the history
+    QTest::addColumn<QStringList>("recorded"); // the batches in the history, in the order written
+    QTest::addColumn<QString>("warning");      // the line just before the end line; empty: none
+
+    const QStringList all{"批次_1", "批次_2", "批次_3"};
+    QTest::addRow("released while batch 2 is tried again") << "first problem" << all << "";
+    QTest::addRow("released before batch 3: the missed batch first") << "batch 3" << all << "";
+    QTest::addRow("held to the end") << "after the run" << QStringList{"批次_1"}
+                                     << "\n⚠ 批次_2、批次_3 已打印但未记入历史";
+}
+
+// Another program holds the history from batch 2 on: the run records what it can once the lock ends, the
+// batches it missed first, and names those it never could.
+void TestPrintRun::historyLockedAcrossABatch() {
+    QFETCH(QString, releasedAt);
+    QFETCH(QStringList, recorded);
+    QFETCH(QString, warning);
+
+    const QList<QueuedFilePtr> files = queue({"L1.pdf:600x800", "L2.pdf:600x801", "L3.pdf:600x802"});
+    const QString path = _dir->filePath(QStringLiteral("history.sqlite"));
+    HistoryStore store(path, std::chrono::milliseconds(50));
+    HistoryLock lock(path);
+    QStringList problems;
+    RunHistory history(
+        store,
+        [&](const QString& text) {
+            problems.append(text);
+            if (releasedAt == QLatin1String("first problem"))
+                lock.release();
+        },
+        {}, RunHistory::Retry{2, std::chrono::milliseconds(10)});
+    const auto onLine = [&](const QString& line) {
+        // Batch 1 is recorded by then: nothing of the run holds the file.
+        if (line == QStringLiteral("\n打印批次 2/3..."))
+            QVERIFY(lock.take());
+        if (line == QStringLiteral("\n打印批次 3/3...") && releasedAt == QLatin1String("batch 3"))
+            lock.release();
+    };
+    const PrintRun::Result result = runPrint(
+        files, 1, [] { return false; }, onLine, testPause, nullptr, &history);
+    const bool heldToTheEnd = lock.held();
+    lock.release();
+
+    QCOMPARE(heldToTheEnd, releasedAt == QLatin1String("after the run"));
+    QCOMPARE(result.failedCount, 0);
+    QCOMPARE(CupsTestServer::capturedJobs().size(), 3);
+    QCOMPARE(problems.size(), 1);
+    QList<InvoiceRecord> records = blockingWait(store.invoices({}));
+    std::sort(records.begin(), records.end(),
+              [](const InvoiceRecord& a, const InvoiceRecord& b) { return a.id < b.id; });
+    QStringList written;
+    for (const InvoiceRecord& record : records) {
+        QCOMPARE(record.outcome, InvoiceOutcome::Printed);
+        written.append(record.batchName);
+    }
+    QCOMPARE(written, recorded);
+    QStringList unrecorded;
+    for (const UnrecordedBatch& batch : result.unrecorded)
+        unrecorded.append(batch.batchName);
+    // None lost: each batch is either in the history or named.
+    QCOMPARE(written + unrecorded, (QStringList{"批次_1", "批次_2", "批次_3"}));
+    QCOMPARE(history.isBroken(), !unrecorded.isEmpty());
+    QCOMPARE(_lines.last(), QStringLiteral("\n✓ 全部完成!"));
+    if (warning.isEmpty()) {
+        QVERIFY(!_lines.join(QLatin1Char('|')).contains(QStringLiteral("未记入历史")));
+    } else {
+        QCOMPARE(_lines.at(_lines.size() - 2), warning);
+    }
+}
+
+// The print server goes away while a batch's job waits: the cancel that ends the wait cannot reach it, so
+// the batch is neither printed nor failed, and nothing claims it was cancelled. Once the server is back
+// the cancel is sent again, so that the job cannot print behind the user's back.
+void TestPrintRun::serverGoneWhileABatchWaits() {
+    const QString ticking = QStringLiteral("ticking");
+    QVERIFY(CupsTestServer::addQueue(ticking, QStringLiteral("tick")));
+    CupsPrintService::Limits limits;
+    limits.pollInterval = std::chrono::milliseconds(100);
+    // Far longer than the backend's tick: while the server answers, the job moves and never stalls.
+    limits.stallLimit = std::chrono::milliseconds(3000);
+    _printService = std::make_shared<CupsPrintService>(limits);
+    bool halted = false;
+    int jobId = 0;
+    const auto resumeServer = qScopeGuard([&halted] {
+        if (halted)
+            CupsTestServer::resume();
+    });
+    // Stopped once the job is being printed, from the run's own event loop. A job that moves would keep
+    // the run waiting for ever: when the server cannot be stopped, the job is cancelled and the test fails.
+    QTimer watch;
+    watch.setInterval(50);
+    int polls = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int job = CupsTestServer::lastJobId(ticking);
+        const bool processing = job > 0 && CupsTestServer::jobState(job) == IPP_JSTATE_PROCESSING;
+        if (!processing && ++polls < 600)
+            return;
+        watch.stop();
+        jobId = processing ? job : 0;
+        halted = processing && CupsTestServer::halt();
+        if (!halted)
+            CupsTestServer::admin(QStringLiteral("cancel"), {QStringLiteral("-a"), ticking});
+    });
+    const auto onLine = [&watch](const QString& line) {
+        if (line == QStringLiteral("打印: 批次_1"))
+            watch.start();
+    };
+    const QList<QueuedFilePtr> files = queue({"L.pdf:600x800"});
+    HistoryStore store(_dir->filePath(QStringLiteral("history.sqlite")));
+    RunHistory history(store, {});
+    const PrintRun::Result result = runPrint(
+        files, 1, [] { return false; }, onLine, testPause, nullptr, &history, ticking);
+    QVERIFY(jobId > 0);
+    QVERIFY(halted);
+
+    QCOMPARE(result.unknown, QStringList{"批次_1"});
+    QVERIFY(result.failed.isEmpty());
+    QVERIFY(!result.allDone());
+    const QString unknownLine = QStringLiteral("⚠ 打印结果未知: 批次_1 - 请查看打印机队列中的作业 %1: ");
+    QVERIFY2(_lines.size() > 3 && _lines.at(_lines.size() - 2).startsWith(unknownLine.arg(jobId)) &&
+                 _lines.at(_lines.size() - 2)
+                     .contains(QStringLiteral("the cancel did not reach the print server")),
+             qPrintable(_lines.join(QLatin1Char('\n'))));
+    QCOMPARE(_lines.last(), QStringLiteral("\n⚠ 已完成，1/1 个批次结果未知，请检查打印机队列: 批次_1"));
+    for (const QString& line : std::as_const(_lines))
+        QVERIFY2(!line.contains(QStringLiteral("cancelled")) && !line.contains(QStringLiteral("全部完成")),
+                 qPrintable(line));
+    const QList<InvoiceRecord> records = blockingWait(store.invoices({}));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(keyword(records[0].outcome), QStringLiteral("unknown"));
+
+    QVERIFY(CupsTestServer::resume());
+    halted = false;
+    // The job was still in the spool: now it ends cancelled rather than printing.
+    QTRY_COMPARE_WITH_TIMEOUT(CupsTestServer::jobState(jobId), int(IPP_JSTATE_CANCELED), 60000);
+    QVERIFY(CupsTestServer::capturedJobs().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPrintRun)

@@ -51,8 +51,9 @@ const char usageText[] =
     "                  record each batch's outcome in the print history the window keeps\n"
     "  --printer NAME  with --print: send the batches to the printer (queue) NAME\n"
     "  --history       print the print history, newest first, one invoice a line, the fields\n"
-    "                  separated by tabs: time (UTC), outcome (printed, failed, preview), printer,\n"
-    "                  batch name, file path, SHA-256, page width and height in points, invoice number\n"
+    "                  separated by tabs: time (UTC), outcome (printed, failed, preview, unknown),\n"
+    "                  printer, batch name, file path, SHA-256, page width and height in points,\n"
+    "                  invoice number\n"
     "  --help          show this text\n"
     "\n"
     "A file whose content or invoice number repeats one taken before is skipped with a line saying so.\n"
@@ -71,9 +72,11 @@ const char usageText[] =
     "as it was. A run that succeeds removes the batch_N.pdf files of earlier runs numbered beyond its\n"
     "own last. batch_N.pdf files in the output folder are never taken as input, and a batch name taken\n"
     "by a link or a folder stops the run before it starts.\n"
-    "A print history that cannot be used is named on standard error once; the run prints on.\n"
+    "A print history that cannot be used is named on standard error once; the run prints on, tries\n"
+    "the history again for each batch, and names the batches it could not record before its end line.\n"
     "Exit status: 0 done, 1 the files could not be imposed or written (or the history read), 2 usage\n"
-    "error, 3 (--print) the run completed but some batch did not print; its failure line says which.\n";
+    "error, 3 (--print) the run completed but some batch did not print, or may not have (its end is\n"
+    "unknown); its failure line says which.\n";
 
 void logLine(const QString& message) {
     writeConsoleLine(stderr, formatLogLine(QDateTime::currentDateTime(), message));
@@ -215,8 +218,8 @@ std::chrono::milliseconds batchPause() {
     return ok && ms >= 0 ? std::chrono::milliseconds(ms) : PrintRun::defaultPause;
 }
 
-// Exit status 0 when every batch printed, 3 when some did not, 1 when the engine failed (the run has
-// logged why).
+// Exit status 0 when every batch printed, 3 when some did not or may not have, 1 when the engine failed (the
+// run has logged why).
 int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QString& printer,
                  const SheetOptions& sheets, const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
     const PdfProcessingService engine(*pdfWorkers);
@@ -233,7 +236,8 @@ int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QStr
         const ChangedFileRecheck recheck(files, &store, log);
         const PrintRun::Result result = blockingWait(
             run.run(files, batchSize, engine, output, log, nullptr, sheets, &history, recheck.check()));
-        return result.failedCount == 0 ? 0 : 3;
+        // A batch whose end is unknown may not have printed: not a success.
+        return result.failed.isEmpty() && result.unknown.isEmpty() ? 0 : 3;
     } catch (...) {
         return 1;
     }

@@ -161,6 +161,40 @@ QString printerStateName(ipp_pstate_t state) {
     return QString::fromUtf8(ippEnumString("printer-state", state));
 }
 
+// In short steps, so that closing the service does not wait for a whole interval.
+void pauseFor(std::chrono::milliseconds interval, const std::atomic<bool>& stopping) {
+    constexpr qint64 step = 50;
+    for (qint64 waited = 0; waited < interval.count() && !stopping.load(); waited += step)
+        QThread::msleep(std::min(step, interval.count() - waited));
+}
+
+// libcups's answer when it could not talk to the server at all, as against the server's own refusal.
+bool serverUnreachable(ipp_status_t status) {
+    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+}
+
+// A cancel that did not reach the server, sent again every pollInterval on a connection of its own until
+// the server answers (whatever it says: the job may have ended meanwhile), the service closes, or
+// cancelRetryLimit has passed. Left undone, the job would print once the server is back, after the user
+// was told its end is unknown.
+void retryCancel(const QByteArray& printerName, int jobId, const CupsPrintService::Limits& limits,
+                 const std::atomic<bool>& stopping) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!stopping.load() && elapsed.elapsed() < limits.cancelRetryLimit.count()) {
+        pauseFor(limits.pollInterval, stopping);
+        if (stopping.load())
+            return;
+        try {
+            const Connection connection;
+            if (!serverUnreachable(cupsCancelJob2(connection.get(), printerName.constData(), jobId, 0)))
+                return;
+        } catch (const MessageError&) {
+            // Not there yet.
+        }
+    }
+}
+
 // Follows one submitted job on the worker's own connection.
 class JobFollower {
 public:
@@ -173,6 +207,9 @@ public:
         , _printerUri(printerUri(_printerName))
         , _limits(limits)
         , _stopping(stopping) {}
+
+    // The cancel of the job did not reach the server: it is to be sent again (retryCancel).
+    bool cancelPending() const { return _cancelPending; }
 
     PrintOutcome follow() {
         QElapsedTimer sinceMovement;
@@ -193,10 +230,12 @@ public:
                 jobKnown = true;
             }
             if (jobGone)
-                return {false, QStringLiteral("The print server no longer knows job %1 on %2, so whether it "
-                                              "printed is unknown")
-                                   .arg(_jobId)
-                                   .arg(_printer)};
+                return {false,
+                        QStringLiteral("The print server no longer knows job %1 on %2, so whether it "
+                                       "printed is unknown")
+                            .arg(_jobId)
+                            .arg(_printer),
+                        true, _jobId};
             const std::optional<PrinterState> polledPrinter = queryPrinter();
             if (polledPrinter)
                 printer = *polledPrinter;
@@ -204,29 +243,32 @@ public:
             if (jobKnown) {
                 switch (job.state) {
                 case IPP_JSTATE_COMPLETED:
-                    return {true, {}};
+                    return {true, {}, false, _jobId};
                 case IPP_JSTATE_CANCELED:
-                    return {false, describeEnd(job, QStringLiteral("was cancelled"))};
+                    return {false, describeEnd(job, QStringLiteral("was cancelled")), false, _jobId};
                 case IPP_JSTATE_ABORTED:
-                    return {false, describeEnd(job, QStringLiteral("was aborted"))};
-                case IPP_JSTATE_HELD:
+                    return {false, describeEnd(job, QStringLiteral("was aborted")), false, _jobId};
+                case IPP_JSTATE_HELD: {
                     // Reported as not printed, so it must not print later when someone releases it.
-                    cancel();
-                    return {false, QStringLiteral("Job %1 on %2 was held (%3); it was cancelled so that it "
-                                                  "cannot print later")
-                                       .arg(_jobId)
-                                       .arg(_printer, job.reasons.join(QStringLiteral(", ")))};
+                    const QString held = QStringLiteral("Job %1 on %2 was held (%3)")
+                                             .arg(_jobId)
+                                             .arg(_printer, job.reasons.join(QStringLiteral(", ")));
+                    if (const std::optional<PrintOutcome> end = cancel(held))
+                        return *end;
+                    return {false, held + QStringLiteral("; it was cancelled so that it cannot print later")};
+                }
                 default:
                     break;
                 }
                 if (polledPrinter && printer.state == IPP_PSTATE_STOPPED) {
-                    cancel();
                     const QString why = !printer.message.isEmpty()
                                             ? printer.message
                                             : printer.reasons.join(QStringLiteral(", "));
-                    return {false, QStringLiteral("The printer %1 is stopped: %2; job %3 was cancelled")
-                                       .arg(_printer, why)
-                                       .arg(_jobId)};
+                    const QString stopped =
+                        QStringLiteral("The printer %1 is stopped: %2").arg(_printer, why);
+                    if (const std::optional<PrintOutcome> end = cancel(stopped))
+                        return *end;
+                    return {false, stopped + QStringLiteral("; job %1 was cancelled").arg(_jobId)};
                 }
             }
 
@@ -236,7 +278,6 @@ public:
                 last = now;
                 sinceMovement.restart();
             } else if (sinceMovement.elapsed() >= _limits.stallLimit.count()) {
-                cancel();
                 QString reason = QStringLiteral("Job %1 on %2 did not move for %3 s (job %4, printer %5")
                                      .arg(_jobId)
                                      .arg(_printer)
@@ -244,7 +285,10 @@ public:
                                      .arg(jobStateName(job.state), printerStateName(printer.state));
                 if (!printer.message.isEmpty())
                     reason += QStringLiteral(": ") + printer.message;
-                return {false, reason + QStringLiteral("); it was cancelled")};
+                reason += QLatin1Char(')');
+                if (const std::optional<PrintOutcome> end = cancel(reason))
+                    return *end;
+                return {false, reason + QStringLiteral("; it was cancelled")};
             }
             pause();
         }
@@ -315,14 +359,42 @@ private:
         return printer;
     }
 
-    void cancel() const { cupsCancelJob2(_http, _printerName.constData(), _jobId, 0); }
-
-    // In short steps, so that closing the service does not wait for a whole interval.
-    void pause() const {
-        constexpr qint64 step = 50;
-        for (qint64 waited = 0; waited < _limits.pollInterval.count() && !_stopping.load(); waited += step)
-            QThread::msleep(std::min(step, _limits.pollInterval.count() - waited));
+    // Cancels the job; empty when the server took the cancel. Otherwise the outcome to report instead of
+    // "cancelled", `what` saying why the cancel was wanted: the job's own end when the server refused
+    // because the job had just ended, else unknown, and when the server did not answer at all, the
+    // cancel is left to retryCancel (cancelPending()).
+    std::optional<PrintOutcome> cancel(const QString& what) {
+        const ipp_status_t status = cupsCancelJob2(_http, _printerName.constData(), _jobId, 0);
+        if (status == IPP_STATUS_OK)
+            return std::nullopt;
+        const QString error = lastCupsError();
+        QString why =
+            QStringLiteral("; the print server refused the cancel (%1), so the job may still print");
+        if (serverUnreachable(status)) {
+            _cancelPending = true;
+            why = QStringLiteral(
+                "; the cancel did not reach the print server (%1), so the job may still print");
+        } else {
+            bool gone = false;
+            if (const std::optional<JobState> job = queryJob(&gone)) {
+                switch (job->state) {
+                case IPP_JSTATE_COMPLETED:
+                    return PrintOutcome{true, {}, false, _jobId};
+                case IPP_JSTATE_CANCELED:
+                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("was cancelled")), false,
+                                        _jobId};
+                case IPP_JSTATE_ABORTED:
+                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("was aborted")), false,
+                                        _jobId};
+                default:
+                    break;
+                }
+            }
+        }
+        return PrintOutcome{false, what + why.arg(error), true, _jobId};
     }
+
+    void pause() const { pauseFor(_limits.pollInterval, _stopping); }
 
     http_t* _http;
     const QString _printer;
@@ -331,6 +403,7 @@ private:
     const QByteArray _printerUri;
     const CupsPrintService::Limits _limits;
     const std::atomic<bool>& _stopping;
+    bool _cancelPending = false;
 };
 
 QList<SystemPrinter> listPrinters() {
@@ -395,20 +468,30 @@ CupsPrintService::CupsPrintService(Limits limits)
     : _limits(limits)
     , _stopping(std::make_shared<std::atomic<bool>>(false)) {
     _pool.setMaxThreadCount(4);
+    _cancels.setMaxThreadCount(4);
 }
 
 CupsPrintService::~CupsPrintService() {
     _stopping->store(true);
     _pool.waitForDone();
+    _cancels.waitForDone();
 }
 
 QFuture<PrintOutcome> CupsPrintService::printPdf(const QByteArray& document, const PrintRequest& request) {
-    return QtConcurrent::run(&_pool, [document, request, limits = _limits, stopping = _stopping] {
+    // The service waits for both pools before it goes: the pool of cancels may be used from here.
+    QThreadPool* const cancels = &_cancels;
+    return QtConcurrent::run(&_pool, [document, request, limits = _limits, stopping = _stopping, cancels] {
         const Connection connection;
         const QString printer = findDestination(connection.get(), request.printer);
         const int jobId = submit(connection.get(), printer, document, request.jobName);
         JobFollower follower(connection.get(), printer, jobId, limits, *stopping);
-        return follower.follow();
+        const PrintOutcome outcome = follower.follow();
+        if (follower.cancelPending()) {
+            cancels->start([printerName = printer.toUtf8(), jobId, limits, stopping] {
+                retryCancel(printerName, jobId, limits, *stopping);
+            });
+        }
+        return outcome;
     });
 }
 

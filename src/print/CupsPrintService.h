@@ -36,6 +36,12 @@ namespace tessavo {
 //   authentication). Released later, it would print after the user was told it failed.
 // A failure to query the job's state on the way is not a verdict about the job: the wait keeps polling,
 // and the stall rule bounds it.
+// "Cancelled by us" holds only when the server took the cancel. When it did not answer (it is down), the
+// outcome is unknown (PrintOutcome::unknown, with the job's id): the job stays in the server's spool and
+// may print when the server is back, so the cancel is sent again every pollInterval until the server
+// answers, for at most cancelRetryLimit and no longer than the service lives. When it refused because the
+// job had ended meanwhile, that end is the outcome; refused for another reason, the outcome is unknown
+// and the cancel is not retried. A job the server no longer knows is unknown too.
 //
 // Printers: the server's destinations (cupsGetDests2), the default marked as `lp` finds it; a user's
 // saved instances (queue/instance) are not listed. Printer problems: missing, stopped (printer-state), or
@@ -46,11 +52,13 @@ public:
     struct Limits {
         std::chrono::milliseconds pollInterval{200};
         std::chrono::milliseconds stallLimit{std::chrono::minutes(5)};
+        std::chrono::milliseconds cancelRetryLimit{std::chrono::hours(1)};
     };
 
     CupsPrintService();
     explicit CupsPrintService(Limits limits);
     // Waits for the jobs being followed; each ends at once with a MessageError and stays in its queue.
+    // Cancels still being retried are given up.
     ~CupsPrintService() override;
     CupsPrintService(const CupsPrintService&) = delete;
     CupsPrintService& operator=(const CupsPrintService&) = delete;
@@ -63,6 +71,7 @@ private:
     Limits _limits;
     std::shared_ptr<std::atomic<bool>> _stopping;
     QThreadPool _pool; // one thread per job being followed; not the shared pool the engine renders on
+    QThreadPool _cancels; // cancels sent again while the server does not answer, apart from the jobs
 };
 
 } // namespace tessavo

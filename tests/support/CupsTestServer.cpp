@@ -122,4 +122,52 @@ int CupsTestServer::activeJobCount(const QString& queue) {
     return count;
 }
 
+namespace {
+
+QList<cups_job_t> allJobs(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const QByteArray name = queue.toUtf8();
+    const int count =
+        cupsGetJobs2(nullptr, &jobs, queue.isEmpty() ? nullptr : name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    QList<cups_job_t> found;
+    for (int i = 0; i < count; ++i)
+        found.append(jobs[i]); // the strings are not used after the free below
+    cupsFreeJobs(std::max(count, 0), jobs);
+    return found;
+}
+
+bool runScript(const QString& action) {
+    const QString script = qEnvironmentVariable("TESSAVO_TEST_CUPS_SCRIPT");
+    if (script.isEmpty()) {
+        qWarning("TESSAVO_TEST_CUPS_SCRIPT is not set; run through ctest");
+        return false;
+    }
+    return CupsTestServer::admin(QStringLiteral("bash"), {script, action, folder()});
+}
+
+} // namespace
+
+int CupsTestServer::jobState(int jobId) {
+    for (const cups_job_t& job : allJobs({})) {
+        if (job.id == jobId)
+            return int(job.state);
+    }
+    return 0;
+}
+
+int CupsTestServer::lastJobId(const QString& queue) {
+    int newest = 0;
+    for (const cups_job_t& job : allJobs(queue))
+        newest = std::max(newest, job.id);
+    return newest;
+}
+
+bool CupsTestServer::halt() {
+    return runScript(QStringLiteral("halt"));
+}
+
+bool CupsTestServer::resume() {
+    return runScript(QStringLiteral("resume"));
+}
+
 } // namespace tessavo::testing

@@ -42,6 +42,15 @@ public:
     static QList<CapturedJob> capturedJobs();
     // Jobs of `queue` not yet finished (pending, held, processing); -1 when the server does not answer.
     static int activeJobCount(const QString& queue);
+    // The job's state (ipp_jstate_t), or 0 when the server does not answer or does not know the job.
+    static int jobState(int jobId);
+    // The id of the newest job of `queue` (finished or not); 0 when there is none.
+    static int lastJobId(const QString& queue);
+
+    // Stops the server and keeps its folder: its queues and the jobs in its spool
+    // (scripts/cups-test-server.sh halt); resume() starts it again on them. False when the script fails.
+    static bool halt();
+    static bool resume();
 };
 
 } // namespace tessavo::testing

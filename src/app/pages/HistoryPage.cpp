@@ -37,6 +37,8 @@ QString outcomeText(InvoiceOutcome outcome) {
         return QStringLiteral("已打印");
     case InvoiceOutcome::Failed:
         return QStringLiteral("失败");
+    case InvoiceOutcome::Unknown:
+        return QStringLiteral("未知");
     case InvoiceOutcome::Preview:
         break;
     }
@@ -202,6 +204,8 @@ void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>
             item->setData(0, PathRole, invoice->file.filePath);
             if (invoice->outcome == InvoiceOutcome::Failed)
                 item->setForeground(OutcomeColumn, ColorScheme::forPalette(palette()).error);
+            else if (invoice->outcome == InvoiceOutcome::Unknown)
+                item->setForeground(OutcomeColumn, ColorScheme::forPalette(palette()).warning);
         }
         runItem->setExpanded(true);
     }

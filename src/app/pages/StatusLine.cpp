@@ -73,9 +73,14 @@ void StatusLine::sync() {
     _mode->setText(mode);
     // The whole error is one hover away; the line itself stays short.
     const QString& problem = _state.historyProblem();
-    _history->setText(problem.isEmpty() ? QString() : QStringLiteral("⚠ 打印历史不可用，本次不记录"));
+    // What the last run left out of the history outlasts the problem: the user must know which batches
+    // the next run's duplicate check cannot see.
+    QString warning = _state.isPrinting() ? QString() : _state.unrecordedWarning();
+    if (warning.isEmpty() && !problem.isEmpty())
+        warning = QStringLiteral("⚠ 打印历史不可用，本次不记录");
+    _history->setText(warning);
     _history->setToolTip(problem);
-    _history->setVisible(!problem.isEmpty());
+    _history->setVisible(!warning.isEmpty());
 }
 
 } // namespace tessavo

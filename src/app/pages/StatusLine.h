@@ -11,8 +11,9 @@ namespace tessavo {
 class HomePageState;
 
 // The line at the bottom of the home screen: how the last run ended, in one sentence (green when every
-// batch went out, red when some did not), with a link that opens the log; a warning while the print
-// history cannot be used; and where the batches go: the printer in use, or in preview mode the folder.
+// batch went out, red when some did not), with a link that opens the log; a warning naming the batches
+// of the last run that the print history did not take, or else while the history cannot be used; and
+// where the batches go: the printer in use, or in preview mode the folder.
 class StatusLine : public QWidget {
     Q_OBJECT
 public:

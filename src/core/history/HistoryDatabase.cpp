@@ -182,7 +182,7 @@ void removeConnection(const QString& name) {
 
 } // namespace
 
-HistoryDatabase::HistoryDatabase(QString path)
+HistoryDatabase::HistoryDatabase(QString path, std::chrono::milliseconds busyTimeout)
     : _path(std::move(path))
     , _connectionName(newConnectionName()) {
     const QString opening = QStringLiteral("Cannot open the print history");
@@ -196,7 +196,7 @@ HistoryDatabase::HistoryDatabase(QString path)
             if (!db.isValid())
                 throw HistoryError(opening, _path, QStringLiteral("Qt's SQLite driver (QSQLITE) is missing"));
             db.setDatabaseName(_path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
             if (!db.open())
                 throw HistoryError(opening, _path, causeOf(db.lastError()));
         }

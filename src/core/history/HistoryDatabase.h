@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
+
 namespace tessavo {
 
 // One connection to the print history's SQLite file. Qt SQL ties a connection to the thread that made it:
@@ -12,9 +14,9 @@ namespace tessavo {
 // method blocks on the file and throws HistoryError; none leaves a transaction open behind it.
 //
 // The file is shared: each write takes the write lock at its start (BEGIN IMMEDIATE) and waits up to
-// busyTimeoutMs for another window's write to end; the WAL journal lets readers go on meanwhile. Commits
-// are synced to the disk (synchronous=FULL), so a recorded batch survives a crash of the program or of
-// the system.
+// its busy timeout (busyTimeoutMs unless told) for another window's write to end; the WAL journal lets
+// readers go on meanwhile. Commits are synced to the disk (synchronous=FULL), so a recorded batch survives a
+// crash of the program or of the system.
 class HistoryDatabase {
 public:
     // The schema's versions (PRAGMA user_version): 1 the first, 2 adds the invoice number.
@@ -25,7 +27,8 @@ public:
     // version per transaction (another window may be doing the same: each step checks the version again
     // under the write lock). A file that is not a history, is damaged, or was written by a newer version
     // of the program is left untouched and fails.
-    explicit HistoryDatabase(QString path);
+    explicit HistoryDatabase(
+        QString path, std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(busyTimeoutMs));
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;

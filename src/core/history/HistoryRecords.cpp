@@ -12,6 +12,8 @@ QString keyword(InvoiceOutcome outcome) {
         return QStringLiteral("printed");
     case InvoiceOutcome::Failed:
         return QStringLiteral("failed");
+    case InvoiceOutcome::Unknown:
+        return QStringLiteral("unknown");
     case InvoiceOutcome::Preview:
         break;
     }
@@ -31,8 +33,8 @@ std::optional<RunMode> runModeFromKeyword(const QString& word) {
 }
 
 std::optional<InvoiceOutcome> invoiceOutcomeFromKeyword(const QString& word) {
-    for (const InvoiceOutcome outcome :
-         {InvoiceOutcome::Printed, InvoiceOutcome::Failed, InvoiceOutcome::Preview}) {
+    for (const InvoiceOutcome outcome : {InvoiceOutcome::Printed, InvoiceOutcome::Failed,
+                                         InvoiceOutcome::Preview, InvoiceOutcome::Unknown}) {
         if (keyword(outcome) == word)
             return outcome;
     }

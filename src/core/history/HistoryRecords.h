@@ -12,11 +12,14 @@ namespace tessavo {
 // What a run did with its batches.
 enum class RunMode { Print, Preview };
 
-// How one invoice's batch ended: sent to the printer and completed, not printed, or opened as a preview.
-enum class InvoiceOutcome { Printed, Failed, Preview };
+// How one invoice's batch ended: sent to the printer and completed, not printed, opened as a preview, or
+// sent with an end nobody can tell (a cancel that did not reach the print server: it may print yet).
+// Unknown came after the first files were written; the outcome column is plain text, so older files read
+// as they were.
+enum class InvoiceOutcome { Printed, Failed, Preview, Unknown };
 
 // The words stored in the database, written to the CSV export and printed by tessavo-impose --history:
-// "print", "preview"; "printed", "failed", "preview".
+// "print", "preview"; "printed", "failed", "preview", "unknown".
 QString keyword(RunMode mode);
 QString keyword(InvoiceOutcome outcome);
 // "已打印 " + the time in local time as "MM-dd HH:mm": how a file printed before is marked.
@@ -58,6 +61,14 @@ struct BatchRecord {
     QString printer; // empty for a preview
     QString batchName;
     QList<InvoiceFile> invoices;
+};
+
+// A batch whose outcome the history could not take during its run.
+struct UnrecordedBatch {
+    QString batchName;
+    InvoiceOutcome outcome = InvoiceOutcome::Printed;
+
+    bool operator==(const UnrecordedBatch&) const = default;
 };
 
 struct InvoiceRecord {

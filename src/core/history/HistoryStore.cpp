@@ -27,7 +27,11 @@ qsizetype writeCsv(const QString& csvPath, const QList<InvoiceRecord>& records) 
 } // namespace
 
 HistoryStore::HistoryStore(QString path)
-    : _path(std::move(path)) {
+    : HistoryStore(std::move(path), std::chrono::milliseconds(HistoryDatabase::busyTimeoutMs)) {}
+
+HistoryStore::HistoryStore(QString path, std::chrono::milliseconds busyTimeout)
+    : _path(std::move(path))
+    , _busyTimeout(busyTimeout) {
     _thread.setMaxThreadCount(1);
     _thread.setExpiryTimeout(-1);
 }
@@ -53,7 +57,7 @@ auto HistoryStore::onStoreThread(Work work) {
     _thread.start([this, promise, work = std::move(work)] {
         try {
             if (!_database)
-                _database = std::make_unique<HistoryDatabase>(_path);
+                _database = std::make_unique<HistoryDatabase>(_path, _busyTimeout);
             if constexpr (std::is_void_v<Result>)
                 work(*_database);
             else

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <memory>
 
 namespace tessavo {
@@ -25,6 +26,8 @@ class HistoryStore {
 public:
     // Waits for the calls already made, then closes the file.
     explicit HistoryStore(QString path);
+    // `busyTimeout`: how long a write waits for another window's to end before it fails (tests shorten it).
+    HistoryStore(QString path, std::chrono::milliseconds busyTimeout);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -64,6 +67,7 @@ private:
     auto onStoreThread(Work work);
 
     QString _path;
+    std::chrono::milliseconds _busyTimeout;
     std::unique_ptr<HistoryDatabase> _database; // made, used and destroyed on _thread only
     QThreadPool _thread; // one thread that never expires: a Qt SQL connection belongs to the thread that
                          // made it

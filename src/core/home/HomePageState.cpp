@@ -278,6 +278,7 @@ QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
     _isPrinting = false;
     _progress.finish();
     _lastRun = outcomeOf(result, failure);
+    _unrecorded = RunHistory::unrecordedWarning(result.unrecorded);
     // A run that did not end well shows its log without being asked.
     if (_lastRun.kind == RunOutcome::Kind::Failed)
         _showLog = true;
@@ -298,11 +299,20 @@ RunOutcome HomePageState::outcomeOf(const PrintRun::Result& result, const std::e
         return {RunOutcome::Kind::Failed,
                 QStringLiteral("未能生成批次: ") + text.section(QLatin1Char('\n'), 0, 0)};
     }
+    QStringList problems;
     if (!result.failed.isEmpty())
-        return {RunOutcome::Kind::Failed, QStringLiteral("%1/%2 个批次失败: %3")
-                                              .arg(result.failedCount)
-                                              .arg(result.batchCount)
-                                              .arg(result.failed.join(QStringLiteral(", ")))};
+        problems.append(QStringLiteral("%1/%2 个批次失败: %3")
+                            .arg(result.failedCount)
+                            .arg(result.batchCount)
+                            .arg(result.failed.join(QStringLiteral(", "))));
+    // Neither printed nor failed: the user must look at the printer's queue, as after a failure.
+    if (!result.unknown.isEmpty())
+        problems.append(QStringLiteral("%1/%2 个批次结果未知，请检查打印机队列: %3")
+                            .arg(result.unknown.size())
+                            .arg(result.batchCount)
+                            .arg(result.unknown.join(QStringLiteral(", "))));
+    if (!problems.isEmpty())
+        return {RunOutcome::Kind::Failed, problems.join(QStringLiteral("；"))};
     if (!result.notSent.isEmpty())
         return {RunOutcome::Kind::Stopped, QStringLiteral("已停止，%1 个批次未打印: %2")
                                                .arg(result.notSent.size())

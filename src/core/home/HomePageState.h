@@ -92,6 +92,9 @@ public:
     // Where the run stands; idle between runs.
     const RunProgress& progress() const { return _progress; }
     const RunOutcome& lastRun() const { return _lastRun; }
+    // The batches of the last run that the print history did not take (RunHistory::unrecordedWarning);
+    // empty when it took them all.
+    const QString& unrecordedWarning() const { return _unrecorded; }
     // Whether batches go to preview files instead of the printer, as the next batch will read it.
     bool previewEnabled() const {
         return _previewThisRun || (_facilities.previewEnabled && _facilities.previewEnabled());
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<BatchOutput> _output;
     RunProgress _progress;
     RunOutcome _lastRun;
+    QString _unrecorded;
     bool _previewThisRun = false;
     bool _isPrinting = false;
     bool _isDragging = false;

@@ -33,19 +33,26 @@ struct OutputCall {
     }
 };
 
-QCoro::Task<bool> printBatch(const OutputCall* call, const QString& printer) {
+QCoro::Task<BatchOutput::Sent::Outcome> printBatch(const OutputCall* call, const QString& printer) {
+    using Outcome = BatchOutput::Sent::Outcome;
     PrintRequest request;
     request.printer = printer;
     const PrintOutcome outcome = co_await call->printService->printPdf(call->document, request);
+    if (outcome.unknown && !outcome.completed) {
+        call->write(QStringLiteral("⚠ 打印结果未知: ") + call->name +
+                    QStringLiteral(" - 请查看打印机队列中的作业 ") + QString::number(outcome.jobId) +
+                    QStringLiteral(": ") + outcome.reason);
+        co_return Outcome::Unknown;
+    }
     if (!outcome.completed) {
         const QString reason = outcome.reason.isEmpty()
                                    ? QStringLiteral("the print system did not complete the job")
                                    : outcome.reason;
         call->fail(reason);
-        co_return false;
+        co_return Outcome::NotReached;
     }
     call->write(QStringLiteral("✓ 打印成功: ") + call->name);
-    co_return true;
+    co_return Outcome::Printed;
 }
 
 QCoro::Task<bool> previewBatch(const OutputCall* call) {
@@ -79,8 +86,7 @@ QCoro::Task<BatchOutput::Sent> runOutput(OutputCall* raw) {
             // Not ?: on a QString: GCC 12 destroys such a temporary twice inside a coroutine.
             if (call->printer)
                 sent.printer = call->printer();
-            if (co_await printBatch(call.get(), sent.printer))
-                sent.outcome = Outcome::Printed;
+            sent.outcome = co_await printBatch(call.get(), sent.printer);
         }
     } catch (...) {
         error = std::current_exception();
@@ -97,7 +103,8 @@ QCoro::Task<BatchOutput::Sent> runOutput(OutputCall* raw) {
 
 QCoro::Task<bool> reachedOf(OutputCall* raw) {
     const BatchOutput::Sent sent = co_await runOutput(raw);
-    co_return sent.outcome != BatchOutput::Sent::Outcome::NotReached;
+    co_return sent.outcome == BatchOutput::Sent::Outcome::Printed ||
+        sent.outcome == BatchOutput::Sent::Outcome::Previewed;
 }
 
 // Takes ownership of `raw` (async/Tasks.h, rule 2).

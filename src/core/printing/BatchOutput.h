@@ -29,7 +29,7 @@ public:
 
     // How a batch went out, and where: the printer it was sent to (empty: the default), for a preview none.
     struct Sent {
-        enum class Outcome { NotReached, Printed, Previewed };
+        enum class Outcome { NotReached, Printed, Previewed, Unknown };
         Outcome outcome = Outcome::NotReached;
         QString printer;
     };
@@ -51,14 +51,17 @@ public:
     // Logs "打印: " + name, reads the preview flag, then:
     // - print mode: prints with the default PrintRequest on the chosen printer, read now, and waits for
     //   the job's end; "✓ 打印成功: " + name
-    //   only when the print service reports the job completed, else "✗ 打印失败: " + name + " - " + reason;
+    //   only when the print service reports the job completed;
+    //   "⚠ 打印结果未知: " + name + " - 请查看打印机队列中的作业 " + job id + ": " + reason
+    //   when it cannot tell how the job ended (the outcome Unknown); else "✗ 打印失败: " + name + " - " +
+    //   reason;
     // - preview mode: "预览模式: 保存并打开文件...", writes the document to a file created anew at
     //   folder + "/preview_" + ms + ".pdf" (an existing file or link there is a failure, never overwritten
     //   or followed), asks the launcher to open its file URL, then "✓ 预览文件已打开: " + path, or
     //   "错误: 无法打开文件 " + path when the launcher says no.
     // Any error: "✗ 打印失败: " + name + " - " + its text. Completes with true when the batch was printed
-    // or its preview opened. The arguments are copied before the first suspension, and the task does not
-    // need this object to outlive it.
+    // or its preview opened (not when its end is unknown). The arguments are copied before the first
+    // suspension, and the task does not need this object to outlive it.
     QCoro::Task<bool> output(const QByteArray& document, const QString& name, const LogCallback& log) const;
     // The same step, telling how the batch went out and to which printer.
     QCoro::Task<Sent> send(const QByteArray& document, const QString& name, const LogCallback& log) const;

@@ -62,6 +62,8 @@ InvoiceOutcome historyOutcome(BatchOutput::Sent::Outcome outcome) {
         return InvoiceOutcome::Printed;
     case BatchOutput::Sent::Outcome::Previewed:
         return InvoiceOutcome::Preview;
+    case BatchOutput::Sent::Outcome::Unknown:
+        return InvoiceOutcome::Unknown;
     case BatchOutput::Sent::Outcome::NotReached:
         break;
     }
@@ -70,14 +72,13 @@ InvoiceOutcome historyOutcome(BatchOutput::Sent::Outcome outcome) {
 
 // Sub-steps of one batch; an error here is the run's to report, since the output step reports its own.
 // `recorded` tells whether the batch's outcome has reached the history (or there is none).
-QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch,
-                              const QList<PdfProcessingService::PlacedFile>* placed, qsizetype number,
-                              qsizetype count, bool* recorded) {
+QCoro::Task<BatchOutput::Sent::Outcome> outputBatch(const RunCall* call, const QByteArray* batch,
+                                                    const QList<PdfProcessingService::PlacedFile>* placed,
+                                                    qsizetype number, qsizetype count, bool* recorded) {
     call->write(QStringLiteral("\n打印批次 ") + QString::number(number) + QLatin1Char('/') +
                 QString::number(count) + QStringLiteral("..."));
     const QString name = batchName(number);
     const BatchOutput::Sent sent = co_await call->output.send(*batch, name, call->log);
-    const bool reached = sent.outcome != BatchOutput::Sent::Outcome::NotReached;
     if (call->history)
         co_await call->history->record(historyOutcome(sent.outcome), sent.printer, name, *placed);
     *recorded = true;
@@ -87,7 +88,7 @@ QCoro::Task<bool> outputBatch(const RunCall* call, const QByteArray* batch,
             call->progress->pausing();
         co_await pauseFor(call->pause.count(), call->progress);
     }
-    co_return reached;
+    co_return sent.outcome;
 }
 
 // Takes ownership of `raw` (async/Tasks.h, rule 2).
@@ -140,10 +141,10 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
         if (call->progress)
             call->progress->sending(number);
         std::exception_ptr error;
-        bool reached = false;
+        BatchOutput::Sent::Outcome outcome = BatchOutput::Sent::Outcome::NotReached;
         bool recorded = false;
         try {
-            reached = co_await outputBatch(call.get(), &batches.at(i), &placed.at(i), number, batches.size(),
+            outcome = co_await outputBatch(call.get(), &batches.at(i), &placed.at(i), number, batches.size(),
                                            &recorded);
         } catch (...) {
             error = std::current_exception();
@@ -157,21 +158,34 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
             const QString defaultPrinter;
             co_await call->history->record(InvoiceOutcome::Failed, defaultPrinter, name, placed.at(i));
         }
-        if (!reached) {
+        if (outcome == BatchOutput::Sent::Outcome::Unknown) {
+            result.unknown.append(batchName(number));
+        } else if (outcome == BatchOutput::Sent::Outcome::NotReached) {
             ++result.failedCount;
             result.failed.append(batchName(number));
         }
         if (call->progress)
             call->progress->sent(sheets.at(i));
     }
+    if (call->history) {
+        co_await call->history->finish();
+        result.unrecorded = call->history->unrecorded();
+        if (!result.unrecorded.isEmpty())
+            call->write(QLatin1Char('\n') + RunHistory::unrecordedWarning(result.unrecorded));
+    }
     if (!result.failed.isEmpty())
         call->write(QStringLiteral("\n✗ 已完成，") + QString::number(result.failedCount) + QLatin1Char('/') +
                     QString::number(result.batchCount) + QStringLiteral(" 个批次失败: ") +
                     result.failed.join(QStringLiteral(", ")));
+    if (!result.unknown.isEmpty())
+        call->write(QStringLiteral("\n⚠ 已完成，") + QString::number(result.unknown.size()) +
+                    QLatin1Char('/') + QString::number(result.batchCount) +
+                    QStringLiteral(" 个批次结果未知，请检查打印机队列: ") +
+                    result.unknown.join(QStringLiteral(", ")));
     if (!result.notSent.isEmpty())
         call->write(QStringLiteral("\n■ 已停止，") + QString::number(result.notSent.size()) +
                     QStringLiteral(" 个批次未打印: ") + result.notSent.join(QStringLiteral(", ")));
-    if (result.failed.isEmpty() && result.notSent.isEmpty())
+    if (result.allDone())
         call->write(QStringLiteral("\n✓ 全部完成!"));
     co_return result;
 }

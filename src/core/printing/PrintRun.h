@@ -2,6 +2,7 @@
 
 #include "engine/PdfProcessingService.h"
 #include "engine/SheetOptions.h"
+#include "history/HistoryRecords.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
@@ -28,7 +29,12 @@ public:
         qsizetype batchCount = 0;
         qsizetype failedCount = 0; // batches sent but not printed or previewed, for whatever reason
         QStringList failed;        // their names
+        QStringList unknown;       // batches sent whose end the print system cannot tell, by name
         QStringList notSent;       // the batches a stop left out, by name
+        QList<UnrecordedBatch> unrecorded; // batches sent whose outcome the history did not take
+
+        // Every batch was printed or previewed.
+        bool allDone() const { return failed.isEmpty() && unknown.isEmpty() && notSent.isEmpty(); }
     };
 
     static constexpr std::chrono::milliseconds defaultPause{5000};
@@ -43,15 +49,19 @@ public:
     // pause on a timer (the event loop runs meanwhile), also after a batch that failed to print. An error
     // outside the output step logs "批次 " + i + " 打印失败: " + its text and goes on with the next batch,
     // without the pause. Ends with "\n✓ 全部完成!" when every batch was printed or previewed, and with
-    // "\n✗ 已完成，" + M + "/" + B + " 个批次失败: " + their names joined by ", " otherwise: a run whose
-    // batches failed never reads as complete.
+    // "\n✗ 已完成，" + M + "/" + B + " 个批次失败: " + their names joined by ", " when some failed, and
+    // "\n⚠ 已完成，" + U + "/" + B + " 个批次结果未知，请检查打印机队列: " + their names when the print
+    // system cannot tell how some ended: a run whose batches failed or may not have printed never reads as
+    // complete.
     // When the engine fails, logs "✗ 处理失败: " + the error's text and rethrows it; nothing is output.
     // A stop asked for on `progress` ends the run after the batch being sent, with "\n■ 已停止，" + K +
     // " 个批次未打印: " + their names (the end line, unless some batch sent had failed).
     // With a history, the run is recorded once its batches are built (print or preview, as the output
     // step's flag reads then, and the printer in use), and each batch sent as soon as its outcome is
-    // known, before the pause: printed, failed (an error outside the output step included) or preview.
-    // Batches a stop left out are not recorded.
+    // known, before the pause: printed, failed (an error outside the output step included), unknown or
+    // preview. Batches a stop left out are not recorded. The history's writes that failed are tried again
+    // before the end lines; the batches it still did not take are named just before them
+    // (RunHistory::unrecordedWarning) and in the result.
     // `files` is read live by the engine while the batches are built; it, `engine`, `output`,
     // `progress` and `history` must outlive the task. `log`, `options` (how the engine makes the
     // sheets) and `onChanged` (the engine's question about a file changed since the intake) are copied.

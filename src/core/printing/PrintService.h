@@ -17,11 +17,15 @@ struct PrintRequest {
     QSizeF pageSizePoints{a4::width, a4::height};
 };
 
-// How a print job ended. `completed` is false for a job the system cancelled or aborted, or one that
-// could not finish because its queue stopped; `reason` then says why in the print system's words.
+// How a print job ended: printed (`completed`), failed, or unknown. `completed` is false for a job the
+// system cancelled or aborted, or one that could not finish because its queue stopped; `reason` then says
+// why in the print system's words. `unknown` (never with `completed`) is a job whose end cannot be told: the
+// print system no longer knows it, or a cancel did not reach it, so it may still print.
 struct PrintOutcome {
     bool completed = false;
     QString reason;
+    bool unknown = false;
+    int jobId = 0; // the print system's number for the job; 0 when it gives none
 };
 
 // A printer the system offers.
