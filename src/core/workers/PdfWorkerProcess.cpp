@@ -112,6 +112,7 @@ void PdfWorkerProcess::_lose(const QString& cause) {
     if (_lost)
         return;
     _lost = true;
+    _lostToRequest = _ready && _done;
     _lostCause = cause;
     _timer.stop();
     if (_process.state() != QProcess::NotRunning)
