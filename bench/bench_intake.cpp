@@ -3,7 +3,9 @@
 // new file compared with those taken before) over folders of N small distinct PDFs.
 //
 // Usage: tessavo-bench-intake [N...]   (default: 2500 10000 20000)
-// A linear intake keeps the time per file flat as N grows.
+// A linear intake keeps the time per file flat as N grows. The wall time is mostly the workers' (and
+// moves with the machine's load); the CPU time of this process alone (its UI thread and the hashing
+// threads) shows what the intake's own bookkeeping costs.
 
 #include "async/BlockingWait.h"
 #include "intake/FileIntake.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace tessavo;
 
@@ -72,11 +75,14 @@ int main(int argc, char** argv) {
         FileIntake intake(files, std::move(rules), {});
         QElapsedTimer t;
         t.start();
+        const std::clock_t cpuStart = std::clock();
         const FileIntake::Counts taken = blockingWait(intake.take({dir.path()}));
+        const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         const double seconds = t.nsecsElapsed() / 1e9;
-        std::printf("intake of %6d files: %7.1f s, %5.2f ms a file (%lld taken, %lld duplicates)\n", count,
-                    seconds, seconds * 1000 / count, static_cast<long long>(taken.added),
-                    static_cast<long long>(taken.duplicates));
+        std::printf("intake of %6d files: %7.1f s, %5.2f ms a file; this process's CPU %6.1f s, %5.2f ms a "
+                    "file (%lld taken, %lld duplicates)\n",
+                    count, seconds, seconds * 1000 / count, cpu, cpu * 1000 / count,
+                    static_cast<long long>(taken.added), static_cast<long long>(taken.duplicates));
         std::fflush(stdout);
     }
     return 0;
