@@ -3,6 +3,7 @@
 #include "async/Tasks.h"
 #include "config/PreferencesService.h"
 #include "engine/PageLimits.h"
+#include "history/HistoryStore.h"
 #include "log/VisibleText.h"
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
