@@ -400,8 +400,9 @@ void TestCli::fileThatClaimsTooManyPagesStopsTheRun() {
     writeFile(dir.filePath(QStringLiteral("in/many.pdf")), repeatedPagePdf(501));
     const Outcome run = impose(dir.path(), {"-o", "out", "--multi-page=each", "in"});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("页数超出上限: many.pdf 共 501 页，每个文件最多逐页打印 500 页")),
-             qPrintable(run.err));
+    QVERIFY2(
+        run.err.contains(QStringLiteral("页数超出上限: many.pdf 共 501 页，每个文件最多逐页打印 500 页")),
+        qPrintable(run.err));
     QCOMPARE(entriesOf(dir.filePath(QStringLiteral("out"))), QStringList());
 }
 
@@ -450,7 +451,10 @@ void recordOne(const QString& dataHome, const QString& filePath) {
     HistoryStore store(dataHome + QStringLiteral("/Tessavo/Tessavo/history.sqlite"));
     const QDateTime at(QDate(2026, 12, 10), QTime(14, 32, 5), Qt::UTC);
     const qint64 run = blockingWait(store.beginRun({at, RunMode::Print, QStringLiteral("office")}));
-    blockingWait(store.recordBatch({run, at, InvoiceOutcome::Printed, QStringLiteral("office"),
+    blockingWait(store.recordBatch({run,
+                                    at,
+                                    InvoiceOutcome::Printed,
+                                    QStringLiteral("office"),
                                     QStringLiteral("批次_1"),
                                     {{filePath, QString(64, QLatin1Char('a')), QSizeF(300, 400), {}}}}));
 }

@@ -681,7 +681,8 @@ void TestHistoryStore::damagedFileMovedAside() {
                 QList<InvoiceFile> files;
                 for (int i = 0; i < 10; ++i)
                     files.append(invoice(QStringLiteral("/in/%1-%2.pdf").arg(batch).arg(i), digital));
-                blockingWait(store.recordBatch({run, at(batch), InvoiceOutcome::Printed, "office", "批次", files}));
+                blockingWait(
+                    store.recordBatch({run, at(batch), InvoiceOutcome::Printed, "office", "批次", files}));
             }
         }
         if (kind == QLatin1String("page")) {

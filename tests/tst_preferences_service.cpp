@@ -183,8 +183,9 @@ void TestPreferencesService::valuesThisVersionDidNotWriteReadAsDefaults_data() {
     QTest::addColumn<QByteArray>("store");
 
     QTest::addRow("a flag that is neither true nor false") << QByteArray("cut_lines=maybe\nturn_pages=1\n");
-    QTest::addRow("byte arrays") << QByteArray("enable_preview_mode=@ByteArray(true)\n"
-                                               "sheet_mode=@ByteArray(vector)\nmulti_page=@ByteArray(each_page)\n");
+    QTest::addRow("byte arrays") << QByteArray(
+        "enable_preview_mode=@ByteArray(true)\n"
+        "sheet_mode=@ByteArray(vector)\nmulti_page=@ByteArray(each_page)\n");
     QTest::addRow("lists") << QByteArray("enable_preview_mode=true, true\nsheet_mode=vector, vector\n"
                                          "printer=office, lab\n");
     QTest::addRow("other types") << QByteArray("cut_lines=@Size(1 1)\nprinter=@Rect(0 0 1 1)\n");
@@ -210,8 +211,10 @@ void TestPreferencesService::storeThatIsNoPlainFileFailsAtOnce_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     // Read, the FIFO would block start-up until someone wrote to it.
-    QTest::addRow("a FIFO") << "fifo" << "The preference store is not a regular file";
-    QTest::addRow("16 MiB") << "large" << "The preference store is too large";
+    QTest::addRow("a FIFO") << "fifo"
+                            << "The preference store is not a regular file";
+    QTest::addRow("16 MiB") << "large"
+                            << "The preference store is too large";
 }
 
 void TestPreferencesService::storeThatIsNoPlainFileFailsAtOnce() {

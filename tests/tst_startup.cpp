@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -140,7 +140,8 @@ void TestStartup::resetMovesTheStoreAsideAndStarts() {
     QTest::mouseClick(screen->resetButton(), Qt::LeftButton);
     QTRY_VERIFY(startup.homePage());
     QCOMPARE(window.centralWidget(), startup.homePage());
-    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("prefs.ini.damaged-*")}, QDir::System);
+    const QStringList aside =
+        QDir(dir.path()).entryList({QStringLiteral("prefs.ini.damaged-*")}, QDir::System);
     QCOMPARE(aside.size(), 1);
     QVERIFY(!QFileInfo(dir.filePath(aside.first())).isFile()); // the FIFO, kept as it was
 }

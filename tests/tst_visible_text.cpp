@@ -23,14 +23,15 @@ void TestVisibleText::shownVisibly_data() {
     QTest::addRow("a forged log line") << QStringLiteral("a.pdf\n[16:00:00] ✓ 打印成功: 批次_9")
                                        << QStringLiteral("a.pdf␊[16:00:00] ✓ 打印成功: 批次_9");
     QTest::addRow("carriage return over the line") << QStringLiteral("a\rb") << QStringLiteral("a␍b");
-    QTest::addRow("terminal colour sequence") << QStringLiteral("\x1b[31mred.pdf")
-                                              << QStringLiteral("␛[31mred.pdf");
+    QTest::addRow("terminal colour sequence")
+        << QStringLiteral("\x1b[31mred.pdf") << QStringLiteral("␛[31mred.pdf");
     QTest::addRow("NUL and DEL") << QString(QStringLiteral("a") + QChar(0) + QChar(0x7f))
                                  << QStringLiteral("a␀␡");
-    QTest::addRow("C1 control sequence introducer") << QString(QChar(0x9b) + QStringLiteral("2J"))
-                                                    << QStringLiteral("\\x9b2J");
-    QTest::addRow("right-to-left override") << QString(QStringLiteral("x") + QChar(0x202e) + QStringLiteral("fdp.exe"))
-                                            << QStringLiteral("x\\u202efdp.exe");
+    QTest::addRow("C1 control sequence introducer")
+        << QString(QChar(0x9b) + QStringLiteral("2J")) << QStringLiteral("\\x9b2J");
+    QTest::addRow("right-to-left override")
+        << QString(QStringLiteral("x") + QChar(0x202e) + QStringLiteral("fdp.exe"))
+        << QStringLiteral("x\\u202efdp.exe");
     QTest::addRow("line separator") << QString(QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"))
                                     << QStringLiteral("a\\u2028b");
     QTest::addRow("a tab stays") << QStringLiteral("a\tb") << QStringLiteral("a\tb");

@@ -104,10 +104,12 @@ bool checkPaths(const QStringList& paths) {
     for (const QString& path : paths) {
         const FileSystem::Kind kind = FileSystem::kindOfNow(path);
         if (kind == FileSystem::Kind::Missing)
-            writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' does not exist").arg(visibleText(path)));
+            writeConsoleLine(stderr,
+                             QStringLiteral("tessavo-impose: '%1' does not exist").arg(visibleText(path)));
         else if (kind == FileSystem::Kind::Other)
-            writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' is not a file or a folder")
-                                         .arg(visibleText(path)));
+            writeConsoleLine(
+                stderr,
+                QStringLiteral("tessavo-impose: '%1' is not a file or a folder").arg(visibleText(path)));
         ok = ok && (kind == FileSystem::Kind::File || kind == FileSystem::Kind::Folder);
     }
     return ok;

@@ -269,11 +269,12 @@ HomePage::DamagedHistoryAnswer HomePage::askDamagedHistory(QWidget* parent, cons
 }
 
 HomePage::ManySheetsAnswer HomePage::askManySheets(QWidget* parent, qsizetype sheets) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("纸张很多"),
-                    QStringLiteral("这次的批次共有 %1 张 A4 纸。多页文件逐页打印时，一个小文件也可能有很多页。\n\n"
-                                   "确定开始吗？")
-                        .arg(sheets),
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("纸张很多"),
+        QStringLiteral("这次的批次共有 %1 张 A4 纸。多页文件逐页打印时，一个小文件也可能有很多页。\n\n"
+                       "确定开始吗？")
+            .arg(sheets),
+        QMessageBox::NoButton, parent);
     QPushButton* start = box.addButton(QStringLiteral("开始打印"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);

@@ -58,7 +58,9 @@ public:
     // placed page by page may give far more paper than its size suggests.
     enum class ManySheetsAnswer { Start, Cancel };
     static ManySheetsAnswer askManySheets(QWidget* parent, qsizetype sheets);
-    void setManySheetsQuestion(std::function<ManySheetsAnswer(qsizetype)> ask) { _askManySheets = std::move(ask); }
+    void setManySheetsQuestion(std::function<ManySheetsAnswer(qsizetype)> ask) {
+        _askManySheets = std::move(ask);
+    }
 
     // The question before a run when the print history's file is damaged: every run would print
     // unrecorded until it is replaced.

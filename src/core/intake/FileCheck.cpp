@@ -40,7 +40,8 @@ FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path,
     }
     if (pages > PageLimits::perFile) {
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        return unreadable(PageLimitError(PageLimitError::Scope::File, name, pages, PageLimits::perFile).text());
+        return unreadable(
+            PageLimitError(PageLimitError::Scope::File, name, pages, PageLimits::perFile).text());
     }
     for (qsizetype page = 0; page < pages; ++page) {
         const QSizeF size = measurement.pageSizes[page];

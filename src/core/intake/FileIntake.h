@@ -75,9 +75,9 @@ private:
     Rules _rules;
     LogCallback _log;
     QSet<QString> _known;
-    InvoiceIndex _listed;                 // the list's invoices, as of _listedSize and _listedLast
-    qsizetype _listedSize = -1;           // -1: never built
-    QueuedFilePtr _listedLast;            // held, so that no new entry can take its address
+    InvoiceIndex _listed;       // the list's invoices, as of _listedSize and _listedLast
+    qsizetype _listedSize = -1; // -1: never built
+    QueuedFilePtr _listedLast;  // held, so that no new entry can take its address
     QStringList _planned; // identities not yet asked for, in the order they will be needed
     std::deque<std::pair<QString, QCoro::Task<InvoiceIdentity>>> _reading; // asked for, in that order
 };

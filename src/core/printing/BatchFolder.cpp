@@ -39,8 +39,8 @@ QList<std::pair<qsizetype, fs::directory_entry>> batchEntries(const QString& fol
 // A hidden batch file of a run, with its run's token (".batch_3.pdf.0f3a9c21.part"), or its run's lock
 // (".batch_run.0f3a9c21.lock").
 const QRegularExpression& runFilePattern() {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\.batch_(?:[0-9]{1,9}\\.pdf\\.([0-9a-f]{8})\\.part|run\\.([0-9a-f]{8})\\.lock)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.batch_(?:[0-9]{1,9}\\.pdf\\.([0-9a-f]{8})\\.part|run\\.([0-9a-f]{8})\\.lock)$"));
     return pattern;
 }
 
@@ -170,8 +170,8 @@ void BatchFolder::add(const QByteArray& batch) {
     if (_token.isEmpty())
         claimToken();
     // Not ending in ".pdf": an interrupted run's leftover is no input either.
-    const QString path = QDir(_folder).filePath(
-        QStringLiteral(".batch_%1.pdf.%2.part").arg(_written.size() + 1).arg(_token));
+    const QString path =
+        QDir(_folder).filePath(QStringLiteral(".batch_%1.pdf.%2.part").arg(_written.size() + 1).arg(_token));
     FileSystem::writeNewFileNow(path, batch);
     _written.append(path);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QList>
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
