@@ -1,3 +1,5 @@
+#include "async/BlockingWait.h"
+#include "history/HistoryStore.h"
 #include "support/BatchReader.h"
 #include "support/Headless.h"
 #include "support/HostilePdf.h"
@@ -5,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 
+using namespace tessavo;
 using namespace tessavo::testing;
 
 class TestCli : public QObject {
@@ -30,6 +34,11 @@ private slots:
     void sheetOptionsShapeTheSheets_data();
     void sheetOptionsShapeTheSheets();
     void helpNamesEverySheetOption();
+    void namesWithControlCharactersStayOnTheirLine();
+    void fileThatClaimsTooManyPagesStopsTheRun();
+    void hiddenBatchesOfKilledRunsAreRemoved();
+    void historyLinesShowControlCharacters();
+    void damagedHistoryIsMovedAsideOnRequest();
 
 private:
     QTemporaryDir _dir;
@@ -146,11 +155,15 @@ struct Outcome {
 };
 
 // Runs tessavo-impose in `folder`; with a shell line, through sh -c with "$@" standing for the tool and
-// its arguments.
-Outcome impose(const QString& folder, const QStringList& args, const QString& shellLine = {}) {
+// its arguments. With `dataHome`, the print history is the one in that folder.
+Outcome impose(const QString& folder, const QStringList& args, const QString& shellLine = {},
+               const QString& dataHome = {}) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.setProcessEnvironment(headlessEnvironment());
+    QProcessEnvironment env = headlessEnvironment();
+    if (!dataHome.isEmpty())
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    process.setProcessEnvironment(env);
     if (shellLine.isEmpty())
         process.start(QStringLiteral(TESSAVO_IMPOSE), args);
     else
@@ -376,6 +389,124 @@ void TestCli::helpNamesEverySheetOption() {
     for (const char* flag : {"[SHEET OPTIONS]", "--vector ", "--cut-lines ", "--turn ", "--multi-page=each ",
                              "--multi-page=skip "})
         QVERIFY2(outcome.out.contains(QLatin1String(flag)), flag);
+}
+
+void TestCli::namesWithControlCharactersStayOnTheirLine() {
+    QTemporaryDir dir;
+    const QString forged = QStringLiteral("x\n[16:00:00] ✓ 打印成功: 批次_9 \x1b[31m.pdf");
+    writeFile(dir.filePath(QStringLiteral("in/") + forged), makePdf({{300, 400}}));
+    const Outcome run = impose(dir.path(), {"-o", "out", "in", QStringLiteral("gone\x1b[2J.pdf")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("'gone␛[2J.pdf' does not exist")), qPrintable(run.err));
+    const Outcome found = impose(dir.path(), {"-o", "out", "in"});
+    QVERIFY2(found.exitCode == 0, qPrintable(found.err));
+    QVERIFY2(found.err.contains(QStringLiteral("缓冲: x␊[16:00:00] ✓ 打印成功: 批次_9 ␛[31m.pdf (等待配对)")),
+             qPrintable(found.err));
+    for (const QString& text : {run.err, found.err}) {
+        QVERIFY(!text.contains(QLatin1Char('\x1b')));
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            QVERIFY2(!line.startsWith(QStringLiteral("[16:00:00]")), qPrintable(line));
+    }
+}
+
+void TestCli::fileThatClaimsTooManyPagesStopsTheRun() {
+    // 7 bytes a page: 501 pages, each as an invoice of its own, would be 101 batches.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("in/a.pdf")), makePdf({{300, 400}}));
+    writeFile(dir.filePath(QStringLiteral("in/many.pdf")), repeatedPagePdf(501));
+    const Outcome run = impose(dir.path(), {"-o", "out", "--multi-page=each", "in"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(
+        run.err.contains(QStringLiteral("页数超出上限: many.pdf 共 501 页，每个文件最多逐页打印 500 页")),
+        qPrintable(run.err));
+    QCOMPARE(entriesOf(dir.filePath(QStringLiteral("out"))), QStringList());
+}
+
+void TestCli::hiddenBatchesOfKilledRunsAreRemoved() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("in/a.pdf")), makePdf({{300, 400}}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // A run killed mid-way: its lock names a process that has ended.
+    QByteArray deadLock;
+    {
+        QLockFile lock(dir.filePath(QStringLiteral("model.lock")));
+        QVERIFY(lock.tryLock(0));
+        deadLock = readFile(dir.filePath(QStringLiteral("model.lock")));
+    }
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ended.kill();
+    QVERIFY(ended.waitForFinished());
+    deadLock = QByteArray::number(endedPid) + deadLock.mid(deadLock.indexOf('\n'));
+    writeFile(out + QStringLiteral("/.batch_run.0000dead.lock"), deadLock);
+    writeFile(out + QStringLiteral("/.batch_1.pdf.0000dead.part"), "killed run");
+    writeFile(out + QStringLiteral("/.batch_2.pdf.0000dead.part"), "killed run");
+    // A run of an older version, without a lock.
+    writeFile(out + QStringLiteral("/.batch_1.pdf.9a3c01f2.part"), "older run");
+    // A run going on now.
+    QLockFile live(out + QStringLiteral("/.batch_run.0000a11e.lock"));
+    live.setStaleLockTime(0);
+    QVERIFY(live.tryLock(0));
+    writeFile(out + QStringLiteral("/.batch_1.pdf.0000a11e.part"), "live run");
+    // Not of our naming.
+    writeFile(out + QStringLiteral("/.batch_1.pdf.part"), "someone else's");
+    writeFile(out + QStringLiteral("/notes.0000dead.part"), "someone else's");
+
+    const Outcome run = impose(dir.path(), {"-o", "out", "in"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(entriesOf(out), (QStringList{".batch_1.pdf.0000a11e.part", ".batch_1.pdf.part",
+                                          ".batch_run.0000a11e.lock", "batch_1.pdf", "notes.0000dead.part"}));
+}
+
+namespace {
+
+// A print history in `dataHome` where tessavo-impose looks for it, holding one printed invoice.
+void recordOne(const QString& dataHome, const QString& filePath) {
+    HistoryStore store(dataHome + QStringLiteral("/Tessavo/Tessavo/history.sqlite"));
+    const QDateTime at(QDate(2026, 12, 10), QTime(14, 32, 5), Qt::UTC);
+    const qint64 run = blockingWait(store.beginRun({at, RunMode::Print, QStringLiteral("office")}));
+    blockingWait(store.recordBatch({run,
+                                    at,
+                                    InvoiceOutcome::Printed,
+                                    QStringLiteral("office"),
+                                    QStringLiteral("批次_1"),
+                                    {{filePath, QString(64, QLatin1Char('a')), QSizeF(300, 400), {}}}}));
+}
+
+} // namespace
+
+void TestCli::historyLinesShowControlCharacters() {
+    QTemporaryDir data;
+    recordOne(data.path(), QStringLiteral("/in/a\x1b[2Jb\nc.pdf"));
+    const Outcome history = impose(data.path(), {"--history"}, {}, data.path());
+    QCOMPARE(history.exitCode, 0);
+    QCOMPARE(history.out.count(QLatin1Char('\n')), 1);
+    QVERIFY2(history.out.contains(QStringLiteral("\t/in/a␛[2Jb c.pdf\t")), qPrintable(history.out));
+}
+
+void TestCli::damagedHistoryIsMovedAsideOnRequest() {
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("Tessavo/Tessavo/history.sqlite"));
+    recordOne(data.path(), QStringLiteral("/in/a.pdf"));
+    QCOMPARE(impose(data.path(), {"--new-history"}, {}, data.path()).exitCode, 1); // not damaged: kept
+    const QByteArray damaged = QByteArray("This is not a database.\n").repeated(300);
+    writeFile(path, damaged);
+
+    const Outcome failed = impose(data.path(), {"--history"}, {}, data.path());
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.err.contains(QStringLiteral("tessavo-impose --new-history")), qPrintable(failed.err));
+    const Outcome renewed = impose(data.path(), {"--new-history"}, {}, data.path());
+    QVERIFY2(renewed.exitCode == 0, qPrintable(renewed.err));
+    const QStringList aside = QDir(data.filePath(QStringLiteral("Tessavo/Tessavo")))
+                                  .entryList({QStringLiteral("history.sqlite.damaged-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(data.filePath(QStringLiteral("Tessavo/Tessavo/") + aside.first())), damaged);
+    QVERIFY2(renewed.err.contains(aside.first()), qPrintable(renewed.err));
+    const Outcome fresh = impose(data.path(), {"--history"}, {}, data.path());
+    QCOMPARE(fresh.exitCode, 0);
+    QCOMPARE(fresh.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -282,7 +282,12 @@ void TestConfigService::syntaxErrors_data() {
     QTest::addRow("control character")
         << QByteArray("max_file_count: 1\nbatch_page_limit: 5\x01\n")
         << "Error on line 2, column 20: control characters are not allowed (U+0001)"
-        << "2 | batch_page_limit: 5\x01\n  |                    ^";
+        << "2 | batch_page_limit: 5␁\n  |                    ^";
+    // Shown, never passed to the screen or the terminal as it is.
+    QTest::addRow("terminal escape sequence")
+        << QByteArray("max_file_count: 1\nbatch_page_limit: 5 # \x1b[2J\n")
+        << "Error on line 2, column 23: control characters are not allowed (U+001B)"
+        << "2 | batch_page_limit: 5 # ␛[2J\n  |                       ^";
     // Places count characters: a tab, a CJK character or an emoji is one column; CR LF ends one line,
     // and a byte order mark is no column at all.
     QTest::addRow("tab before the fault")

@@ -187,6 +187,8 @@ private slots:
     void exportsCsv();
     void textLines();
     void defaultPathFollowsXdgDataHome();
+    void damagedFileMovedAside_data();
+    void damagedFileMovedAside();
 };
 
 void TestHistoryStore::recordsEachBatchOutcome() {
@@ -661,6 +663,68 @@ void TestHistoryStore::defaultPathFollowsXdgDataHome() {
     HistoryStore store(path);
     blockingWait(store.open());
     QVERIFY(QFileInfo(path).isFile());
+}
+
+void TestHistoryStore::damagedFileMovedAside_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("damaged");
+    QTest::addRow("garbage bytes") << "garbage" << true;
+    QTest::addRow("a page overwritten") << "page" << true;
+    QTest::addRow("another program's database") << "foreign" << false;
+    QTest::addRow("sound") << "sound" << false;
+}
+
+void TestHistoryStore::damagedFileMovedAside() {
+    QFETCH(QString, kind);
+    QFETCH(bool, damaged);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    if (kind == QLatin1String("garbage")) {
+        writeFile(path, QByteArray("This is not a database.\n").repeated(300));
+    } else if (kind == QLatin1String("foreign")) {
+        const RawConnection foreign(path);
+        QCOMPARE(foreign.exec("CREATE TABLE notes (text TEXT)"), QString());
+    } else {
+        {
+            HistoryStore store(path);
+            const qint64 run = blockingWait(store.beginRun({at(0), RunMode::Print, "office"}));
+            for (int batch = 0; batch < 40; ++batch) {
+                QList<InvoiceFile> files;
+                for (int i = 0; i < 10; ++i)
+                    files.append(invoice(QStringLiteral("/in/%1-%2.pdf").arg(batch).arg(i), digital));
+                blockingWait(
+                    store.recordBatch({run, at(batch), InvoiceOutcome::Printed, "office", "批次", files}));
+            }
+        }
+        if (kind == QLatin1String("page")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 6 * 4096);
+            QVERIFY(file.seek(4 * 4096));
+            file.write(QByteArray(4096, '\xff'));
+        }
+    }
+    const QByteArray before = readFile(path);
+
+    HistoryStore store(path);
+    bool found = false;
+    try {
+        blockingWait(store.checkIntegrity());
+    } catch (const HistoryError& e) {
+        found = e.isDamaged();
+    }
+    QCOMPARE(found, damaged);
+    if (!damaged)
+        return;
+    const QString aside = blockingWait(store.moveAside());
+    QVERIFY2(aside.startsWith(path + QStringLiteral(".damaged-")), qPrintable(aside));
+    QCOMPARE(readFile(aside), before);
+    // The same store goes on with a new file.
+    const qint64 run = blockingWait(store.beginRun({at(100), RunMode::Print, "office"}));
+    blockingWait(store.recordBatch(firstBatch(run)));
+    QCOMPARE(blockingWait(store.invoices({})).size(), 2);
+    blockingWait(store.checkIntegrity());
 }
 
 QTEST_GUILESS_MAIN(TestHistoryStore)

@@ -95,8 +95,10 @@ HomePageState::Facilities screenFacilities(const std::shared_ptr<PrintService>& 
     // As the application sets them up: the history, duplicates skipped, the printer saved in `prefs`.
     f.history = history;
     f.skipDuplicates = history != nullptr;
-    if (prefs)
+    if (prefs) {
         f.printer = [prefs] { return prefs->printerName(); };
+        f.sheetOptions = [prefs] { return prefs->sheetOptions(); };
+    }
     return f;
 }
 
@@ -115,10 +117,16 @@ struct Screen {
     QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
 
-    explicit Screen(const PdfWorkerLimits& limits = {}, bool withHistory = false)
-        // A short busy timeout: a test that holds the history's lock waits for no more than that.
-        : history(withHistory ? std::make_shared<HistoryStore>(dir.filePath(QStringLiteral("history.sqlite")),
-                                                               std::chrono::milliseconds(100))
+    // `historyBytes`: what the history's file holds before the page opens it; null for no such file.
+    // A short busy timeout: a test that holds the history's lock waits for no more than that.
+    explicit Screen(const PdfWorkerLimits& limits = {}, bool withHistory = false,
+                    const QByteArray& historyBytes = {})
+        : history(withHistory ? [this, &historyBytes] {
+            if (!historyBytes.isNull())
+                writeFile(dir.filePath(QStringLiteral("history.sqlite")), historyBytes);
+            return std::make_shared<HistoryStore>(dir.filePath(QStringLiteral("history.sqlite")),
+                                                  std::chrono::milliseconds(100));
+        }()
                               : nullptr)
         , page(screenFacilities(printer, limits, history, &prefs), prefs) {
         page.resize(1024, 720);
@@ -200,6 +208,9 @@ private slots:
     void eachRunTakesTheSheetOptionsOfItsStart();
     void rowsShowTheirCheckAndTheHeaderThePlan();
     void unreadableFilesAreAskedAboutFirst();
+    void manySheetsAreAskedAbout();
+    void damagedHistoryIsAskedAbout_data();
+    void damagedHistoryIsAskedAbout();
 };
 
 void TestHomePage::emptyScreen() {
@@ -719,6 +730,78 @@ void TestHomePage::unreadableFilesAreAskedAboutFirst() {
     QCOMPARE(asked.size(), 2);
     QCOMPARE(s.state().files().size(), 1);
     QCOMPARE(messagesOf(s.state()), QStringList{"已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"});
+}
+
+void TestHomePage::manySheetsAreAskedAbout() {
+    Screen s;
+    SheetOptions each;
+    each.multiPage = MultiPageMode::EachPageAnInvoice;
+    s.prefs.setSheetOptions(each);
+    // A few kilobytes: 300 A4-sized pages, each on a sheet of its own.
+    s.queueFile(QStringLiteral("many.pdf"), repeatedPagePdf(300));
+    QTRY_COMPARE_WITH_TIMEOUT(s.state().plan().sheets, 300, 20000);
+    QList<qsizetype> asked;
+    s.page.setManySheetsQuestion([&](qsizetype sheets) {
+        asked.append(sheets);
+        return HomePage::ManySheetsAnswer::Cancel;
+    });
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QCOMPARE(asked, QList<qsizetype>{300});
+    QVERIFY(!s.state().isPrinting());
+    QVERIFY(s.printer->jobs.isEmpty());
+
+    // Beyond what a file may give, its row says it cannot be printed, and why.
+    s.queueFile(QStringLiteral("too many.pdf"), repeatedPagePdf(501));
+    QTRY_COMPARE_WITH_TIMEOUT(s.state().unreadableFiles().size(), 1, 20000);
+    const QString tip = s.list()->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("无法读取：页数过多")) &&
+                 tip.contains(QStringLiteral("页数超出上限: too many.pdf 共 501 页")),
+             qPrintable(tip));
+}
+
+void TestHomePage::damagedHistoryIsAskedAbout_data() {
+    QTest::addColumn<HomePage::DamagedHistoryAnswer>("answer");
+    QTest::addColumn<int>("recorded"); // invoices in the history afterwards; -1: no run
+    QTest::addRow("start a new history") << HomePage::DamagedHistoryAnswer::StartNew << 1;
+    QTest::addRow("print unrecorded") << HomePage::DamagedHistoryAnswer::PrintUnrecorded << 0;
+    QTest::addRow("cancel") << HomePage::DamagedHistoryAnswer::Cancel << -1;
+}
+
+void TestHomePage::damagedHistoryIsAskedAbout() {
+    QFETCH(HomePage::DamagedHistoryAnswer, answer);
+    QFETCH(int, recorded);
+    const QByteArray damaged = QByteArray("This is not a database.\n").repeated(300);
+    Screen s({}, true, damaged);
+    const QString path = s.dir.filePath(QStringLiteral("history.sqlite"));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().historyProblem().isEmpty(), 20000);
+    s.queue({"a.pdf"});
+    QStringList asked;
+    s.page.setDamagedHistoryQuestion([&](const QString& history) {
+        asked.append(history);
+        return answer;
+    });
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{path}, 20000);
+    if (recorded < 0) {
+        QVERIFY(!s.state().isPrinting());
+        QCOMPARE(readFile(path), damaged);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    s.printer->finishAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+    const QStringList aside = QDir(s.dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*")});
+    if (answer == HomePage::DamagedHistoryAnswer::StartNew) {
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(s.dir.filePath(aside.first())), damaged);
+        QVERIFY(s.state().historyProblem().isEmpty());
+        QVERIFY(messagesOf(s.state()).contains(QStringLiteral("已新建打印历史，损坏的旧文件保留为 ") +
+                                               s.dir.filePath(aside.first())));
+        QCOMPARE(blockingWait(s.history->invoices({})).size(), recorded);
+    } else {
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(readFile(path), damaged);
+    }
 }
 
 void TestHomePage::closeAsksDuringARun() {

@@ -122,6 +122,13 @@ void TestIntakeDuplicates::checksTheListAsItIsWhenTheFileIsReached() {
     QVERIFY(lines.isEmpty());
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first()->identity().invoiceNumber, digital);
+
+    // Another file took the first one's place, as large a list as before: the new file is what repeats.
+    writeFile(folder + "/c.pdf", makeInvoicePdf({300, 400}, classicWords(classicCode, QStringLiteral("12345678"))));
+    files.replace(0, makeQueuedFile(folder + "/other.pdf", blockingWait(InvoiceIdentity::ofFile(_pool, folder + "/c.pdf"))));
+    writeFile(folder + "/d.pdf", readFile(folder + "/c.pdf"));
+    QCOMPARE(blockingWait(intake.take({folder + "/d.pdf"})).duplicates, 1);
+    QCOMPARE(lines, QStringList{QStringLiteral("重复: d.pdf 与 other.pdf 内容相同，已跳过")});
 }
 
 QTEST_MAIN(TestIntakeDuplicates)

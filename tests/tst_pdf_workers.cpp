@@ -65,6 +65,7 @@ private slots:
     void answersEachKindOfRequest();
     void hostileFileEndsInClearError_data();
     void hostileFileEndsInClearError();
+    void changedFileIsTriedAgain();
     void killedWorkerIsReplaced();
     void workerThatDoesNotStartFails_data();
     void workerThatDoesNotStartFails();
@@ -330,6 +331,21 @@ void TestPdfWorkers::hostileFileEndsInClearError() {
     // The next file is served, by a new worker where the old one was lost.
     QCOMPARE(blockingWait(ask(pool, Ask::Measure, _good)).pageCount, 2);
     QCOMPARE(pool.processIds() != before, workerLost);
+
+    // Asked again, in another way, the file fails the same way; one that cost a worker costs no other.
+    const QList<qint64> serving = pool.processIds();
+    QCOMPARE(errorOf(ask(pool, Ask(what) == Ask::Measure ? Ask::Render : Ask::Measure, path)),
+             QStringLiteral("PdfException: %1, path = '%2'").arg(cause, path));
+    QCOMPARE(pool.processIds(), serving);
+}
+
+void TestPdfWorkers::changedFileIsTriedAgain() {
+    const QString path = file(QStringLiteral("mended.pdf"), deepPageTreePdf(1025));
+    PdfWorkerPool pool(limits(std::chrono::milliseconds(1500)), 1);
+    QCOMPARE(errorOf(ask(pool, Ask::Measure, path)),
+             QStringLiteral("PdfException: measuring took longer than 1.5 s, path = '%1'").arg(path));
+    writeFile(path, readFile(_good));
+    QCOMPARE(blockingWait(ask(pool, Ask::Measure, path)).pageCount, 2);
 }
 
 void TestPdfWorkers::killedWorkerIsReplaced() {

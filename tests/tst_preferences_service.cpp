@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +43,11 @@ private slots:
     void sheetOptionsSurviveRestart_data();
     void sheetOptionsSurviveRestart();
     void unknownSheetOptionValuesReadAsDefaults();
+    void valuesThisVersionDidNotWriteReadAsDefaults_data();
+    void valuesThisVersionDidNotWriteReadAsDefaults();
+    void storeThatIsNoPlainFileFailsAtOnce_data();
+    void storeThatIsNoPlainFileFailsAtOnce();
+    void brokenStoreMovedAsideStartsAfresh();
 
 private:
     QTemporaryDir _dir;
@@ -170,6 +177,81 @@ void TestPreferencesService::unknownSheetOptionValuesReadAsDefaults() {
     SheetOptions expected;
     expected.cutLines = true;
     QCOMPARE(prefs.sheetOptions(), expected);
+}
+
+void TestPreferencesService::valuesThisVersionDidNotWriteReadAsDefaults_data() {
+    QTest::addColumn<QByteArray>("store");
+
+    QTest::addRow("a flag that is neither true nor false") << QByteArray("cut_lines=maybe\nturn_pages=1\n");
+    QTest::addRow("byte arrays") << QByteArray(
+        "enable_preview_mode=@ByteArray(true)\n"
+        "sheet_mode=@ByteArray(vector)\nmulti_page=@ByteArray(each_page)\n");
+    QTest::addRow("lists") << QByteArray("enable_preview_mode=true, true\nsheet_mode=vector, vector\n"
+                                         "printer=office, lab\n");
+    QTest::addRow("other types") << QByteArray("cut_lines=@Size(1 1)\nprinter=@Rect(0 0 1 1)\n");
+    QTest::addRow("a printer name longer than any")
+        << QByteArray("printer=") + QByteArray(2000, 'p') + QByteArray("\n");
+}
+
+void TestPreferencesService::valuesThisVersionDidNotWriteReadAsDefaults() {
+    QFETCH(QByteArray, store);
+    const QString path = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\n" + store);
+    file.close();
+    PreferencesService prefs(path);
+    blockingWait(prefs.init());
+    QCOMPARE(prefs.enablePreviewMode(), false);
+    QCOMPARE(prefs.printerName(), QString());
+    QCOMPARE(prefs.sheetOptions(), SheetOptions());
+}
+
+void TestPreferencesService::storeThatIsNoPlainFileFailsAtOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // Read, the FIFO would block start-up until someone wrote to it.
+    QTest::addRow("a FIFO") << "fifo"
+                            << "The preference store is not a regular file";
+    QTest::addRow("16 MiB") << "large"
+                            << "The preference store is too large";
+}
+
+void TestPreferencesService::storeThatIsNoPlainFileFailsAtOnce() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ini");
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nprinter=");
+        QVERIFY(file.resize(16 << 20));
+    }
+    PreferencesService prefs(path);
+    try {
+        blockingWait(prefs.init());
+        QFAIL("init succeeded");
+    } catch (...) {
+        QCOMPARE(errorText(std::current_exception()),
+                 QStringLiteral("PreferenceStoreException: %1, path = '%2'").arg(reason, path));
+    }
+}
+
+void TestPreferencesService::brokenStoreMovedAsideStartsAfresh() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefs.ini"));
+    QVERIFY(QDir().mkpath(path)); // a folder in its place cannot be read
+    PreferencesService prefs(path);
+    QVERIFY_THROWS_EXCEPTION(std::exception, blockingWait(prefs.init()));
+    const QString aside = prefs.moveStoreAside();
+    QVERIFY2(aside.startsWith(path + QStringLiteral(".damaged-")), qPrintable(aside));
+    QVERIFY(QFileInfo(aside).isDir()); // kept as it was
+    blockingWait(prefs.init());
+    QCOMPARE(prefs.sheetOptions(), SheetOptions());
+    prefs.setEnablePreviewMode(true);
+    QTRY_VERIFY(QFileInfo(path).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestPreferencesService)

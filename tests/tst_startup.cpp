@@ -8,9 +8,12 @@
 #include "pages/HomePage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -43,6 +46,7 @@ private slots:
     void errorScreenReplacesTheApplication_data();
     void errorScreenReplacesTheApplication();
     void exitButtonEndsWithCodeZero();
+    void resetMovesTheStoreAsideAndStarts();
     void mainWindowComesUpInItsStartShape_data();
     void mainWindowComesUpInItsStartShape();
     void facilityFailureIsReportedAndStartupGoesOn();
@@ -96,6 +100,8 @@ void TestStartup::errorScreenReplacesTheApplication() {
     QCOMPARE(screen->heading()->text(), QStringLiteral("配置错误"));
     QVERIFY2(screen->content()->text().startsWith(text), qPrintable(screen->content()->text()));
     QCOMPARE(screen->exitButton()->text(), QStringLiteral("退出"));
+    // Only a broken preference store can be mended from here.
+    QCOMPARE(screen->resetButton() != nullptr, text.startsWith(QStringLiteral("PreferenceStoreException")));
     QVERIFY(window.isVisible());
     // The application was never started and the window manager never reshaped the window.
     QTest::qWait(50);
@@ -111,6 +117,33 @@ void TestStartup::exitButtonEndsWithCodeZero() {
     screen.show();
     QTest::mouseClick(screen.exitButton(), Qt::LeftButton);
     QCOMPARE(codes, QList<int>{0});
+}
+
+void TestStartup::resetMovesTheStoreAsideAndStarts() {
+    QTemporaryDir dir;
+    ConfigService configService(sourcesIn(dir, "max_file_count: 100\nbatch_page_limit: 5\n"));
+    // A FIFO would block a read of it for ever: start-up must not read it at all.
+    const QString storePath = dir.filePath(QStringLiteral("prefs.ini"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {storePath}), 0);
+    PreferencesService prefs(storePath);
+    const AppServices services = systemServices(configService, prefs);
+    QMainWindow window;
+    Startup startup(*qApp, window, services, [](int) {});
+    blockingWait(startup.run());
+    auto* screen = qobject_cast<ConfigErrorScreen*>(window.centralWidget());
+    QVERIFY(screen);
+    QVERIFY2(screen->content()->text().contains(QStringLiteral("not a regular file")),
+             qPrintable(screen->content()->text()));
+    QVERIFY(screen->resetButton());
+    QCOMPARE(screen->resetButton()->text(), QStringLiteral("重置设置"));
+
+    QTest::mouseClick(screen->resetButton(), Qt::LeftButton);
+    QTRY_VERIFY(startup.homePage());
+    QCOMPARE(window.centralWidget(), startup.homePage());
+    const QStringList aside =
+        QDir(dir.path()).entryList({QStringLiteral("prefs.ini.damaged-*")}, QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(!QFileInfo(dir.filePath(aside.first())).isFile()); // the FIFO, kept as it was
 }
 
 void TestStartup::mainWindowComesUpInItsStartShape_data() {

@@ -12,7 +12,7 @@
 namespace tessavo {
 
 ConfigErrorScreen::ConfigErrorScreen(const QString& errorText, std::function<void(int)> exitProcess,
-                                     QWidget* parent)
+                                     QWidget* parent, std::function<void()> reset)
     : QWidget(parent)
     , _heading(new QLabel(QStringLiteral("配置错误")))
     , _content(new QLabel(errorText))
@@ -47,6 +47,13 @@ ConfigErrorScreen::ConfigErrorScreen(const QString& errorText, std::function<voi
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
+    if (reset) {
+        _reset = new QPushButton(QStringLiteral("重置设置"));
+        _reset->setFlat(true);
+        _reset->setToolTip(QStringLiteral("把损坏的设置文件改名保留，以默认设置启动"));
+        connect(_reset, &QPushButton::clicked, this, [reset] { reset(); });
+        actions->addWidget(_reset);
+    }
     actions->addWidget(_exit);
 
     auto* panelLayout = new QVBoxLayout(panel);

@@ -36,12 +36,33 @@ QCoro::Task<> Startup::run() {
     std::exception_ptr failure;
     try {
         co_await _services.config.init();
-        co_await _services.prefs.init();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         _showConfigError(errorText(failure));
+        co_return;
+    }
+    co_await _startWithPreferences();
+}
+
+QCoro::Task<> Startup::_startWithPreferences() {
+    std::exception_ptr failure;
+    try {
+        co_await _services.prefs.init();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        _showConfigError(errorText(failure), [this] {
+            try {
+                _services.prefs.moveStoreAside();
+            } catch (...) {
+                _showConfigError(errorText(std::current_exception()));
+                return;
+            }
+            startDetached(_startWithPreferences());
+        });
         co_return;
     }
     // The home screen is built while the ready sequence waits for the event loop; the window is
@@ -50,8 +71,8 @@ QCoro::Task<> Startup::run() {
     _home = MyApp::start(_app, _window, _services);
 }
 
-void Startup::_showConfigError(const QString& text) {
-    auto* screen = new ConfigErrorScreen(text, _exitProcess);
+void Startup::_showConfigError(const QString& text, std::function<void()> reset) {
+    auto* screen = new ConfigErrorScreen(text, _exitProcess, nullptr, std::move(reset));
     _window.setCentralWidget(screen);
     _window.resize(640, 400);
     _window.show();

@@ -29,7 +29,10 @@ public:
     HomePage* homePage() const { return _home; }
 
 private:
-    void _showConfigError(const QString& text);
+    // The preferences, then the application; a store that cannot be loaded shows the error screen with
+    // the offer to move it aside and start afresh.
+    QCoro::Task<> _startWithPreferences();
+    void _showConfigError(const QString& text, std::function<void()> reset = {});
 
     QApplication& _app;
     QMainWindow& _window;

@@ -10,11 +10,13 @@
 #include "config/ConfigService.h"
 #include "engine/PdfProcessingService.h"
 #include "errors/AppError.h"
+#include "errors/HistoryError.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryStore.h"
 #include "history/RunHistory.h"
 #include "intake/FileIntake.h"
 #include "log/LogLine.h"
+#include "log/VisibleText.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -41,6 +43,7 @@ const char usageText[] =
     "Usage: tessavo-impose [-o DIR] [-n N] [SHEET OPTIONS] PATH...\n"
     "       tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...\n"
     "       tessavo-impose --history\n"
+    "       tessavo-impose --new-history\n"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
     "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
     "\n"
@@ -54,6 +57,8 @@ const char usageText[] =
     "                  separated by tabs: time (UTC), outcome (printed, failed, preview, unknown),\n"
     "                  printer, batch name, file path, SHA-256, page width and height in points,\n"
     "                  invoice number\n"
+    "  --new-history   when the print history is damaged: rename it (history.sqlite.damaged-DATE-TIME,\n"
+    "                  kept as it was) and start a new one\n"
     "  --help          show this text\n"
     "\n"
     "A file whose content or invoice number repeats one taken before is skipped with a line saying so.\n"
@@ -103,17 +108,19 @@ bool checkPaths(const QStringList& paths) {
     for (const QString& path : paths) {
         const FileSystem::Kind kind = FileSystem::kindOfNow(path);
         if (kind == FileSystem::Kind::Missing)
-            writeConsoleLine(stderr, QStringLiteral("tessavo-impose: '%1' does not exist").arg(path));
-        else if (kind == FileSystem::Kind::Other)
             writeConsoleLine(stderr,
-                             QStringLiteral("tessavo-impose: '%1' is not a file or a folder").arg(path));
+                             QStringLiteral("tessavo-impose: '%1' does not exist").arg(visibleText(path)));
+        else if (kind == FileSystem::Kind::Other)
+            writeConsoleLine(
+                stderr,
+                QStringLiteral("tessavo-impose: '%1' is not a file or a folder").arg(visibleText(path)));
         ok = ok && (kind == FileSystem::Kind::File || kind == FileSystem::Kind::Folder);
     }
     return ok;
 }
 
 int usageError(const QString& problem) {
-    writeConsoleLine(stderr, QStringLiteral("tessavo-impose: ") + problem);
+    writeConsoleLine(stderr, QStringLiteral("tessavo-impose: ") + visibleText(problem));
     std::fputs(usageText, stderr);
     return 2;
 }
@@ -127,6 +134,7 @@ struct Options {
     bool print = false;
     QString printer; // empty: the default printer
     bool history = false;
+    bool newHistory = false;
     SheetOptions sheets;
 };
 
@@ -145,6 +153,8 @@ QString parseArguments(const QStringList& args, Options& options) {
             options.print = true;
         } else if (arg == QLatin1String("--history")) {
             options.history = true;
+        } else if (arg == QLatin1String("--new-history")) {
+            options.newHistory = true;
         } else if (arg == QLatin1String("--vector")) {
             options.sheets.mode = SheetMode::Vector;
         } else if (arg == QLatin1String("--cut-lines")) {
@@ -182,9 +192,11 @@ QString parseArguments(const QStringList& args, Options& options) {
             return QStringLiteral("unknown option '%1'").arg(arg);
         }
     }
-    if (options.history) {
-        if (!options.paths.isEmpty() || options.print || options.outputDirGiven || options.batchSize)
-            return QStringLiteral("--history takes no PATH and no other option");
+    if (options.history || options.newHistory) {
+        if (!options.paths.isEmpty() || options.print || options.outputDirGiven || options.batchSize ||
+            (options.history && options.newHistory))
+            return options.history ? QStringLiteral("--history takes no PATH and no other option")
+                                   : QStringLiteral("--new-history takes no PATH and no other option");
         return {};
     }
     if (!options.help && options.paths.isEmpty())
@@ -212,6 +224,19 @@ QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* o
     return files;
 }
 
+// Whether the history's file is damaged, which only --new-history mends.
+bool historyIsDamaged(HistoryStore& store) {
+    try {
+        blockingWait(store.checkIntegrity());
+    } catch (const HistoryError& e) {
+        return e.isDamaged();
+    } catch (...) {
+    }
+    return false;
+}
+
+const char damagedHint[] = "打印历史文件已损坏: 运行 tessavo-impose --new-history 可把它改名保留并新建一个";
+
 std::chrono::milliseconds batchPause() {
     bool ok = false;
     const qint64 ms = qEnvironmentVariable("TESSAVO_TEST_BATCH_PAUSE_MS").toLongLong(&ok);
@@ -236,11 +261,33 @@ int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QStr
         const ChangedFileRecheck recheck(files, &store, log);
         const PrintRun::Result result = blockingWait(
             run.run(files, batchSize, engine, output, log, nullptr, sheets, &history, recheck.check()));
+        if (history.isBroken() && historyIsDamaged(store))
+            logLine(QString::fromUtf8(damagedHint));
         // A batch whose end is unknown may not have printed: not a success.
         return result.failed.isEmpty() && result.unknown.isEmpty() ? 0 : 3;
     } catch (...) {
         return 1;
     }
+}
+
+// Renames a damaged history and starts a new one; exit status 1 when the history is not damaged or
+// cannot be renamed.
+int startNewHistory() {
+    HistoryStore store(HistoryStore::defaultPath());
+    if (!historyIsDamaged(store)) {
+        writeConsoleLine(stderr, QStringLiteral("tessavo-impose: the print history is not damaged; nothing "
+                                                "was changed"));
+        return 1;
+    }
+    try {
+        const QString aside = blockingWait(store.moveAside());
+        blockingWait(store.open());
+        writeConsoleLine(stderr, QStringLiteral("已新建打印历史，损坏的旧文件保留为 ") + visibleText(aside));
+    } catch (...) {
+        writeConsoleLine(stderr, visibleText(errorText(std::current_exception())));
+        return 1;
+    }
+    return 0;
 }
 
 // The whole history on standard output, newest first; exit status 1 when it cannot be read.
@@ -249,9 +296,12 @@ int printHistory() {
         HistoryStore store(HistoryStore::defaultPath());
         const QList<InvoiceRecord> records = blockingWait(store.invoices(InvoiceQuery{}));
         for (const InvoiceRecord& record : records)
-            writeConsoleLine(stdout, HistoryExport::textLine(record));
+            writeConsoleLine(stdout, visibleText(HistoryExport::textLine(record)));
     } catch (...) {
-        writeConsoleLine(stderr, errorText(std::current_exception()));
+        writeConsoleLine(stderr, visibleText(errorText(std::current_exception())));
+        HistoryStore store(HistoryStore::defaultPath());
+        if (historyIsDamaged(store))
+            writeConsoleLine(stderr, QString::fromUtf8(damagedHint));
         return 1;
     }
     return 0;
@@ -290,22 +340,31 @@ int main(int argc, char** argv) {
         return usageError(problem);
     if (options.history)
         return printHistory();
+    if (options.newHistory)
+        return startNewHistory();
 
     if (!checkPaths(options.paths))
         return 1;
 
-    try {
-        qint64 batchSize = 0;
-        if (options.batchSize) {
-            batchSize = *options.batchSize;
-        } else {
-            // The loader reports where it found config.yaml; that goes with the log, not with the paths.
+    qint64 batchSize = 0;
+    if (options.batchSize) {
+        batchSize = *options.batchSize;
+    } else {
+        // The loader reports where it found config.yaml; that goes with the log, not with the paths.
+        // Its errors are lines of its own making, their excerpts already shown safely.
+        try {
             ConfigService::Sources sources;
             sources.console = [](const QString& line) { writeConsoleLine(stderr, line); };
             ConfigService config(sources);
             blockingWait(config.init());
             batchSize = config.batchPageLimit;
+        } catch (...) {
+            writeConsoleLine(stderr, errorText(std::current_exception()));
+            return 1;
         }
+    }
+
+    try {
 
         // Every PDF is opened by these worker processes, one per core, and never by this one.
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
@@ -330,7 +389,8 @@ int main(int argc, char** argv) {
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
     } catch (...) {
-        writeConsoleLine(stderr, errorText(std::current_exception()));
+        // A file's path is part of most errors here.
+        writeConsoleLine(stderr, visibleText(errorText(std::current_exception())));
         return 1;
     }
     return 0;

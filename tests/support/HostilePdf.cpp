@@ -178,6 +178,19 @@ QByteArray pageTreeWithoutArray() {
     });
 }
 
+QByteArray repeatedPagePdf(int references) {
+    QByteArray kids;
+    kids.reserve(references * 7);
+    for (int i = 0; i < references; ++i)
+        kids += "3 0 R ";
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(references) + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << >> >>",
+        stream("", "1 0 0 rg 0 0 40 40 re f"),
+    });
+}
+
 void writeSparsePdf(const QString& path, qint64 size) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.7\n") != 9 || !file.resize(size))

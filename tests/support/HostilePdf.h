@@ -29,6 +29,10 @@ QByteArray inflatingContentPdf(qint64 inflatedBytes);
 // the page, qpdf finds no page at all.
 QByteArray pageTreeWithoutArray();
 
+// One A4-like (600 x 800 pt) page that the page tree names `references` times: a few bytes a page,
+// however many pages the file claims.
+QByteArray repeatedPagePdf(int references);
+
 // A file of `size` bytes that starts like a PDF and is all holes after that: sparse, so it takes no
 // room on disk, but a reader that reads it reads all of it.
 void writeSparsePdf(const QString& path, qint64 size);

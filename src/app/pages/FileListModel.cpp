@@ -1,6 +1,7 @@
 #include "pages/FileListModel.h"
 
 #include "home/HomePageState.h"
+#include "log/VisibleText.h"
 
 namespace tessavo {
 
@@ -90,7 +91,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return file->displayName();
+        return visibleText(file->displayName());
     case Qt::ToolTipRole: {
         QString tip = file->path() + QLatin1Char('\n') + _checks.value(file.get()).description();
         // A narrow row may show only this; the tooltip has both.

@@ -2,6 +2,9 @@
 
 #include "async/Tasks.h"
 #include "config/PreferencesService.h"
+#include "engine/PageLimits.h"
+#include "history/HistoryStore.h"
+#include "log/VisibleText.h"
 #include "pages/FileListPane.h"
 #include "pages/LogPanel.h"
 #include "pages/PreviewPane.h"
@@ -28,7 +31,11 @@ namespace {
 // and the rows show every name.
 QString shortList(const QStringList& names) {
     constexpr qsizetype shown = 8;
-    QString list = names.mid(0, shown).join(QLatin1Char('\n'));
+    // One name a line: a line break inside a name must not pass for a line of its own.
+    QStringList visible;
+    for (const QString& name : names.mid(0, shown))
+        visible.append(visibleText(name));
+    QString list = visible.join(QLatin1Char('\n'));
     if (names.size() > shown)
         list += QStringLiteral("\n……另有 %1 个").arg(names.size() - shown);
     return list;
@@ -41,6 +48,8 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     , _askPrinterProblem([this](const QString& problem) { return askPrinterProblem(this, problem); })
     , _askPrintedBefore([this](const QStringList& files) { return askPrintedBefore(this, files); })
     , _askUnreadable([this](const QStringList& names) { return askUnreadable(this, names); })
+    , _askManySheets([this](qsizetype sheets) { return askManySheets(this, sheets); })
+    , _askDamagedHistory([this](const QString& path) { return askDamagedHistory(this, path); })
     , _prefs(prefs)
     , _printService(facilities.printService)
     , _state(std::make_unique<HomePageState>(facilities)) {
@@ -161,6 +170,17 @@ QCoro::Task<> HomePage::startChecked(HomePage* page) {
     co_await page->_state->refreshPrintedBefore();
     if (!guard)
         co_return;
+    if (co_await page->_state->historyIsDamaged()) {
+        if (!guard)
+            co_return;
+        const DamagedHistoryAnswer answer = page->_askDamagedHistory(page->_state->history()->path());
+        if (!guard || answer == DamagedHistoryAnswer::Cancel)
+            co_return;
+        if (answer == DamagedHistoryAnswer::StartNew)
+            co_await page->_state->startNewHistory();
+        if (!guard)
+            co_return;
+    }
     const QList<QueuedFilePtr> printed = page->_state->printedBeforeFiles();
     if (!printed.isEmpty()) {
         QStringList named;
@@ -172,6 +192,10 @@ QCoro::Task<> HomePage::startChecked(HomePage* page) {
             co_return;
         if (answer == PrintedBeforeAnswer::Skip)
             page->_state->_skipPrintedBefore();
+    }
+    if (const qsizetype sheets = page->_state->plan().sheets; sheets > PageLimits::askAboveSheets) {
+        if (page->_askManySheets(sheets) != ManySheetsAnswer::Start || !guard)
+            co_return;
     }
     const QString problem = co_await page->_state->printerProblem();
     if (!guard)
@@ -242,6 +266,37 @@ HomePage::UnreadableAnswer HomePage::askUnreadable(QWidget* parent, const QStrin
     box.setDefaultButton(remove);
     box.exec();
     return box.clickedButton() == remove ? UnreadableAnswer::RemoveAndStart : UnreadableAnswer::Cancel;
+}
+
+HomePage::DamagedHistoryAnswer HomePage::askDamagedHistory(QWidget* parent, const QString& path) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("打印历史已损坏"),
+                    QStringLiteral("打印历史文件已损坏，无法记录这次打印:\n%1\n\n"
+                                   "可以把它改名保留，新建一个打印历史；也可以不记录继续打印。")
+                        .arg(visibleText(path)),
+                    QMessageBox::NoButton, parent);
+    QPushButton* fresh = box.addButton(QStringLiteral("新建打印历史"), QMessageBox::AcceptRole);
+    QPushButton* unrecorded = box.addButton(QStringLiteral("不记录，继续打印"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(fresh);
+    box.exec();
+    if (box.clickedButton() == fresh)
+        return DamagedHistoryAnswer::StartNew;
+    return box.clickedButton() == unrecorded ? DamagedHistoryAnswer::PrintUnrecorded
+                                             : DamagedHistoryAnswer::Cancel;
+}
+
+HomePage::ManySheetsAnswer HomePage::askManySheets(QWidget* parent, qsizetype sheets) {
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("纸张很多"),
+        QStringLiteral("这次的批次共有 %1 张 A4 纸。多页文件逐页打印时，一个小文件也可能有很多页。\n\n"
+                       "确定开始吗？")
+            .arg(sheets),
+        QMessageBox::NoButton, parent);
+    QPushButton* start = box.addButton(QStringLiteral("开始打印"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == start ? ManySheetsAnswer::Start : ManySheetsAnswer::Cancel;
 }
 
 void HomePage::_showSettingsDialog() {

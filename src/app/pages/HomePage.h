@@ -58,6 +58,22 @@ public:
     // content was printed before: true prints it.
     static bool askChangedPrinted(QWidget* parent, const QString& name, const QDateTime& printedAt);
 
+    // The question before a run that would print more sheets than PageLimits::askAboveSheets: a file
+    // placed page by page may give far more paper than its size suggests.
+    enum class ManySheetsAnswer { Start, Cancel };
+    static ManySheetsAnswer askManySheets(QWidget* parent, qsizetype sheets);
+    void setManySheetsQuestion(std::function<ManySheetsAnswer(qsizetype)> ask) {
+        _askManySheets = std::move(ask);
+    }
+
+    // The question before a run when the print history's file is damaged: every run would print
+    // unrecorded until it is replaced.
+    enum class DamagedHistoryAnswer { StartNew, PrintUnrecorded, Cancel };
+    static DamagedHistoryAnswer askDamagedHistory(QWidget* parent, const QString& path);
+    void setDamagedHistoryQuestion(std::function<DamagedHistoryAnswer(const QString&)> ask) {
+        _askDamagedHistory = std::move(ask);
+    }
+
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }
     IconButton* logToggle() const { return _logToggle; }
@@ -96,6 +112,8 @@ private:
     std::function<PrinterProblemAnswer(const QString&)> _askPrinterProblem;
     std::function<PrintedBeforeAnswer(const QStringList&)> _askPrintedBefore;
     std::function<UnreadableAnswer(const QStringList&)> _askUnreadable;
+    std::function<ManySheetsAnswer(qsizetype)> _askManySheets;
+    std::function<DamagedHistoryAnswer(const QString&)> _askDamagedHistory;
     PreferencesService& _prefs;
     std::shared_ptr<PrintService> _printService; // lists the printers in the settings dialog
     std::unique_ptr<HomePageState> _state;

@@ -1,6 +1,7 @@
 #include "pages/PreviewPane.h"
 
 #include "home/HomePageState.h"
+#include "log/VisibleText.h"
 #include "pages/PdfPageView.h"
 #include "ui/ColorScheme.h"
 #include "ui/ElidedLabel.h"
@@ -115,7 +116,7 @@ void PreviewPane::sync() {
         setCurrentWidget(_placeholder);
         return;
     }
-    _name->setText(selected->displayName());
+    _name->setText(visibleText(selected->displayName()));
     if (!_viewer || _key != selected->path()) {
         delete _viewer;
         _key = selected->path();

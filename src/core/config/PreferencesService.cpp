@@ -1,8 +1,12 @@
 #include "config/PreferencesService.h"
 
-#include "errors/AppError.h"
+#include "errors/PreferenceStoreError.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace tessavo {
 
@@ -19,19 +23,35 @@ const QString rasterValue = QStringLiteral("raster");
 const QString eachPageValue = QStringLiteral("each_page");
 const QString skipValue = QStringLiteral("skip");
 
-class PreferenceStoreError : public AppErrorBase<PreferenceStoreError> {
-public:
-    PreferenceStoreError(QString path, QString reason)
-        : _path(std::move(path))
-        , _reason(std::move(reason)) {}
-    QString text() const override {
-        return QStringLiteral("PreferenceStoreException: %1, path = '%2'").arg(_reason, _path);
-    }
+// Far beyond what these few keys ever take, and small enough that reading it costs nothing.
+constexpr qint64 maxStoreBytes = 64 * 1024;
+// A printer's name is a queue name or a few words; anything longer is not one.
+constexpr qsizetype maxPrinterNameLength = 1024;
 
-private:
-    QString _path;
-    QString _reason;
-};
+// Only what this version writes counts: a value it did not write ("maybe", a byte array, a list) reads
+// as the default rather than as whatever Qt's conversion makes of it.
+bool savedFlag(const QSettings& prefs, const QString& key) {
+    const QVariant value = prefs.value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("true");
+}
+
+QString savedWord(const QSettings& prefs, const QString& key) {
+    const QVariant value = prefs.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+// Where the store of the user's preferences is a file of ours to check first: Windows keeps them in the
+// registry and macOS in its preferences system. Elsewhere Qt's native format is this INI file.
+QString userStoreFile() {
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    return {};
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Tessavo/Tessavo.conf");
+#endif
+}
 
 } // namespace
 
@@ -45,11 +65,24 @@ PreferencesService& PreferencesService::_instance() {
     return instance;
 }
 
+QString PreferencesService::storeFile() const {
+    return _storePath.isEmpty() ? userStoreFile() : _storePath;
+}
+
 QCoro::Task<> PreferencesService::init() {
-    auto prefs = _storePath.isEmpty()
-                     ? std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Tessavo"),
-                                                   QStringLiteral("Tessavo"))
-                     : std::make_unique<QSettings>(_storePath, QSettings::IniFormat);
+    const QString file = storeFile();
+    // Checked before QSettings opens it: it would wait for ever on a FIFO, and read a file of any size
+    // whole into memory.
+    if (!file.isEmpty()) {
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile())
+            throw PreferenceStoreError(file, QStringLiteral("The preference store is not a regular file"));
+        if (info.exists() && info.size() > maxStoreBytes)
+            throw PreferenceStoreError(file, QStringLiteral("The preference store is too large"));
+    }
+    auto prefs = file.isEmpty() ? std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Tessavo"),
+                                                              QStringLiteral("Tessavo"))
+                                : std::make_unique<QSettings>(file, QSettings::IniFormat);
     // QSettings reads lazily; touching the keys loads the file now so that a broken store fails here.
     (void)prefs->allKeys();
     switch (prefs->status()) {
@@ -64,8 +97,22 @@ QCoro::Task<> PreferencesService::init() {
     co_return;
 }
 
+QString PreferencesService::moveStoreAside() {
+    _prefs.reset();
+    const QString file = storeFile();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return {};
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = file + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = file + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(file, aside))
+        throw PreferenceStoreError(file, QStringLiteral("Cannot move the preference store aside"));
+    return aside;
+}
+
 bool PreferencesService::enablePreviewMode() const {
-    return _prefs->value(previewKey, false).toBool();
+    return savedFlag(*_prefs, previewKey);
 }
 
 void PreferencesService::setEnablePreviewMode(bool enabled) {
@@ -74,7 +121,8 @@ void PreferencesService::setEnablePreviewMode(bool enabled) {
 }
 
 QString PreferencesService::printerName() const {
-    return _prefs->value(printerKey).toString();
+    const QString name = savedWord(*_prefs, printerKey);
+    return name.size() <= maxPrinterNameLength ? name : QString();
 }
 
 void PreferencesService::setPrinterName(const QString& name) {
@@ -86,11 +134,11 @@ void PreferencesService::setPrinterName(const QString& name) {
 
 SheetOptions PreferencesService::sheetOptions() const {
     SheetOptions options;
-    if (_prefs->value(sheetModeKey).toString() == vectorValue)
+    if (savedWord(*_prefs, sheetModeKey) == vectorValue)
         options.mode = SheetMode::Vector;
-    options.cutLines = _prefs->value(cutLinesKey, false).toBool();
-    options.turnPages = _prefs->value(turnPagesKey, false).toBool();
-    if (_prefs->value(multiPageKey).toString() == eachPageValue)
+    options.cutLines = savedFlag(*_prefs, cutLinesKey);
+    options.turnPages = savedFlag(*_prefs, turnPagesKey);
+    if (savedWord(*_prefs, multiPageKey) == eachPageValue)
         options.multiPage = MultiPageMode::EachPageAnInvoice;
     return options;
 }

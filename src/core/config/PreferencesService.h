@@ -24,8 +24,14 @@ public:
     static PreferencesService& _instance();
 
     // Loads every saved value into memory. Fails with a PreferenceStoreError when the store cannot be
-    // read or parsed.
+    // read or parsed, is not a regular file (a FIFO would block the read for ever) or is far too large.
     QCoro::Task<> init();
+
+    // After a failed init(): renames the store's file to "<name>.damaged-<yyyyMMdd-HHmmss>", kept for
+    // whoever wants to look at it, so that the next init() starts from the defaults. Returns the new
+    // name; empty when there was no file (the registry on Windows). A PreferenceStoreError when the file
+    // cannot be renamed.
+    QString moveStoreAside();
 
     // False when nothing is saved. Reads memory only.
     bool enablePreviewMode() const;
@@ -44,6 +50,9 @@ public:
     void setSheetOptions(const SheetOptions& options);
 
 private:
+    // The store's file where it is one; empty on Windows and macOS for the user's store.
+    QString storeFile() const;
+
     QString _storePath;
     std::unique_ptr<QSettings> _prefs;
 };

@@ -1,6 +1,7 @@
 #include "config/YamlDocument.h"
 
 #include "config/YamlErrors.h"
+#include "log/VisibleText.h"
 
 #include <yaml.h>
 
@@ -121,9 +122,15 @@ QString excerpt(QStringView text, const Place& place, qsizetype spanLength) {
         col = col - from + prefix.size();
         source += QStringLiteral("...");
     }
-    const qsizetype span = std::clamp<qsizetype>(spanLength, 1, std::max<qsizetype>(1, source.size() - col));
+    qsizetype span = std::clamp<qsizetype>(spanLength, 1, std::max<qsizetype>(1, source.size() - col));
+    // Control characters are shown, never passed to the screen or terminal; the caret follows what is
+    // shown.
+    const QString before = visibleText(QStringView(source).first(col));
+    span = visibleText(QStringView(source).sliced(col, span)).size();
+    source = visibleText(source);
+    col = before.size();
     // Tabs keep their place in the marker line so that the caret lines up.
-    QString pad = source.left(col);
+    QString pad = before;
     for (QChar& c : pad)
         if (c != QLatin1Char('\t'))
             c = QLatin1Char(' ');
@@ -141,7 +148,7 @@ QString excerpt(QStringView text, const Place& place, qsizetype spanLength) {
 
 QString shortValue(const QString& s) {
     constexpr qsizetype limit = 40;
-    return s.size() > limit ? s.left(limit) + QStringLiteral("...") : s;
+    return visibleText(s.size() > limit ? s.left(limit) + QStringLiteral("...") : s);
 }
 
 QString fromYaml(const yaml_char_t* text) {

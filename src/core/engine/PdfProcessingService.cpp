@@ -2,7 +2,9 @@
 
 #include "engine/BatchDocument.h"
 #include "engine/InvoicePages.h"
+#include "engine/PageLimits.h"
 #include "errors/MessageError.h"
+#include "errors/PageLimitError.h"
 #include "errors/PdfError.h"
 #include "invoices/InvoiceNumber.h"
 #include "workers/PdfWorkerPool.h"
@@ -170,6 +172,7 @@ private:
     qsizetype _aheadIndex = 0;
     std::deque<LookaheadPtr> _pagesAhead; // for the pages from _pagesAheadIndex on of the file the run is at
     qint64 _pagesAheadIndex = 0;
+    qint64 _placedPages = 0; // counted against PageLimits::perRun as each file is reached
 };
 
 BatchRun::~BatchRun() {
@@ -268,6 +271,11 @@ QCoro::Task<> BatchRun::_process() {
                  QString::number(info.pageCount()) + QStringLiteral(", 非发票文件)"));
             continue;
         }
+        if (pages > PageLimits::perFile)
+            throw PageLimitError(PageLimitError::Scope::File, name, pages, PageLimits::perFile);
+        _placedPages += pages;
+        if (_placedPages > PageLimits::perRun)
+            throw PageLimitError(PageLimitError::Scope::Run, name, _placedPages, PageLimits::perRun);
         if (!co_await _identify(lookahead, &measured))
             continue;
         lookahead->name = invoicePageName(name, 0, info.pageCount());

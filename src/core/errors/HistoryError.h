@@ -9,12 +9,16 @@ namespace tessavo {
 // The text says what failed, names the database file and gives the database's own message.
 class HistoryError : public AppErrorBase<HistoryError> {
 public:
-    HistoryError(QString description, QString path, QString cause = {})
+    // `damaged`: the database found its file malformed (or not a database at all); only moving the file
+    // aside and starting a new one lets the history work again.
+    HistoryError(QString description, QString path, QString cause = {}, bool damaged = false)
         : _description(std::move(description))
         , _path(std::move(path))
-        , _cause(std::move(cause)) {}
+        , _cause(std::move(cause))
+        , _damaged(damaged) {}
 
     const QString& path() const { return _path; }
+    bool isDamaged() const { return _damaged; }
     QString text() const override {
         QString t = QStringLiteral("HistoryException: %1, path = '%2'").arg(_description, _path);
         if (!_cause.isEmpty())
@@ -26,6 +30,7 @@ private:
     QString _description;
     QString _path;
     QString _cause;
+    bool _damaged = false;
 };
 
 } // namespace tessavo

@@ -63,6 +63,17 @@ QString causeOf(const QSqlError& error) {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+// SQLITE_CORRUPT and SQLITE_NOTADB, whatever extended code carries them.
+bool isDamage(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
+HistoryError sqlFailure(const QString& what, const QString& path, const QSqlError& error) {
+    return HistoryError(what, path, causeOf(error), isDamage(error));
+}
+
 // Qt SQL binds a null QString as NULL; the text columns hold "" for "none".
 QString text(const QString& value) {
     return value.isNull() ? QStringLiteral("") : value;
@@ -78,11 +89,11 @@ QSqlQuery run(const QString& connectionName, const QString& path, const QString&
     QSqlQuery query(connection(connectionName));
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw HistoryError(what, path, causeOf(query.lastError()));
+        throw sqlFailure(what, path, query.lastError());
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw HistoryError(what, path, causeOf(query.lastError()));
+        throw sqlFailure(what, path, query.lastError());
     return query;
 }
 
@@ -198,7 +209,7 @@ HistoryDatabase::HistoryDatabase(QString path, std::chrono::milliseconds busyTim
             db.setDatabaseName(_path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
             if (!db.open())
-                throw HistoryError(opening, _path, causeOf(db.lastError()));
+                throw sqlFailure(opening, _path, db.lastError());
         }
 
         // Looked at before anything is written: a file that is not ours stays as it was.
@@ -266,7 +277,7 @@ void HistoryDatabase::recordBatch(const BatchRecord& batch) {
     if (!insert.prepare(QStringLiteral("INSERT INTO invoices (run_id, recorded_at_ms, outcome, printer, "
                                        "batch_name, file_path, sha256, page_width, page_height, "
                                        "invoice_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        throw HistoryError(what, _path, causeOf(insert.lastError()));
+        throw sqlFailure(what, _path, insert.lastError());
     const qint64 recordedAt = batch.recordedAt.toMSecsSinceEpoch();
     for (const InvoiceFile& invoice : batch.invoices) {
         insert.addBindValue(batch.runId);
@@ -280,10 +291,18 @@ void HistoryDatabase::recordBatch(const BatchRecord& batch) {
         insert.addBindValue(invoice.pageSizePoints.height());
         insert.addBindValue(text(invoice.invoiceNumber));
         if (!insert.exec())
-            throw HistoryError(what, _path, causeOf(insert.lastError()));
+            throw sqlFailure(what, _path, insert.lastError());
     }
     insert.finish();
     transaction.commit();
+}
+
+void HistoryDatabase::checkIntegrity() {
+    const QString checking = QStringLiteral("Cannot check the print history");
+    QSqlQuery query = run(_connectionName, _path, checking, QStringLiteral("PRAGMA quick_check"));
+    const QString result = query.next() ? query.value(0).toString() : QString();
+    if (result != QLatin1String("ok"))
+        throw HistoryError(QStringLiteral("The print history is damaged"), _path, result, true);
 }
 
 QList<RunRecord> HistoryDatabase::runs(qsizetype limit) {

@@ -39,6 +39,9 @@ public:
     // All the batch's invoices or none. A batch without invoices records nothing.
     void recordBatch(const BatchRecord& batch);
 
+    // SQLite's quick check of the whole file: a damaged file fails with a HistoryError that says so.
+    void checkIntegrity();
+
     // Newest first; a negative limit lists all.
     QList<RunRecord> runs(qsizetype limit);
     QList<InvoiceRecord> invoices(const InvoiceQuery& query);

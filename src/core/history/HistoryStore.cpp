@@ -1,9 +1,13 @@
 #include "history/HistoryStore.h"
 
 #include "errors/FileSystemError.h"
+#include "errors/HistoryError.h"
 #include "history/HistoryDatabase.h"
 #include "history/HistoryExport.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -72,6 +76,36 @@ auto HistoryStore::onStoreThread(Work work) {
 
 QFuture<void> HistoryStore::open() {
     return onStoreThread([](HistoryDatabase&) {});
+}
+
+QFuture<void> HistoryStore::checkIntegrity() {
+    return onStoreThread([](HistoryDatabase& db) { db.checkIntegrity(); });
+}
+
+QFuture<QString> HistoryStore::moveAside() {
+    const auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    _thread.start([this, promise] {
+        _database.reset();
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = _path + QStringLiteral(".damaged-") + stamp;
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = _path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+        if (!QFile::rename(_path, aside)) {
+            promise->setException(std::make_exception_ptr(
+                HistoryError(QStringLiteral("Cannot move the damaged print history aside"), _path)));
+        } else {
+            // The journal goes with the file it belongs to; SQLite finds it by that name.
+            for (const QLatin1StringView suffix : {QLatin1StringView("-wal"), QLatin1StringView("-shm")}) {
+                if (QFileInfo::exists(_path + suffix))
+                    QFile::rename(_path + suffix, aside + suffix);
+            }
+            promise->addResult(aside);
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 QFuture<qint64> HistoryStore::beginRun(const RunStart& start) {

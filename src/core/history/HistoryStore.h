@@ -41,6 +41,14 @@ public:
     // Creates the file or brings its schema up to date, so that a problem shows before the first run.
     QFuture<void> open();
 
+    // Opens the file and checks all of it; a damaged file fails with a HistoryError whose isDamaged() is
+    // true.
+    QFuture<void> checkIntegrity();
+    // Closes the file and renames it, with its journal, to "history.sqlite.damaged-<yyyyMMdd-HHmmss>",
+    // kept for whoever wants to look at it; the next call starts a new history. Returns the new name;
+    // a file that cannot be renamed is a HistoryError.
+    QFuture<QString> moveAside();
+
     // The new run's id, for its batches.
     QFuture<qint64> beginRun(const RunStart& start);
     // One transaction: a crash or a kill loses at most the batch being recorded, never part of one.

@@ -2,6 +2,7 @@
 
 #include "async/Tasks.h"
 #include "errors/AppError.h"
+#include "errors/HistoryError.h"
 #include "history/HistoryStore.h"
 #include "history/RunHistory.h"
 #include "intake/FileIntake.h"
@@ -230,6 +231,44 @@ QCoro::Task<> HomePageState::refreshPrintedBefore() {
         _reportHistoryProblem(errorText(failure));
     else
         emit changed();
+}
+
+QCoro::Task<bool> HomePageState::historyIsDamaged() {
+    if (!_facilities.history || _historyProblem.isEmpty())
+        co_return false;
+    const std::shared_ptr<HistoryStore> store = _facilities.history;
+    try {
+        co_await store->checkIntegrity();
+    } catch (const HistoryError& e) {
+        co_return e.isDamaged();
+    } catch (...) {
+    }
+    co_return false;
+}
+
+QCoro::Task<> HomePageState::startNewHistory() {
+    if (!_facilities.history)
+        co_return;
+    QPointer<HomePageState> guard(this);
+    const std::shared_ptr<HistoryStore> store = _facilities.history;
+    std::exception_ptr failure;
+    QString aside;
+    try {
+        aside = co_await store->moveAside();
+        co_await store->open();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        _historyProblem.clear(); // the new failure is logged even if it repeats the old one's words
+        _reportHistoryProblem(errorText(failure));
+        co_return;
+    }
+    _historyProblem.clear();
+    _addLog(QStringLiteral("已新建打印历史，损坏的旧文件保留为 ") + aside);
+    emit changed();
 }
 
 qsizetype HomePageState::_skipPrintedBefore() {

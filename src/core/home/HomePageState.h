@@ -116,6 +116,11 @@ public:
     // What went wrong with the print history, in its error's words, since the last time it worked;
     // empty while it works.
     const QString& historyProblem() const { return _historyProblem; }
+    // Whether the history's problem is a damaged file, which only a new file mends (SQLite's check of
+    // the whole file); false without a problem.
+    QCoro::Task<bool> historyIsDamaged();
+    // Moves the damaged history aside (kept under a new name, which the log gives) and starts a new one.
+    QCoro::Task<> startNewHistory();
     bool isDragging() const { return _isDragging; }
     bool showLog() const { return _showLog; }
     qint64 _maxFileLimit() const;

@@ -1,7 +1,9 @@
 #include "intake/FileCheck.h"
 
+#include "engine/PageLimits.h"
 #include "engine/PdfPageSizeInfo.h"
 #include "engine/RenderSize.h"
+#include "errors/PageLimitError.h"
 #include "errors/PdfError.h"
 
 #include <array>
@@ -35,6 +37,11 @@ FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path,
     if (pages > 1 && options.multiPage == MultiPageMode::Skip) {
         check.verdict = Verdict::MultiPage;
         return check;
+    }
+    if (pages > PageLimits::perFile) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        return unreadable(
+            PageLimitError(PageLimitError::Scope::File, name, pages, PageLimits::perFile).text());
     }
     if (options.mode == SheetMode::Vector && !measurement.vectorError.isEmpty())
         return unreadable(measurement.vectorError);
@@ -98,22 +105,23 @@ QString FileCheck::description() const {
 
 QString unreadableReason(const QString& errorText) {
     // The causes the workers and their pool give, by a phrase that only that cause uses.
-    static const std::array<std::pair<QLatin1StringView, const char16_t*>, 15> causes{{
-        {QLatin1StringView("password-protected"), u"文件有密码保护"},
-        {QLatin1StringView("encrypted"), u"文件已加密"},
-        {QLatin1StringView("not a PDF file"), u"不是 PDF 文件，或文件已损坏"},
-        {QLatin1StringView("cannot open the file"), u"文件不存在或无法打开"},
-        {QLatin1StringView("could not be read completely"), u"文件不完整"},
-        {QLatin1StringView("the file is larger than"), u"文件过大"},
-        {QLatin1StringView("took longer than"), u"处理超时，文件可能有问题"},
-        {QLatin1StringView("of memory"), u"处理时占用内存过多，文件可能有问题"},
-        {QLatin1StringView("has no pages"), u"文件没有页面"},
-        {QLatin1StringView("too large to render"), u"页面过大，无法渲染"},
-        {QLatin1StringView("stopped unexpectedly"), u"PDF 引擎处理此文件时意外退出"},
-        {QLatin1StringView("not a regular file"), u"不是普通文件（可能是管道或设备）"},
-        {QLatin1StringView("draws itself"), u"页面中的图形引用自身，文件可能有害"},
-        {QLatin1StringView("nest more than"), u"页面中的图形嵌套过深，文件可能有害"},
-        {QLatin1StringView("inflates to more than"), u"页面数据解压后过大，文件可能有害"},
+    static const std::array<std::pair<QStringView, const char16_t*>, 16> causes{{
+        {QStringView(u"password-protected"), u"文件有密码保护"},
+        {QStringView(u"encrypted"), u"文件已加密"},
+        {QStringView(u"not a PDF file"), u"不是 PDF 文件，或文件已损坏"},
+        {QStringView(u"cannot open the file"), u"文件不存在或无法打开"},
+        {QStringView(u"could not be read completely"), u"文件不完整"},
+        {QStringView(u"the file is larger than"), u"文件过大"},
+        {QStringView(u"took longer than"), u"处理超时，文件可能有问题"},
+        {QStringView(u"of memory"), u"处理时占用内存过多，文件可能有问题"},
+        {QStringView(u"has no pages"), u"文件没有页面"},
+        {QStringView(u"too large to render"), u"页面过大，无法渲染"},
+        {QStringView(u"stopped unexpectedly"), u"PDF 引擎处理此文件时意外退出"},
+        {QStringView(u"页数超出上限"), u"页数过多"},
+        {QStringView(u"not a regular file"), u"不是普通文件（可能是管道或设备）"},
+        {QStringView(u"draws itself"), u"页面中的图形引用自身，文件可能有害"},
+        {QStringView(u"nest more than"), u"页面中的图形嵌套过深，文件可能有害"},
+        {QStringView(u"inflates to more than"), u"页面数据解压后过大，文件可能有害"},
     }};
     for (const auto& [phrase, reason] : causes) {
         if (errorText.contains(phrase))

@@ -105,11 +105,8 @@ QCoro::Task<> FileIntake::offer(const QString& path, Counts& counts) {
             co_return;
         }
         // Against the list as it is now: a file removed meanwhile is no longer repeated.
-        QList<ListedInvoice> listed;
-        listed.reserve(_files.size());
-        for (const QueuedFilePtr& file : std::as_const(_files))
-            listed.append({file->displayName(), file->identity()});
-        if (const std::optional<Duplicate> duplicate = DuplicateCheck::find(listed, identity)) {
+        syncListed();
+        if (const std::optional<Duplicate> duplicate = _listed.find(identity)) {
             if (_log)
                 _log(DuplicateCheck::line(QueuedFile(path).displayName(), *duplicate));
             ++counts.duplicates;
@@ -119,6 +116,23 @@ QCoro::Task<> FileIntake::offer(const QString& path, Counts& counts) {
     _files.append(makeQueuedFile(path, identity));
     _known.insert(keyOf(path));
     ++counts.added;
+    if (_rules.identifyWith && _listedSize == _files.size() - 1) {
+        _listed.add(_files.last()->displayName(), identity);
+        _listedSize = _files.size();
+        _listedLast = _files.last();
+    }
+}
+
+void FileIntake::syncListed() {
+    // The list only grows at its end while nothing else touches it: the same size and the same last
+    // entry mean the same entries.
+    if (_listedSize == _files.size() && (_files.isEmpty() || _files.last() == _listedLast))
+        return;
+    _listed.clear();
+    for (const QueuedFilePtr& file : std::as_const(_files))
+        _listed.add(file->displayName(), file->identity());
+    _listedSize = _files.size();
+    _listedLast = _files.isEmpty() ? nullptr : _files.last();
 }
 
 QCoro::Task<FileIntake::Counts> FileIntake::take(const QStringList& paths) {

@@ -2,6 +2,7 @@
 
 #include "intake/QueuedFile.h"
 #include "invoices/InvoiceIdentity.h"
+#include "invoices/InvoiceIndex.h"
 #include "log/LogLine.h"
 
 #include <QCoro/QCoroTask>
@@ -70,11 +71,17 @@ private:
     // The identity of `path`, read a few planned files ahead of it so that every worker is busy.
     QCoro::Task<InvoiceIdentity> identityOf(const QString& path);
     QCoro::Task<> offer(const QString& path, Counts& counts);
+    // Brings _listed up to date with the caller's list: rebuilt only when the list changed other than by
+    // this intake's own appends, so that each file is compared in constant time.
+    void syncListed();
 
     QList<QueuedFilePtr>& _files;
     Rules _rules;
     LogCallback _log;
     QSet<QString> _known;
+    InvoiceIndex _listed;       // the list's invoices, as of _listedSize and _listedLast
+    qsizetype _listedSize = -1; // -1: never built
+    QueuedFilePtr _listedLast;  // held, so that no new entry can take its address
     QStringList _planned; // identities not yet asked for, in the order they will be needed
     struct Reading {
         QString path;

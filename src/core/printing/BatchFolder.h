@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tessavo {
 
@@ -21,7 +24,8 @@ public:
 
     // Creates the folder if it is missing. Throws FileSystemError when that fails, or when a batch name
     // is taken by anything but a regular file: a link, a folder or a device there is never followed,
-    // replaced or removed.
+    // replaced or removed. Removes the hidden batch files that runs killed before their end left in the
+    // folder; those of a run still going on stay.
     void prepare();
 
     // Whether `path` names one of this folder's batch files (batch_<number>.pdf, however the path is
@@ -40,10 +44,17 @@ public:
 
 private:
     QString batchPath(qsizetype number) const;
+    // Takes this run's token and the lock that shows other runs it is alive.
+    void claimToken();
+    void removeStaleParts() const;
 
     QString _folder;
     QString _canonicalFolder;
     QStringList _written; // hidden files, in batch order, until commit
+    // Names this run's hidden files (".batch_<n>.pdf.<token>.part"); the lock ".batch_run.<token>.lock" is
+    // held while the run lives, and a run that is killed leaves it stale.
+    QString _token;
+    std::unique_ptr<QLockFile> _lock;
 };
 
 } // namespace tessavo

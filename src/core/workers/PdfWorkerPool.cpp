@@ -4,6 +4,7 @@
 #include "workers/PdfWorkerProcess.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -61,6 +62,13 @@ QFuture<PdfWorkerReply> PdfWorkerPool::submit(PdfWorkerRequest request, Priority
     auto promise = std::make_shared<QPromise<PdfWorkerReply>>();
     promise->start();
     QFuture<PdfWorkerReply> future = promise->future();
+    if (!_fileFailures.isEmpty()) {
+        const auto failed = _fileFailures.constFind(fileKey(request));
+        if (failed != _fileFailures.cend()) {
+            _finish(Pending{request, std::move(promise)}, *failed);
+            return future;
+        }
+    }
     (priority == Priority::Interactive ? _interactive : _batch)
         .push_back(Pending{request, std::move(promise)});
     _dispatch();
@@ -112,12 +120,20 @@ void PdfWorkerPool::_dispatch() {
         Pending next;
         if (!worker || !_takeNext(next))
             break;
-        worker->send(next.request, [this, next](const PdfWorkerReply& reply) {
+        worker->send(next.request, [this, next, worker](const PdfWorkerReply& reply) {
+            if (worker->isLostToRequest())
+                _fileFailures.insert(fileKey(next.request), reply);
             _finish(next, reply);
             _dispatch();
         });
     }
     _dispatching = false;
+}
+
+QString PdfWorkerPool::fileKey(const PdfWorkerRequest& request) {
+    const QFileInfo file(QDir(request.directory).absoluteFilePath(request.path));
+    return file.absoluteFilePath() + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n') +
+           QString::number(file.lastModified().toMSecsSinceEpoch());
 }
 
 void PdfWorkerPool::_finish(const Pending& pending, const PdfWorkerReply& reply) {

@@ -5,6 +5,7 @@
 #include "workers/PdfWorkerRequest.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPromise>
@@ -44,6 +45,10 @@ public:
     // file cannot be opened, measured or rendered; the worker overran the time limit, ran out of
     // memory or was lost otherwise) or MessageError ("Failed to render PDF page: <path>"). A request
     // whose future is cancelled before a worker takes it is dropped.
+    //
+    // A file that cost a worker (over a limit, or crashed it) fails every later request at once with
+    // the same error, as long as the file keeps its size and modification time: one hostile file costs
+    // one time limit, not one per intake, check and run.
     QFuture<PdfWorkerReply> submit(PdfWorkerRequest request, Priority priority = Priority::Batch);
 
     // The process ids of the workers that run now, for diagnostics and the benchmark.
@@ -62,6 +67,8 @@ private:
     void _dispatch();
     bool _takeNext(Pending& next);
     void _finish(const Pending& pending, const PdfWorkerReply& reply);
+    // The file a request reads, by its absolute path, size and modification time.
+    static QString fileKey(const PdfWorkerRequest& request);
     PdfWorkerProcess* _idleWorker();
 
     PdfWorkerLimits _limits;
@@ -70,6 +77,7 @@ private:
     std::deque<Pending> _interactive;
     std::deque<Pending> _batch;
     bool _dispatching = false;
+    QHash<QString, PdfWorkerReply> _fileFailures; // by fileKey: the failures that cost a worker
 };
 
 } // namespace tessavo

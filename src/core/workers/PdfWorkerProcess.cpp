@@ -118,6 +118,7 @@ void PdfWorkerProcess::_lose(const QString& cause, PdfError::Kind kind) {
     if (_lost)
         return;
     _lost = true;
+    _lostToRequest = _ready && _done;
     _lostCause = cause;
     _lostKind = kind;
     _timer.stop();

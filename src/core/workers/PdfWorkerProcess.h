@@ -28,6 +28,9 @@ public:
     ~PdfWorkerProcess() override;
 
     bool isLost() const { return _lost; }
+    // Lost while working on a request (over the time or memory limit, crashed): the file's doing, not
+    // a start-up's.
+    bool isLostToRequest() const { return _lostToRequest; }
     bool isBusy() const { return bool(_done); }
     // 0 once the process has ended or before it has started.
     qint64 processId() const { return _process.processId(); }
@@ -54,6 +57,7 @@ private:
     ReplyHandler _done;
     bool _ready = false; // the worker has said it is ready
     bool _lost = false;
+    bool _lostToRequest = false;
     QString _lostCause;
     PdfError::Kind _lostKind = PdfError::Kind::Unreadable;
 };
