@@ -15,9 +15,11 @@ CommandLine CommandLine::parse(const QStringList& args, const QString& workingDi
             onlyPaths = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             line.action = Action::Help;
+            line.problem.clear();
             return line;
         } else if (arg == QLatin1String("--version")) {
             line.action = Action::Version;
+            line.problem.clear();
             return line;
         } else if (line.action == Action::Run) {
             // Keep reading: a later --help still wins, as it does for tessavo-impose.

@@ -62,14 +62,16 @@ bool SingleInstance::handOver(const QStringList& paths, std::chrono::millisecond
 bool SingleInstance::listen() {
     if (!_server) {
         _server = new QLocalServer(this);
-        _server->setSocketOptions(QLocalServer::UserAccessOption);
+        // A name in the runtime folder is the user's alone already, and binding to it fails when it is
+        // taken. Elsewhere Qt restricts the socket to this user, but then it binds in a folder of its own
+        // and renames the socket into place, over any other: only the check below keeps a live window's.
+        if (!QDir::isAbsolutePath(_name))
+            _server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(_server, &QLocalServer::newConnection, this, &SingleInstance::_accept);
     }
-    if (_server->isListening() || _server->listen(_name))
+    if (_server->isListening())
         return true;
-    if (_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Taken: by a live window, or by the socket file of one that was killed, which nobody answers on.
+    // A live window answers; the socket file of one that was killed does not, and is replaced.
     QLocalSocket probe;
     probe.connectToServer(_name);
     if (probe.waitForConnected(1000))

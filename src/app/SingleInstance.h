@@ -29,6 +29,8 @@ public:
 
     // Starts listening. A socket left behind by a window that ended without closing it is replaced;
     // false when a live window holds the name (another start won the race), or the name cannot be used.
+    // Two starts at the same moment on a name outside the runtime folder may both succeed; the later
+    // one then gets the later starts' files.
     bool listen();
 
     const QString& name() const { return _name; }
