@@ -125,7 +125,8 @@ void TestSingleInstance::commandLine_data() {
     QTest::addRow("after --, names like options")
         << QStringList{"--", "--help", "-x.pdf"} << A::Run << QStringList{"/w/--help", "/w/-x.pdf"};
     QTest::addRow("lone dash is a path") << QStringList{"-"} << A::Run << QStringList{"/w/-"};
-    QTest::addRow("help wins over paths") << QStringList{"a.pdf", "--help"} << A::Help << QStringList{"/w/a.pdf"};
+    QTest::addRow("help wins over paths")
+        << QStringList{"a.pdf", "--help"} << A::Help << QStringList{"/w/a.pdf"};
     QTest::addRow("help after an unknown option") << QStringList{"--bogus", "-h"} << A::Help << QStringList{};
     QTest::addRow("version") << QStringList{"--version"} << A::Version << QStringList{};
     QTest::addRow("unknown option") << QStringList{"a.pdf", "--fast"} << A::UsageError
@@ -151,8 +152,8 @@ void TestSingleInstance::laterStartHandsItsFilesToTheWindow_data() {
     QTest::addRow("relative, from its own folder")
         << QList<QByteArray>{"a.pdf", "../other/b.pdf"} << QList<QByteArray>{"work/a.pdf", "other/b.pdf"};
     QTest::addRow("a folder") << QList<QByteArray>{"../other"} << QList<QByteArray>{"other/b.pdf"};
-    QTest::addRow("name not in UTF-8") << QList<QByteArray>{"caf\xE9.pdf"}
-                                       << QList<QByteArray>{"work/caf\xE9.pdf"};
+    QTest::addRow("name not in UTF-8")
+        << QList<QByteArray>{"caf\xE9.pdf"} << QList<QByteArray>{"work/caf\xE9.pdf"};
     QTest::addRow("no file: only to the front") << QList<QByteArray>{} << QList<QByteArray>{};
 }
 
@@ -162,7 +163,8 @@ void TestSingleInstance::laterStartHandsItsFilesToTheWindow() {
 
     QTemporaryDir dir;
     const QByteArray root = NativePath::toBytes(dir.path()) + '/';
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("work")) && QDir(dir.path()).mkpath(QStringLiteral("other")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("work")) &&
+            QDir(dir.path()).mkpath(QStringLiteral("other")));
     writeFile(dir.filePath(QStringLiteral("work/a.pdf")), makePdf({{300, 400}}));
     writeFile(dir.filePath(QStringLiteral("other/b.pdf")), makePdf({{310, 400}}));
     {

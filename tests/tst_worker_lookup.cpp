@@ -19,20 +19,19 @@ private slots:
 
 void TestWorkerLookup::findsTheWorker_data() {
     QTest::addColumn<QStringList>("executables"); // below the install root; "bin" holds the program
-    QTest::addColumn<QStringList>("others");      // files and folders of the worker's name that must not count
-    QTest::addColumn<QString>("expected");        // below the root; "build" for the build's worker
+    QTest::addColumn<QStringList>("others"); // files and folders of the worker's name that must not count
+    QTest::addColumn<QString>("expected");   // below the root; "build" for the build's worker
 
-    QTest::addRow("beside wins") << QStringList{"bin/tessavo-pdf-worker", "libexec/tessavo/tessavo-pdf-worker"}
+    QTest::addRow("beside wins") << QStringList{"bin/tessavo-pdf-worker",
+                                                "libexec/tessavo/tessavo-pdf-worker"}
                                  << QStringList{} << "bin/tessavo-pdf-worker";
-    QTest::addRow("installed private folder")
-        << QStringList{"libexec/tessavo/tessavo-pdf-worker"} << QStringList{}
-        << "libexec/tessavo/tessavo-pdf-worker";
+    QTest::addRow("installed private folder") << QStringList{"libexec/tessavo/tessavo-pdf-worker"}
+                                              << QStringList{} << "libexec/tessavo/tessavo-pdf-worker";
     QTest::addRow("not executable, or a folder, beside")
         << QStringList{"libexec/tessavo/tessavo-pdf-worker"} << QStringList{"bin/tessavo-pdf-worker/"}
         << "libexec/tessavo/tessavo-pdf-worker";
-    QTest::addRow("plain file in the private folder") << QStringList{}
-                                                       << QStringList{"libexec/tessavo/tessavo-pdf-worker"}
-                                                       << "build";
+    QTest::addRow("plain file in the private folder")
+        << QStringList{} << QStringList{"libexec/tessavo/tessavo-pdf-worker"} << "build";
     QTest::addRow("neither: the build's") << QStringList{} << QStringList{} << "build";
 }
 
