@@ -48,8 +48,10 @@ bool SingleInstance::handOver(const QStringList& paths, std::chrono::millisecond
     out.setVersion(streamVersion);
     out << handOverMagic << paths;
     socket.write(message);
-    if (!socket.waitForBytesWritten(ms))
-        return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(ms))
+            return false;
+    }
     // The window answers once it has taken the paths: only then may this process end.
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(ms))
