@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that are missing. Usage: deps.sh [app|test]
+# Installs the Debian 12 packages that are missing. Usage: deps.sh [app|package|test]
 set -euo pipefail
 
 app_packages=(
@@ -9,17 +9,23 @@ app_packages=(
     qcoro-qt6-dev libyaml-dev libqpdf-dev libcups2-dev
     fonts-noto-cjk
     qt6-translations-l10n # Qt's own dialogs and buttons in Chinese
+    help2man # the man pages, made from the programs' --help at each build
 )
+# Making the Debian package (scripts/package.sh): cpack's dependency list needs dpkg-shlibdeps and file.
+package_packages=(dpkg-dev file)
 test_packages=(
     xvfb xauth xdotool
     clang libclang-rt-14-dev
     cups cups-client # the print tests' private CUPS server (scripts/cups-test-server.sh)
+    # The package test (scripts/test-package.sh): the package's tools and the desktop's validators.
+    "${package_packages[@]}" desktop-file-utils appstream
 )
 
 wanted=("${app_packages[@]}")
-if [[ "${1:-app}" == test ]]; then
-    wanted+=("${test_packages[@]}")
-fi
+case "${1:-app}" in
+package) wanted+=("${package_packages[@]}") ;;
+test) wanted+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

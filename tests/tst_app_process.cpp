@@ -90,6 +90,8 @@ void TestAppProcess::configPlaces() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), workDir.path()); // keep the preference store out of the user's home
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), workDir.filePath(QStringLiteral(".config")));
+    // Its own socket for the one window per user: a window of the user's must not take this start.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), workDir.path());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir.path());
     process.start(app, {});
@@ -114,6 +116,8 @@ void TestAppProcess::exitButtonOnErrorScreenEndsWithCodeZero() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), workDir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), workDir.filePath(QStringLiteral(".config")));
+    // Its own socket for the one window per user: a window of the user's must not take this start.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), workDir.path());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir.path());
     process.start(appPath, {});

@@ -7,11 +7,14 @@
 #include "async/Tasks.h"
 #include "errors/AppError.h"
 #include "pages/HomePage.h"
+#include "home/HomePageState.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
 
 #include <QApplication>
 #include <QMainWindow>
+
+#include <utility>
 
 namespace tessavo {
 
@@ -69,6 +72,20 @@ QCoro::Task<> Startup::_startWithPreferences() {
     // shown only once it is complete.
     startDetached(runWindowReadySequence(&_window));
     _home = MyApp::start(_app, _window, _services);
+    if (!_pendingFiles.isEmpty())
+        _home->state().dropPaths(std::exchange(_pendingFiles, {}));
+}
+
+void Startup::openFiles(const QStringList& paths) {
+    // A window not shown yet is still in its ready sequence, which shows it and brings it to the front.
+    if (_window.isVisible())
+        WindowManager(&_window).bringToFront();
+    if (!_home) {
+        _pendingFiles.append(paths);
+        return;
+    }
+    if (!paths.isEmpty())
+        _home->state().dropPaths(paths);
 }
 
 void Startup::_showConfigError(const QString& text, std::function<void()> reset) {

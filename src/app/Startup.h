@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QStringList>
 
 #include "pages/HomePage.h"
 
@@ -28,6 +29,11 @@ public:
 
     HomePage* homePage() const { return _home; }
 
+    // Files from the command line or from a later start (already absolute): added through the intake, as
+    // a drop adds them, once the home screen is up (at once if it is), and the window comes to the front.
+    // On the configuration-error screen they are not added.
+    void openFiles(const QStringList& paths);
+
 private:
     // The preferences, then the application; a store that cannot be loaded shows the error screen with
     // the offer to move it aside and start afresh.
@@ -39,6 +45,7 @@ private:
     const AppServices& _services;
     std::function<void(int)> _exitProcess;
     QPointer<HomePage> _home;
+    QStringList _pendingFiles; // given before the home screen was up
 };
 
 } // namespace tessavo

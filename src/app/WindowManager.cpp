@@ -46,4 +46,14 @@ QCoro::Task<> WindowManager::runReadySequence() {
     _window->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void WindowManager::bringToFront() {
+    if (!_window)
+        return;
+    if (_window->windowState() & Qt::WindowMinimized)
+        _window->setWindowState(_window->windowState() & ~Qt::WindowMinimized);
+    _window->show();
+    _window->raise();
+    _window->activateWindow();
+}
+
 } // namespace tessavo

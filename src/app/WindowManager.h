@@ -19,6 +19,10 @@ public:
     // maximised nor minimised, 1024 x 720 logical pixels, centred, with a taskbar button, active.
     QCoro::Task<> runReadySequence();
 
+    // Restores the window if it is minimised, raises it and asks for it to be made active (a desktop may
+    // only mark it as wanting attention, against stolen focus).
+    void bringToFront();
+
 private:
     void center();
 

@@ -41,9 +41,12 @@ namespace {
 
 const char usageText[] =
     "Usage: tessavo-impose [-o DIR] [-n N] [SHEET OPTIONS] PATH...\n"
-    "       tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...\n"
-    "       tessavo-impose --history\n"
-    "       tessavo-impose --new-history\n"
+    "  or:  tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...
+"
+    "  or:  tessavo-impose --history
+"
+    "  or:  tessavo-impose --new-history
+"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
     "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
     "\n"
@@ -62,6 +65,7 @@ const char usageText[] =
     "  --help          show this text\n"
     "\n"
     "A file whose content or invoice number repeats one taken before is skipped with a line saying so.\n"
+    "\n"
     "Sheet options, all off by default:\n"
     "  --vector            place each invoice page as it is (vectors: sharper print, smaller files)\n"
     "                      instead of as a picture rendered at twice its size; a page that cannot be\n"

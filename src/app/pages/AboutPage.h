@@ -26,7 +26,7 @@ public:
     // The maker's product page: the address the link shows and opens.
     static QString makerAddress() { return QStringLiteral("https://tessavo.example/"); }
     static QString rightsNotice() { return QStringLiteral("© 2026 Tessavo"); }
-    static QString version() { return QStringLiteral("v1.0.1"); }
+    static QString version() { return QStringLiteral("v" TESSAVO_VERSION); }
 
     // The launcher is not owned and must outlive every launch started from the page. The file
     // management row states `maxFileCount`, the configured maximum.

@@ -41,14 +41,28 @@ PdfWorkerPool::~PdfWorkerPool() {
 }
 
 QString PdfWorkerPool::defaultProgram() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(programName);
-    if (QFileInfo(beside).isExecutable())
-        return beside;
 #ifdef TESSAVO_PDF_WORKER_BUILD_PATH
-    return QStringLiteral(TESSAVO_PDF_WORKER_BUILD_PATH);
+    const QString buildProgram = QStringLiteral(TESSAVO_PDF_WORKER_BUILD_PATH);
 #else
-    return beside;
+    const QString buildProgram = QDir(QCoreApplication::applicationDirPath()).filePath(programName);
 #endif
+    return findProgram(QCoreApplication::applicationDirPath(), buildProgram);
+}
+
+QString PdfWorkerPool::findProgram(const QString& executableDir, const QString& buildProgram) {
+    const QDir dir(executableDir);
+    QStringList candidates{dir.filePath(programName)};
+#ifdef TESSAVO_PDF_WORKER_INSTALL_DIR
+    // Relative, so that an install moved as a whole (another prefix, a scratch root) still finds it.
+    candidates.append(QDir::cleanPath(dir.filePath(QStringLiteral(TESSAVO_PDF_WORKER_INSTALL_DIR)) +
+                                      QLatin1Char('/') + programName));
+#endif
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return buildProgram;
 }
 
 void PdfWorkerPool::start() {

@@ -54,9 +54,13 @@ public:
     // The process ids of the workers that run now, for diagnostics and the benchmark.
     QList<qint64> processIds() const;
 
-    // The worker beside the running executable or, where there is none (tests and benchmarks run from
-    // the build tree), the one this build made.
+    // The worker beside the running executable, else in the install's private folder relative to it
+    // (bin/../libexec/tessavo), else, where there is neither (tests and benchmarks run from the build
+    // tree), the one this build made.
     static QString defaultProgram();
+    // defaultProgram's search from `executableDir`; `buildProgram` is the last resort, returned even when
+    // it is missing, so that the failure names a path.
+    static QString findProgram(const QString& executableDir, const QString& buildProgram);
 
 private:
     struct Pending {
