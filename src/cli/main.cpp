@@ -41,12 +41,9 @@ namespace {
 
 const char usageText[] =
     "Usage: tessavo-impose [-o DIR] [-n N] [SHEET OPTIONS] PATH...\n"
-    "  or:  tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...
-"
-    "  or:  tessavo-impose --history
-"
-    "  or:  tessavo-impose --new-history
-"
+    "  or:  tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...\n"
+    "  or:  tessavo-impose --history\n"
+    "  or:  tessavo-impose --new-history\n"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
     "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
     "\n"
