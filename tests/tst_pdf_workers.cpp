@@ -333,8 +333,12 @@ void TestPdfWorkers::hostileFileEndsInClearError() {
     QCOMPARE(pool.processIds() != before, workerLost);
 
     // Asked again, in another way, the file fails the same way; one that cost a worker costs no other.
+    // (A page qpdf refuses is refused again as vectors; PDFium alone may still measure it.)
     const QList<qint64> serving = pool.processIds();
-    QCOMPARE(errorOf(ask(pool, Ask(what) == Ask::Measure ? Ask::Render : Ask::Measure, path)),
+    const Ask again = Ask(what) == Ask::Measure  ? Ask::Render
+                      : Ask(what) == Ask::Vector ? Ask::Vector
+                                                 : Ask::Measure;
+    QCOMPARE(errorOf(ask(pool, again, path)),
              QStringLiteral("PdfException: %1, path = '%2'").arg(cause, path));
     QCOMPARE(pool.processIds(), serving);
 }
