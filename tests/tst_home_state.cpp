@@ -125,6 +125,7 @@ private slots:
     void choosers();
     void dropTakesPathsItNoLongerHolds();
     void filesAreCheckedOnArrival();
+    void vectorSheetsReadPageOneAsVectors();
     void runPlan_data();
     void runPlan();
 };
@@ -588,6 +589,35 @@ void TestHomeState::filesAreCheckedOnArrival() {
     QVERIFY(state.plan().summary().startsWith(QStringLiteral("正在检查文件… 4/5")));
     QTRY_VERIFY_WITH_TIMEOUT(checked(), 60'000);
     QCOMPARE(state.checkOf(state.files().last()).verdict, FileCheck::Verdict::Unreadable);
+}
+
+void TestHomeState::vectorSheetsReadPageOneAsVectors() {
+    QTemporaryDir dir;
+    SheetOptions options;
+    HomePageState state({.maxFileCount = [] { return qint64(100); },
+                         .batchPageLimit = [] { return qint64(5); },
+                         .sheetOptions = [&options] { return options; }});
+    // PDFium measures both and never draws the bomb: only the page read as vectors meets it.
+    const QString good = dir.filePath(QStringLiteral("good.pdf"));
+    const QString bomb = dir.filePath(QStringLiteral("bomb.pdf"));
+    writeFile(good, makePdf({{300, 400}}));
+    writeFile(bomb, inflatingResourcePdf(qint64(80) << 20));
+    blockingWait(state._processIncomingFiles({good, bomb}));
+    QTRY_VERIFY_WITH_TIMEOUT(state.plan().checking == 0, 60'000);
+    QCOMPARE(state.checkOf(state.files()[1]).tag(), QStringLiteral("拼版"));
+
+    // Vector sheets switched on: the rows follow once page 1 has been read as vectors.
+    options.mode = SheetMode::Vector;
+    state.sheetOptionsChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(state.checkOf(state.files()[1]).verdict, FileCheck::Verdict::Unreadable,
+                              60'000);
+    const FileCheck refused = state.checkOf(state.files()[1]);
+    QVERIFY2(refused.description().contains(QStringLiteral("页面数据解压后过大")),
+             qPrintable(refused.description()));
+    QVERIFY2(refused.detail.contains(QStringLiteral("a stream of the page inflates to more than 64 MiB")),
+             qPrintable(refused.detail));
+    QCOMPARE(state.checkOf(state.files()[0]).verdict, FileCheck::Verdict::Small);
+    QCOMPARE(state.unreadableFiles(), QList<QueuedFilePtr>{state.files()[1]});
 }
 
 void TestHomeState::runPlan_data() {
