@@ -125,10 +125,13 @@ QString excerpt(QStringView text, const Place& place, qsizetype spanLength) {
     qsizetype span = std::clamp<qsizetype>(spanLength, 1, std::max<qsizetype>(1, source.size() - col));
     // Control characters are shown, never passed to the screen or terminal; the caret follows what is
     // shown.
-    const QString before = visibleText(QStringView(source).first(col));
-    span = visibleText(QStringView(source).sliced(col, span)).size();
+    // The caret may stand just past the line's end (a value cut short): nothing of the line is under it.
+    const qsizetype from = std::min(col, source.size());
+    const qsizetype to = std::min(col + span, source.size());
+    const QString before = visibleText(QStringView(source).first(from));
+    span = std::max<qsizetype>(1, visibleText(QStringView(source).sliced(from, to - from)).size());
     source = visibleText(source);
-    col = before.size();
+    col = before.size() + (col - from);
     // Tabs keep their place in the marker line so that the caret lines up.
     QString pad = before;
     for (QChar& c : pad)
