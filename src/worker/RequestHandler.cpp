@@ -43,9 +43,9 @@ QString loadErrorCause(QPdfDocument::Error error) {
 // anything reads from it, and every reading goes through this handle, never the name again.
 class UserFile {
 public:
-    explicit UserFile(const QString& path, qint64 maxBytes)
+    UserFile(const QString& path, const PdfWorkerLimits& limits)
         : _path(path)
-        , _maxBytes(maxBytes) {}
+        , _limits(limits) {}
 
     // Empty when the file can be read; else the failure to reply with.
     std::optional<PdfWorkerReply> open() {
@@ -58,7 +58,7 @@ public:
                 QStringLiteral("cannot open the file (missing or not readable)"));
         }
         // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
-        if (_file.size() > _maxBytes)
+        if (_file.size() > _limits.maxFileBytes)
             return tooLarge();
         return std::nullopt;
     }
@@ -67,7 +67,7 @@ public:
     // byte past the cap, so that a file that grew since open() is still refused.
     std::optional<PdfWorkerReply> readAll() {
         // Sized by the file, not the cap: read() would set aside all it is allowed to read.
-        _bytes.reserve(qsizetype(std::min(_file.size(), _maxBytes) + 1));
+        _bytes.reserve(qsizetype(std::min(_file.size(), _limits.maxFileBytes) + 1));
         constexpr qint64 blockSize = 1 << 20;
         for (;;) {
             const QByteArray block = _file.read(blockSize);
@@ -76,7 +76,7 @@ public:
             if (block.isEmpty())
                 break;
             _bytes.append(block);
-            if (_bytes.size() > _maxBytes)
+            if (_bytes.size() > _limits.maxFileBytes)
                 return tooLarge();
         }
         _sha256 = QString::fromLatin1(QCryptographicHash::hash(_bytes, QCryptographicHash::Sha256).toHex());
@@ -92,14 +92,12 @@ public:
 
 private:
     PdfWorkerReply tooLarge() const {
-        PdfWorkerLimits limits;
-        limits.maxFileBytes = _maxBytes;
         return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
-                                          limits.maxFileSizeText());
+                                          _limits.maxFileSizeText());
     }
 
     QString _path;
-    qint64 _maxBytes;
+    const PdfWorkerLimits& _limits;
     QFile _file;
     QByteArray _bytes;
     QString _sha256;
@@ -198,7 +196,7 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
 
 PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     const QString path = QDir(request.directory).filePath(request.path);
-    UserFile file(path, _limits.maxFileBytes);
+    UserFile file(path, _limits);
     if (std::optional<PdfWorkerReply> failure = file.open())
         return *failure;
     // What a run reads is read into memory once, hashed, and read from there: the hash is that of what

@@ -68,7 +68,6 @@ void FileChecks::_checkVector(const QueuedFilePtr& file) {
             const auto entry = guard->_checks.find(file.get());
             if (entry == guard->_checks.end())
                 return;
-            entry->vectorChecked = true;
             try {
                 reply.result();
             } catch (const PdfError& e) {

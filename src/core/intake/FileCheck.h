@@ -14,9 +14,9 @@ struct FileMeasurement {
     QString error;           // the error as the log would show it; empty when measured
     QList<QSizeF> pageSizes; // in points, every page's
     // Page 1 read as vectors and drawn, for vector sheets: a page that is refused or breaks a limit
-    // there cannot be placed, though PDFium measured it.
-    bool vectorChecked = false;
-    QString vectorError; // the error as the log would show it, only for such a page
+    // there cannot be placed, though PDFium measured it. The error as the log would show it, only for
+    // such a page.
+    QString vectorError;
 };
 
 // What a run with the given options will make of a file of the list.
