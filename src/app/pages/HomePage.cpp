@@ -41,6 +41,25 @@ QString shortList(const QStringList& names) {
     return list;
 }
 
+enum class Cancel { Yes, Default, No };
+
+// A modal question with the given choices in order, then (unless `cancel` is No) the standard Cancel
+// button. The first choice is the default, or Cancel when `cancel` is Default; without a Cancel button,
+// Escape gives the first choice. Returns the index of the choice clicked, -1 for Cancel or a closed box.
+int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+        const QList<QPair<QString, QMessageBox::ButtonRole>>& choices, Cancel cancel = Cancel::Yes) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QList<QPushButton*> buttons;
+    for (const auto& [label, role] : choices)
+        buttons.append(box.addButton(label, role));
+    QPushButton* cancelButton = cancel == Cancel::No ? nullptr : box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel == Cancel::Default ? cancelButton : buttons.constFirst());
+    if (cancel == Cancel::No)
+        box.setEscapeButton(buttons.constFirst());
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
 } // namespace
 
 HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& prefs, QWidget* parent)
@@ -211,92 +230,71 @@ QCoro::Task<> HomePage::startChecked(HomePage* page) {
 }
 
 HomePage::PrinterProblemAnswer HomePage::askPrinterProblem(QWidget* parent, const QString& problem) {
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("没有可用的打印机"),
-        QStringLiteral("打印机现在不能接收这次的批次:\n%1\n\n可以改为预览（生成 PDF 并打开），或者取消。")
-            .arg(problem),
-        QMessageBox::NoButton, parent);
-    QPushButton* preview = box.addButton(QStringLiteral("改为预览"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(preview);
-    box.exec();
-    return box.clickedButton() == preview ? PrinterProblemAnswer::Preview : PrinterProblemAnswer::Cancel;
+    const int answer =
+        ask(parent, QMessageBox::Warning, QStringLiteral("没有可用的打印机"),
+            QStringLiteral("打印机现在不能接收这次的批次:\n%1\n\n可以改为预览（生成 PDF 并打开），或者取消。")
+                .arg(problem),
+            {{QStringLiteral("改为预览"), QMessageBox::AcceptRole}});
+    return answer == 0 ? PrinterProblemAnswer::Preview : PrinterProblemAnswer::Cancel;
 }
 
 HomePage::PrintedBeforeAnswer HomePage::askPrintedBefore(QWidget* parent, const QStringList& files) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("有已打印过的发票"),
-                    QStringLiteral("列表中有 %1 个文件以前打印过（内容或发票号码相同）:\n%2\n\n"
-                                   "跳过这些文件，还是仍然打印？")
-                        .arg(files.size())
-                        .arg(shortList(files)),
-                    QMessageBox::NoButton, parent);
-    QPushButton* skip = box.addButton(QStringLiteral("跳过已打印的"), QMessageBox::AcceptRole);
-    QPushButton* anyway = box.addButton(QStringLiteral("仍然打印"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(skip);
-    box.exec();
-    if (box.clickedButton() == skip)
+    const int answer = ask(parent, QMessageBox::Question, QStringLiteral("有已打印过的发票"),
+                           QStringLiteral("列表中有 %1 个文件以前打印过（内容或发票号码相同）:\n%2\n\n"
+                                          "跳过这些文件，还是仍然打印？")
+                               .arg(files.size())
+                               .arg(shortList(files)),
+                           {{QStringLiteral("跳过已打印的"), QMessageBox::AcceptRole},
+                            {QStringLiteral("仍然打印"), QMessageBox::DestructiveRole}});
+    if (answer == 0)
         return PrintedBeforeAnswer::Skip;
-    return box.clickedButton() == anyway ? PrintedBeforeAnswer::PrintAnyway : PrintedBeforeAnswer::Cancel;
+    return answer == 1 ? PrintedBeforeAnswer::PrintAnyway : PrintedBeforeAnswer::Cancel;
 }
 
 bool HomePage::askChangedPrinted(QWidget* parent, const QString& name, const QDateTime& printedAt) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("文件已变化"),
-                    QStringLiteral("%1 在加入列表后被修改，新内容以前打印过（%2）。\n\n"
-                                   "跳过这个文件，还是仍然打印？")
-                        .arg(name, HomePageState::printedLabel(printedAt)),
-                    QMessageBox::NoButton, parent);
-    QPushButton* skip = box.addButton(QStringLiteral("跳过"), QMessageBox::AcceptRole);
-    QPushButton* anyway = box.addButton(QStringLiteral("仍然打印"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(skip);
-    box.setEscapeButton(skip);
-    box.exec();
-    return box.clickedButton() == anyway;
+    // No cancel here: the run is under way, and leaving the file out is the safe answer.
+    const int answer = ask(parent, QMessageBox::Question, QStringLiteral("文件已变化"),
+                           QStringLiteral("%1 在加入列表后被修改，新内容以前打印过（%2）。\n\n"
+                                          "跳过这个文件，还是仍然打印？")
+                               .arg(name, HomePageState::printedLabel(printedAt)),
+                           {{QStringLiteral("跳过"), QMessageBox::AcceptRole},
+                            {QStringLiteral("仍然打印"), QMessageBox::DestructiveRole}},
+                           Cancel::No);
+    return answer == 1;
 }
 
 HomePage::UnreadableAnswer HomePage::askUnreadable(QWidget* parent, const QStringList& names) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("有无法读取的文件"),
-                    QStringLiteral("列表中有 %1 个文件无法读取，打印会在第一个这样的文件处停止:\n\n%2\n\n"
-                                   "可以移除这些文件后开始，或者取消。")
-                        .arg(names.size())
-                        .arg(shortList(names)),
-                    QMessageBox::NoButton, parent);
-    QPushButton* remove = box.addButton(QStringLiteral("移除并开始"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(remove);
-    box.exec();
-    return box.clickedButton() == remove ? UnreadableAnswer::RemoveAndStart : UnreadableAnswer::Cancel;
+    const int answer =
+        ask(parent, QMessageBox::Warning, QStringLiteral("有无法读取的文件"),
+            QStringLiteral("列表中有 %1 个文件无法读取，打印会在第一个这样的文件处停止:\n\n%2\n\n"
+                           "可以移除这些文件后开始，或者取消。")
+                .arg(names.size())
+                .arg(shortList(names)),
+            {{QStringLiteral("移除并开始"), QMessageBox::AcceptRole}});
+    return answer == 0 ? UnreadableAnswer::RemoveAndStart : UnreadableAnswer::Cancel;
 }
 
 HomePage::DamagedHistoryAnswer HomePage::askDamagedHistory(QWidget* parent, const QString& path) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("打印历史已损坏"),
-                    QStringLiteral("打印历史文件已损坏，无法记录这次打印:\n%1\n\n"
-                                   "可以把它改名保留，新建一个打印历史；也可以不记录继续打印。")
-                        .arg(visibleText(path)),
-                    QMessageBox::NoButton, parent);
-    QPushButton* fresh = box.addButton(QStringLiteral("新建打印历史"), QMessageBox::AcceptRole);
-    QPushButton* unrecorded = box.addButton(QStringLiteral("不记录，继续打印"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(fresh);
-    box.exec();
-    if (box.clickedButton() == fresh)
+    const int answer = ask(parent, QMessageBox::Warning, QStringLiteral("打印历史已损坏"),
+                           QStringLiteral("打印历史文件已损坏，无法记录这次打印:\n%1\n\n"
+                                          "可以把它改名保留，新建一个打印历史；也可以不记录继续打印。")
+                               .arg(visibleText(path)),
+                           {{QStringLiteral("新建打印历史"), QMessageBox::AcceptRole},
+                            {QStringLiteral("不记录，继续打印"), QMessageBox::DestructiveRole}});
+    if (answer == 0)
         return DamagedHistoryAnswer::StartNew;
-    return box.clickedButton() == unrecorded ? DamagedHistoryAnswer::PrintUnrecorded
-                                             : DamagedHistoryAnswer::Cancel;
+    return answer == 1 ? DamagedHistoryAnswer::PrintUnrecorded : DamagedHistoryAnswer::Cancel;
 }
 
 HomePage::ManySheetsAnswer HomePage::askManySheets(QWidget* parent, qsizetype sheets) {
-    QMessageBox box(
-        QMessageBox::Question, QStringLiteral("纸张很多"),
-        QStringLiteral("这次的批次共有 %1 张 A4 纸。多页文件逐页打印时，一个小文件也可能有很多页。\n\n"
-                       "确定开始吗？")
-            .arg(sheets),
-        QMessageBox::NoButton, parent);
-    QPushButton* start = box.addButton(QStringLiteral("开始打印"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == start ? ManySheetsAnswer::Start : ManySheetsAnswer::Cancel;
+    // Cancel is the default: so much paper is only printed on purpose.
+    const int answer =
+        ask(parent, QMessageBox::Question, QStringLiteral("纸张很多"),
+            QStringLiteral("这次的批次共有 %1 张 A4 纸。多页文件逐页打印时，一个小文件也可能有很多页。\n\n"
+                           "确定开始吗？")
+                .arg(sheets),
+            {{QStringLiteral("开始打印"), QMessageBox::AcceptRole}}, Cancel::Default);
+    return answer == 0 ? ManySheetsAnswer::Start : ManySheetsAnswer::Cancel;
 }
 
 void HomePage::_showSettingsDialog() {
