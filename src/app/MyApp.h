@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppDefaults.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -16,7 +18,7 @@ struct AppServices;
 // dialog and the About page that open over it.
 class MyApp {
 public:
-    static QString title() { return QStringLiteral("Tessavo"); }
+    static QString title() { return AppDefaults::applicationName; }
     static QColor seedColor() { return QColor(0x21, 0x96, 0xF3); }
 
     // A light scheme whose accents are tones of the seed colour.

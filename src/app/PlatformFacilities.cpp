@@ -1,5 +1,6 @@
 #include "PlatformFacilities.h"
 
+#include "app/AppDefaults.h"
 #include "errors/AppError.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,8 @@ std::vector<PlatformFacility> defaultPlatformFacilities() {
          }},
         {QStringLiteral("preference store"),
          [] {
-             QCoreApplication::setOrganizationName(QStringLiteral("Tessavo"));
-             QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
+             QCoreApplication::setOrganizationName(AppDefaults::organizationName);
+             QCoreApplication::setApplicationName(AppDefaults::applicationName);
          }},
     };
 }

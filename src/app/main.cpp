@@ -5,6 +5,7 @@
 #include "PlatformFacilities.h"
 #include "SingleInstance.h"
 #include "Startup.h"
+#include "app/AppDefaults.h"
 #include "async/Tasks.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
@@ -69,13 +70,16 @@ int main(int argc, char* argv[]) {
         return 0;
 
     // The desktop entry's name: Wayland desktops match the window to its entry (and icon) by it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.tessavo.Tessavo"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("example.tessavo.Tessavo"),
-                                                 QIcon(QStringLiteral(":/app/example.tessavo.Tessavo.svg"))));
+    QGuiApplication::setDesktopFileName(AppDefaults::desktopId);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        AppDefaults::desktopId, QIcon(QStringLiteral(":/app/") + AppDefaults::desktopId + QStringLiteral(".svg"))));
     registerPlatformFacilities(defaultPlatformFacilities(),
                                [](const QString& text) { writeConsoleLine(stdout, text); });
 
-    AppServices services = systemServices(ConfigService::_instance(), PreferencesService::_instance());
+    // Made here, once, and handed down: start-up loads both before the first screen reads them.
+    ConfigService config;
+    PreferencesService prefs;
+    AppServices services = systemServices(config, prefs);
     QMainWindow window;
     Startup startup(app, window, services);
     startup.openFiles(line.paths);

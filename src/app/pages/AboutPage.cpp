@@ -1,5 +1,6 @@
 #include "pages/AboutPage.h"
 
+#include "app/AppDefaults.h"
 #include "async/Tasks.h"
 #include "errors/MessageError.h"
 #include "platform/UrlLauncher.h"
@@ -95,7 +96,7 @@ QWidget* AboutPage::_buildIntro() {
     intro->setObjectName(QStringLiteral("introPart"));
     auto* logo = new IconTile(Icon::Print, 120, 72, 28, scheme.primary, scheme.onPrimary);
     logo->setObjectName(QStringLiteral("logo"));
-    QLabel* name = label(QStringLiteral("Tessavo"), scaledFont(font(), 32.0 / 14, QFont::Bold),
+    QLabel* name = label(AppDefaults::applicationName, scaledFont(font(), 32.0 / 14, QFont::Bold),
                          scheme.onSurface, "productName");
     QLabel* version =
         label(AboutPage::version(), scaledFont(font(), 16.0 / 14), scheme.onSurfaceVariant, "version");

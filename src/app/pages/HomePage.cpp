@@ -1,5 +1,6 @@
 #include "pages/HomePage.h"
 
+#include "app/AppDefaults.h"
 #include "async/Tasks.h"
 #include "config/PreferencesService.h"
 #include "engine/PageLimits.h"
@@ -138,7 +139,7 @@ QWidget* HomePage::_buildLogPanel() {
 }
 
 QWidget* HomePage::buildAppBar() {
-    auto* bar = new AppBar(QStringLiteral("Tessavo"));
+    auto* bar = new AppBar(AppDefaults::applicationName);
     bar->setObjectName(QStringLiteral("appBar"));
     _start = new StartButton;
     _runProgress = new RunProgressView(_state->progress(), [this] { _state->stopPrinting(); });

@@ -26,11 +26,6 @@ ConfigService::ConfigService()
 ConfigService::ConfigService(Sources sources)
     : _sources(std::move(sources)) {}
 
-ConfigService& ConfigService::_instance() {
-    static ConfigService instance;
-    return instance;
-}
-
 void ConfigService::_print(const QString& line) const {
     if (_sources.console)
         _sources.console(line);
@@ -85,7 +80,9 @@ void ConfigService::applyText(const QString& text) {
     }
 }
 
-qint64 ConfigService::_clamped(const QString& key, qint64 value, qint64 min, qint64 max) const {
+qint64 ConfigService::_clamped(const QString& key, qint64 value, const AppDefaults::ConfigRange& range) const {
+    const qint64 min = range.min;
+    const qint64 max = range.max;
     // A value on a bound is used as it is, without a line.
     if (value < min) {
         _print(QStringLiteral("Config: %1 clamped to minimum %2").arg(key).arg(min));
@@ -107,9 +104,9 @@ void ConfigService::_applyValues(const QString& text) {
     if (!root->value(batchPageLimitKey))
         throw MessageError(QStringLiteral("配置文件格式错误：缺少 batch_page_limit 字段"));
 
-    maxFileCount = _clamped(maxFileCountKey, root->value(maxFileCountKey)->toInt64(), 10, 200);
+    maxFileCount = _clamped(maxFileCountKey, root->value(maxFileCountKey)->toInt64(), AppDefaults::maxFileCount);
     _print(QStringLiteral("Config loaded: max_file_count = ") + QString::number(maxFileCount));
-    batchPageLimit = _clamped(batchPageLimitKey, root->value(batchPageLimitKey)->toInt64(), 1, 20);
+    batchPageLimit = _clamped(batchPageLimitKey, root->value(batchPageLimitKey)->toInt64(), AppDefaults::batchPageLimit);
     _print(QStringLiteral("Config loaded: batch_page_limit = ") + QString::number(batchPageLimit));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppDefaults.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -21,8 +23,6 @@ public:
     ConfigService();
     explicit ConfigService(Sources sources);
 
-    static ConfigService& _instance();
-
     // Reads the first copy found (executable folder, working directory, packed resource) and sets both
     // limits, clamped. Fails with the error to show on the configuration-error screen: MessageError,
     // YamlSyntaxError, or the FileSystemError of a copy that exists but cannot be read. A copy that
@@ -34,13 +34,13 @@ public:
     // a MessageError that starts with "配置文件读取失败：".
     void applyText(const QString& text);
 
-    qint64 maxFileCount = 100; // 10 ... 200
-    qint64 batchPageLimit = 5; // 1 ... 20
+    qint64 maxFileCount = AppDefaults::maxFileCount.fallback;
+    qint64 batchPageLimit = AppDefaults::batchPageLimit.fallback;
 
 private:
     QCoro::Task<QString> _loadText();
     void _applyValues(const QString& text);
-    qint64 _clamped(const QString& key, qint64 value, qint64 min, qint64 max) const;
+    qint64 _clamped(const QString& key, qint64 value, const AppDefaults::ConfigRange& range) const;
     void _print(const QString& line) const;
 
     Sources _sources;

@@ -1,5 +1,6 @@
 #include "config/PreferencesService.h"
 
+#include "app/AppDefaults.h"
 #include "errors/PreferenceStoreError.h"
 
 #include <QDateTime>
@@ -49,7 +50,8 @@ QString userStoreFile() {
     return {};
 #else
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Tessavo/Tessavo.conf");
+           QLatin1Char('/') +
+           AppDefaults::organizationName + QLatin1Char('/') + AppDefaults::applicationName + QStringLiteral(".conf");
 #endif
 }
 
@@ -60,17 +62,12 @@ PreferencesService::PreferencesService(QString storePath)
 
 PreferencesService::~PreferencesService() = default;
 
-PreferencesService& PreferencesService::_instance() {
-    static PreferencesService instance;
-    return instance;
-}
-
-QString PreferencesService::storeFile() const {
+QString PreferencesService::_storeFile() const {
     return _storePath.isEmpty() ? userStoreFile() : _storePath;
 }
 
 QCoro::Task<> PreferencesService::init() {
-    const QString file = storeFile();
+    const QString file = _storeFile();
     // Checked before QSettings opens it: it would wait for ever on a FIFO, and read a file of any size
     // whole into memory.
     if (!file.isEmpty()) {
@@ -80,8 +77,8 @@ QCoro::Task<> PreferencesService::init() {
         if (info.exists() && info.size() > maxStoreBytes)
             throw PreferenceStoreError(file, QStringLiteral("The preference store is too large"));
     }
-    auto prefs = file.isEmpty() ? std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Tessavo"),
-                                                              QStringLiteral("Tessavo"))
+    auto prefs = file.isEmpty() ? std::make_unique<QSettings>(QSettings::UserScope, AppDefaults::organizationName,
+                                                              AppDefaults::applicationName)
                                 : std::make_unique<QSettings>(file, QSettings::IniFormat);
     // QSettings reads lazily; touching the keys loads the file now so that a broken store fails here.
     (void)prefs->allKeys();
@@ -99,7 +96,7 @@ QCoro::Task<> PreferencesService::init() {
 
 QString PreferencesService::moveStoreAside() {
     _prefs.reset();
-    const QString file = storeFile();
+    const QString file = _storeFile();
     if (file.isEmpty() || !QFileInfo::exists(file))
         return {};
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -21,8 +21,6 @@ public:
     PreferencesService(const PreferencesService&) = delete;
     PreferencesService& operator=(const PreferencesService&) = delete;
 
-    static PreferencesService& _instance();
-
     // Loads every saved value into memory. Fails with a PreferenceStoreError when the store cannot be
     // read or parsed, is not a regular file (a FIFO would block the read for ever) or is far too large.
     QCoro::Task<> init();
@@ -51,7 +49,7 @@ public:
 
 private:
     // The store's file where it is one; empty on Windows and macOS for the user's store.
-    QString storeFile() const;
+    QString _storeFile() const;
 
     QString _storePath;
     std::unique_ptr<QSettings> _prefs;

@@ -16,6 +16,12 @@ namespace tessavo {
 
 namespace {
 
+// Names the product's pause even when a test shortens it: the words are the user's, the pause the run's.
+QString pauseLine() {
+    using namespace std::chrono;
+    return QStringLiteral("等待 %1 秒以保护打印机...").arg(duration_cast<seconds>(AppDefaults::batchPause).count());
+}
+
 // The working state of one run, owned by its coroutine so that the caller's log callback may be a
 // temporary.
 struct RunCall {
@@ -83,7 +89,7 @@ QCoro::Task<BatchOutput::Sent::Outcome> outputBatch(const RunCall* call, const Q
         co_await call->history->record(historyOutcome(sent.outcome), sent.printer, name, *placed);
     *recorded = true;
     if (number < count && !(call->progress && call->progress->isStopRequested())) {
-        call->write(QStringLiteral("等待 5 秒以保护打印机..."));
+        call->write(pauseLine());
         if (call->progress)
             call->progress->pausing();
         co_await pauseFor(call->pause.count(), call->progress);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppDefaults.h"
 #include "engine/PdfProcessingService.h"
 #include "engine/SheetOptions.h"
 #include "history/HistoryRecords.h"
@@ -37,7 +38,7 @@ public:
         bool allDone() const { return failed.isEmpty() && unknown.isEmpty() && notSent.isEmpty(); }
     };
 
-    static constexpr std::chrono::milliseconds defaultPause{5000};
+    static constexpr std::chrono::milliseconds defaultPause = AppDefaults::batchPause;
 
     // The pause between batches spares the printer; the product always uses the default. Tests shorten it.
     explicit PrintRun(std::chrono::milliseconds pause = defaultPause)
