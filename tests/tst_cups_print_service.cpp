@@ -134,18 +134,18 @@ void TestCupsPrintService::printerProblems_data() {
     QTest::addRow("default printer usable") << QString() << QStringList() << QString() << QString();
     QTest::addRow("named printer usable") << "second-floor" << QStringList() << "second-floor" << QString();
     QTest::addRow("missing printer") << QString() << QStringList() << "nowhere"
-                                     << "The printer nowhere does not exist";
+                                     << "打印机 nowhere 不存在";
     QTest::addRow("no default printer")
-        << QString() << QStringList{"lpadmin -x"} << QString() << "There is no default printer";
+        << QString() << QStringList{"lpadmin -x"} << QString() << "没有默认打印机";
     QTest::addRow("stopped by an administrator")
         << "paused" << QStringList{"cupsdisable -r Out-of-paper"} << "paused"
-        << "The printer paused is stopped: Out-of-paper";
+        << "打印机 paused 已停止: Out-of-paper";
     QTest::addRow("stopped default printer")
         << "paused" << QStringList{"cupsdisable -r Out-of-paper", "lpadmin -d"} << QString()
-        << "The printer paused is stopped: Out-of-paper";
+        << "打印机 paused 已停止: Out-of-paper";
     QTest::addRow("not accepting jobs")
         << "closed" << QStringList{"cupsreject -r Closed-for-maintenance"} << "closed"
-        << "The printer closed does not accept jobs: Closed-for-maintenance";
+        << "打印机 closed 不接受打印任务: Closed-for-maintenance";
 }
 
 void TestCupsPrintService::printerProblems() {
@@ -167,28 +167,28 @@ void TestCupsPrintService::failures_data() {
     QTest::addColumn<QString>("reason"); // expected in the failure line after "✗ 打印失败: 批次_1 - "
 
     QTest::addRow("no default printer")
-        << QString() << QString() << QStringList() << neverMs << "Exception: There is no default printer";
+        << QString() << QString() << QStringList() << neverMs << "Exception: 没有默认打印机";
     QTest::addRow("queue disabled by an administrator")
         << "paused"
         << "keep" << QStringList{"cupsdisable", "-r", "Out of paper"} << neverMs
-        << "The printer paused is stopped: Out of paper; job ";
+        << "打印机 paused 已停止: Out of paper；任务 ";
     QTest::addRow("queue rejecting jobs")
         << "closed"
         << "keep" << QStringList{"cupsreject", "-r", "Closed for maintenance"} << neverMs
-        << "Exception: The printer closed did not accept the job: ";
+        << "Exception: 打印机 closed 没有接受打印任务: ";
     QTest::addRow("backend stops the queue")
         << "jammed"
-        << "stop" << QStringList() << neverMs << "The printer jammed is stopped: Paper jam in tray 1";
+        << "stop" << QStringList() << neverMs << "打印机 jammed 已停止: Paper jam in tray 1";
     QTest::addRow("backend cancels the job") << "refusing"
-                                             << "cancel" << QStringList() << neverMs << "on refusing was ";
+                                             << "cancel" << QStringList() << neverMs << "打印机 refusing 上的任务 ";
     // Reported as failed and cancelled, so that a release later cannot print it behind the user's back.
     QTest::addRow("job held by the queue")
         << "held"
         << "keep" << QStringList{"lpadmin", "-o", "job-hold-until-default=indefinite", "-p"} << neverMs
-        << "was held (job-hold-until-specified); it was cancelled";
+        << "被挂起（等待指定的时间）；已取消，以免之后再打印";
     QTest::addRow("job never moves") << "stuck"
                                      << "hang" << QStringList() << 1500
-                                     << "on stuck did not move for 1.5 s (job processing, printer processing";
+                                     << "已有 1.5 秒没有进展（任务处理中，打印机处理中";
 }
 
 void TestCupsPrintService::failures() {

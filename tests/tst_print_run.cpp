@@ -190,11 +190,11 @@ void TestPrintRun::runs_data() {
                        "\n生成了 2 个批次",
                        "\n打印批次 1/2...",
                        "打印: 批次_1",
-                       "✗ 打印失败: 批次_1 - Exception: There is no default printer",
+                       "✗ 打印失败: 批次_1 - Exception: 没有默认打印机",
                        "等待 5 秒以保护打印机...",
                        "\n打印批次 2/2...",
                        "打印: 批次_2",
-                       "✗ 打印失败: 批次_2 - Exception: There is no default printer",
+                       "✗ 打印失败: 批次_2 - Exception: 没有默认打印机",
                        "\n✗ 已完成，2/2 个批次失败: 批次_1, 批次_2"}
         << 2;
     QTest::addRow("unreadable PDF ends the run before any output")
@@ -620,11 +620,11 @@ void TestPrintRun::serverGoneWhileABatchWaits() {
     const QString unknownLine = QStringLiteral("⚠ 打印结果未知: 批次_1 - 请查看打印机队列中的作业 %1: ");
     QVERIFY2(_lines.size() > 3 && _lines.at(_lines.size() - 2).startsWith(unknownLine.arg(jobId)) &&
                  _lines.at(_lines.size() - 2)
-                     .contains(QStringLiteral("the cancel did not reach the print server")),
+                     .contains(QStringLiteral("取消没有送达打印服务器")),
              qPrintable(_lines.join(QLatin1Char('\n'))));
     QCOMPARE(_lines.last(), QStringLiteral("\n⚠ 已完成，1/1 个批次结果未知，请检查打印机队列: 批次_1"));
     for (const QString& line : std::as_const(_lines))
-        QVERIFY2(!line.contains(QStringLiteral("cancelled")) && !line.contains(QStringLiteral("全部完成")),
+        QVERIFY2(!line.contains(QStringLiteral("已取消")) && !line.contains(QStringLiteral("全部完成")),
                  qPrintable(line));
     const QList<InvoiceRecord> records = blockingWait(store.invoices({}));
     QCOMPARE(records.size(), 1);

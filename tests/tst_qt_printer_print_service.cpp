@@ -114,12 +114,12 @@ void TestQtPrinterPrintService::printerProblems_data() {
     QTest::addRow("default printer usable") << QString() << QStringList() << QString() << QString();
     QTest::addRow("named printer usable") << "second-floor" << QStringList() << "second-floor" << QString();
     QTest::addRow("missing printer") << QString() << QStringList() << "nowhere"
-                                     << "The printer nowhere does not exist";
+                                     << "打印机 nowhere 不存在";
     QTest::addRow("no default printer")
-        << QString() << QStringList{"lpadmin -x"} << QString() << "There is no default printer";
+        << QString() << QStringList{"lpadmin -x"} << QString() << "没有默认打印机";
     QTest::addRow("stopped by an administrator")
         << "paused" << QStringList{"cupsdisable -r Out-of-paper"} << "paused"
-        << "The printer paused is stopped or reports an error";
+        << "打印机 paused 已停止或报告了错误";
 }
 
 void TestQtPrinterPrintService::printerProblems() {
@@ -139,9 +139,9 @@ void TestQtPrinterPrintService::failures_data() {
     QTest::addColumn<QString>("error");
 
     QTest::addRow("no default printer")
-        << false << makePdf({{595, 842}}) << "Exception: There is no default printer";
+        << false << makePdf({{595, 842}}) << "Exception: 没有默认打印机";
     QTest::addRow("not a PDF") << true << QByteArray("%PDF-1.4 garbage")
-                               << "Exception: The document to print is not a readable PDF";
+                               << "Exception: 要打印的文档不是可读取的 PDF";
 }
 
 void TestQtPrinterPrintService::failures() {

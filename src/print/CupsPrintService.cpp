@@ -3,6 +3,7 @@
 #include "errors/MessageError.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QStringList>
 #include <QThread>
 #include <QtConcurrent>
@@ -10,6 +11,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace tessavo {
@@ -32,7 +34,7 @@ public:
         : _http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
                              nullptr)) {
         if (!_http)
-            throw MessageError(QStringLiteral("Cannot reach the print server %1: %2")
+            throw MessageError(QStringLiteral("无法连接打印服务器 %1: %2")
                                    .arg(QString::fromUtf8(cupsServer()), lastCupsError()));
     }
     ~Connection() { httpClose(_http); }
@@ -91,8 +93,8 @@ QString findDestination(http_t* http, const QString& wanted) {
     cups_dest_t* dest = cupsGetNamedDest(http, wanted.isEmpty() ? nullptr : wantedName.constData(), nullptr);
     if (!dest) {
         if (wanted.isEmpty())
-            throw MessageError(QStringLiteral("There is no default printer"));
-        throw MessageError(QStringLiteral("The printer %1 does not exist").arg(wanted));
+            throw MessageError(QStringLiteral("没有默认打印机"));
+        throw MessageError(QStringLiteral("打印机 %1 不存在").arg(wanted));
     }
     const QString name = QString::fromUtf8(dest->name);
     cupsFreeDests(1, dest);
@@ -108,7 +110,7 @@ int submit(http_t* http, const QString& printer, const QByteArray& document, con
     cupsFreeOptions(optionCount, options);
     if (jobId <= 0)
         throw MessageError(
-            QStringLiteral("The printer %1 did not accept the job: %2").arg(printer, lastCupsError()));
+            QStringLiteral("打印机 %1 没有接受打印任务: %2").arg(printer, lastCupsError()));
 
     http_status_t status =
         cupsStartDocument(http, printerName.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1);
@@ -123,7 +125,7 @@ int submit(http_t* http, const QString& printer, const QByteArray& document, con
         const QString error = lastCupsError();
         cupsCancelJob2(http, printerName.constData(), jobId, 0);
         throw MessageError(
-            QStringLiteral("The job could not be sent to the printer %1: %2").arg(printer, error));
+            QStringLiteral("打印任务无法发送到打印机 %1: %2").arg(printer, error));
     }
     return jobId;
 }
@@ -154,11 +156,91 @@ struct Movement {
 };
 
 QString jobStateName(ipp_jstate_t state) {
+    switch (state) {
+    case IPP_JSTATE_PENDING:
+        return QStringLiteral("排队中");
+    case IPP_JSTATE_HELD:
+        return QStringLiteral("挂起");
+    case IPP_JSTATE_PROCESSING:
+        return QStringLiteral("处理中");
+    case IPP_JSTATE_STOPPED:
+        return QStringLiteral("已停止");
+    case IPP_JSTATE_CANCELED:
+        return QStringLiteral("已取消");
+    case IPP_JSTATE_ABORTED:
+        return QStringLiteral("已中止");
+    case IPP_JSTATE_COMPLETED:
+        return QStringLiteral("已完成");
+    }
     return QString::fromUtf8(ippEnumString("job-state", state));
 }
 
 QString printerStateName(ipp_pstate_t state) {
+    switch (state) {
+    case IPP_PSTATE_IDLE:
+        return QStringLiteral("空闲");
+    case IPP_PSTATE_PROCESSING:
+        return QStringLiteral("处理中");
+    case IPP_PSTATE_STOPPED:
+        return QStringLiteral("已停止");
+    }
     return QString::fromUtf8(ippEnumString("printer-state", state));
+}
+
+// The print system's state keywords ("media-jam-error", "paused") in the interface's words, joined as a
+// list; a keyword without words of ours is shown as it is, so that nothing the printer said is lost.
+QString reasonWords(const QStringList& keywords) {
+    static const QHash<QString, QString> words{
+        {QStringLiteral("media-jam"), QStringLiteral("卡纸")},
+        {QStringLiteral("media-empty"), QStringLiteral("缺纸")},
+        {QStringLiteral("media-needed"), QStringLiteral("缺纸")},
+        {QStringLiteral("media-low"), QStringLiteral("纸张不足")},
+        {QStringLiteral("paused"), QStringLiteral("已暂停")},
+        {QStringLiteral("moving-to-paused"), QStringLiteral("正在暂停")},
+        {QStringLiteral("offline"), QStringLiteral("脱机")},
+        {QStringLiteral("shutdown"), QStringLiteral("已关机")},
+        {QStringLiteral("timed-out"), QStringLiteral("连接超时")},
+        {QStringLiteral("connecting-to-device"), QStringLiteral("正在连接打印机")},
+        {QStringLiteral("toner-empty"), QStringLiteral("墨粉用完")},
+        {QStringLiteral("toner-low"), QStringLiteral("墨粉不足")},
+        {QStringLiteral("marker-supply-empty"), QStringLiteral("耗材用完")},
+        {QStringLiteral("marker-supply-low"), QStringLiteral("耗材不足")},
+        {QStringLiteral("door-open"), QStringLiteral("机门打开")},
+        {QStringLiteral("cover-open"), QStringLiteral("机盖打开")},
+        {QStringLiteral("input-tray-missing"), QStringLiteral("纸盒缺失")},
+        {QStringLiteral("output-area-full"), QStringLiteral("出纸盒已满")},
+        {QStringLiteral("output-area-almost-full"), QStringLiteral("出纸盒将满")},
+        {QStringLiteral("spool-area-full"), QStringLiteral("打印队列已满")},
+        {QStringLiteral("stopped-partly"), QStringLiteral("部分停止")},
+        {QStringLiteral("stopping"), QStringLiteral("正在停止")},
+        {QStringLiteral("cups-missing-filter"), QStringLiteral("缺少打印过滤器")},
+        {QStringLiteral("job-hold-until-specified"), QStringLiteral("等待指定的时间")},
+        {QStringLiteral("job-canceled-by-user"), QStringLiteral("被用户取消")},
+        {QStringLiteral("job-canceled-by-operator"), QStringLiteral("被管理员取消")},
+        {QStringLiteral("job-canceled-at-device"), QStringLiteral("在打印机上取消")},
+        {QStringLiteral("aborted-by-system"), QStringLiteral("被系统中止")},
+        {QStringLiteral("document-format-error"), QStringLiteral("文档格式错误")},
+        {QStringLiteral("printer-stopped"), QStringLiteral("打印机已停止")},
+        {QStringLiteral("other"), QStringLiteral("其他原因")},
+    };
+    QStringList shown;
+    for (const QString& keyword : keywords) {
+        if (keyword == QLatin1String("none"))
+            continue;
+        // The severity suffixes say how bad, not what: "media-jam-error" and "media-jam-warning" are
+        // both a jam.
+        QString bare = keyword;
+        for (const char* suffix : {"-error", "-warning", "-report"}) {
+            if (bare.endsWith(QLatin1String(suffix))) {
+                bare.chop(qsizetype(std::strlen(suffix)));
+                break;
+            }
+        }
+        const QString word = words.value(bare, keyword);
+        if (!shown.contains(word))
+            shown.append(word);
+    }
+    return shown.join(QStringLiteral("、"));
 }
 
 // In short steps, so that closing the service does not wait for a whole interval.
@@ -219,8 +301,8 @@ public:
         PrinterState printer;
         for (;;) {
             if (_stopping.load())
-                throw MessageError(QStringLiteral("The print service closed while job %1 on %2 was waiting; "
-                                                  "the job stays in the queue")
+                throw MessageError(QStringLiteral("打印服务已关闭，打印机 %2 上的任务 %1 仍在等待，"
+                                                  "留在队列中")
                                        .arg(_jobId)
                                        .arg(_printer));
             bool jobKnown = false;
@@ -231,8 +313,7 @@ public:
             }
             if (jobGone)
                 return {false,
-                        QStringLiteral("The print server no longer knows job %1 on %2, so whether it "
-                                       "printed is unknown")
+                        QStringLiteral("打印服务器已不再记录打印机 %2 上的任务 %1，无法得知是否已打印")
                             .arg(_jobId)
                             .arg(_printer),
                         true, _jobId};
@@ -245,17 +326,17 @@ public:
                 case IPP_JSTATE_COMPLETED:
                     return {true, {}, false, _jobId};
                 case IPP_JSTATE_CANCELED:
-                    return {false, describeEnd(job, QStringLiteral("was cancelled")), false, _jobId};
+                    return {false, describeEnd(job, QStringLiteral("已取消")), false, _jobId};
                 case IPP_JSTATE_ABORTED:
-                    return {false, describeEnd(job, QStringLiteral("was aborted")), false, _jobId};
+                    return {false, describeEnd(job, QStringLiteral("已中止")), false, _jobId};
                 case IPP_JSTATE_HELD: {
                     // Reported as not printed, so it must not print later when someone releases it.
-                    const QString held = QStringLiteral("Job %1 on %2 was held (%3)")
+                    const QString held = QStringLiteral("打印机 %2 上的任务 %1 被挂起（%3）")
                                              .arg(_jobId)
-                                             .arg(_printer, job.reasons.join(QStringLiteral(", ")));
+                                             .arg(_printer, reasonWords(job.reasons));
                     if (const std::optional<PrintOutcome> end = cancel(held))
                         return *end;
-                    return {false, held + QStringLiteral("; it was cancelled so that it cannot print later")};
+                    return {false, held + QStringLiteral("；已取消，以免之后再打印")};
                 }
                 default:
                     break;
@@ -263,12 +344,11 @@ public:
                 if (polledPrinter && printer.state == IPP_PSTATE_STOPPED) {
                     const QString why = !printer.message.isEmpty()
                                             ? printer.message
-                                            : printer.reasons.join(QStringLiteral(", "));
-                    const QString stopped =
-                        QStringLiteral("The printer %1 is stopped: %2").arg(_printer, why);
+                                            : reasonWords(printer.reasons);
+                    const QString stopped = QStringLiteral("打印机 %1 已停止: %2").arg(_printer, why);
                     if (const std::optional<PrintOutcome> end = cancel(stopped))
                         return *end;
-                    return {false, stopped + QStringLiteral("; job %1 was cancelled").arg(_jobId)};
+                    return {false, stopped + QStringLiteral("；任务 %1 已取消").arg(_jobId)};
                 }
             }
 
@@ -278,17 +358,17 @@ public:
                 last = now;
                 sinceMovement.restart();
             } else if (sinceMovement.elapsed() >= _limits.stallLimit.count()) {
-                QString reason = QStringLiteral("Job %1 on %2 did not move for %3 s (job %4, printer %5")
+                QString reason = QStringLiteral("打印机 %2 上的任务 %1 已有 %3 秒没有进展（任务%4，打印机%5")
                                      .arg(_jobId)
                                      .arg(_printer)
                                      .arg(_limits.stallLimit.count() / 1000.0)
                                      .arg(jobStateName(job.state), printerStateName(printer.state));
                 if (!printer.message.isEmpty())
                     reason += QStringLiteral(": ") + printer.message;
-                reason += QLatin1Char(')');
+                reason += QStringLiteral("）");
                 if (const std::optional<PrintOutcome> end = cancel(reason))
                     return *end;
-                return {false, reason + QStringLiteral("; it was cancelled")};
+                return {false, reason + QStringLiteral("；已取消")};
             }
             pause();
         }
@@ -296,11 +376,11 @@ public:
 
 private:
     QString describeEnd(const JobState& job, const QString& how) const {
-        QString reason = QStringLiteral("Job %1 on %2 %3").arg(_jobId).arg(_printer, how);
+        QString reason = QStringLiteral("打印机 %2 上的任务 %1 %3").arg(_jobId).arg(_printer, how);
         if (!job.printerMessage.isEmpty())
             reason += QStringLiteral(": ") + job.printerMessage;
         else if (!job.reasons.isEmpty())
-            reason += QStringLiteral(" (") + job.reasons.join(QStringLiteral(", ")) + QStringLiteral(")");
+            reason += QStringLiteral("（") + reasonWords(job.reasons) + QStringLiteral("）");
         return reason;
     }
 
@@ -369,11 +449,10 @@ private:
             return std::nullopt;
         const QString error = lastCupsError();
         QString why =
-            QStringLiteral("; the print server refused the cancel (%1), so the job may still print");
+            QStringLiteral("；打印服务器拒绝了取消（%1），任务仍可能打印");
         if (serverUnreachable(status)) {
             _cancelPending = true;
-            why = QStringLiteral(
-                "; the cancel did not reach the print server (%1), so the job may still print");
+            why = QStringLiteral("；取消没有送达打印服务器（%1），任务仍可能打印");
         } else {
             bool gone = false;
             if (const std::optional<JobState> job = queryJob(&gone)) {
@@ -381,10 +460,10 @@ private:
                 case IPP_JSTATE_COMPLETED:
                     return PrintOutcome{true, {}, false, _jobId};
                 case IPP_JSTATE_CANCELED:
-                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("was cancelled")), false,
+                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("已取消")), false,
                                         _jobId};
                 case IPP_JSTATE_ABORTED:
-                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("was aborted")), false,
+                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("已中止")), false,
                                         _jobId};
                 default:
                     break;
@@ -412,7 +491,7 @@ QList<SystemPrinter> listPrinters() {
     const int count = cupsGetDests2(connection.get(), &dests);
     // A server without printers answers "not found".
     if (count == 0 && requestFailed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-        throw MessageError(QStringLiteral("Cannot list the printers of the print server %1: %2")
+        throw MessageError(QStringLiteral("无法列出打印服务器 %1 的打印机: %2")
                                .arg(QString::fromUtf8(cupsServer()), lastCupsError()));
     QList<SystemPrinter> printers;
     for (int i = 0; i < count; ++i) {
@@ -444,15 +523,15 @@ QString checkPrinter(const QString& wanted) {
                       int(std::size(attributes)), nullptr, attributes);
         const Response response(cupsDoRequest(connection.get(), request, "/"));
         if (requestFailed())
-            return QStringLiteral("Cannot ask the print server about the printer %1: %2")
+            return QStringLiteral("无法向打印服务器查询打印机 %1: %2")
                 .arg(printer, lastCupsError());
         QString why = response.text("printer-state-message");
         if (why.isEmpty())
-            why = response.keywords("printer-state-reasons").join(QStringLiteral(", "));
+            why = reasonWords(response.keywords("printer-state-reasons"));
         if (response.integer("printer-state") == IPP_PSTATE_STOPPED)
-            return QStringLiteral("The printer %1 is stopped: %2").arg(printer, why);
+            return QStringLiteral("打印机 %1 已停止: %2").arg(printer, why);
         if (!response.boolean("printer-is-accepting-jobs", true))
-            return QStringLiteral("The printer %1 does not accept jobs: %2").arg(printer, why);
+            return QStringLiteral("打印机 %1 不接受打印任务: %2").arg(printer, why);
         return {};
     } catch (const MessageError& error) {
         return error.message();

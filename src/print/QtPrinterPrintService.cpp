@@ -45,8 +45,8 @@ QPrinterInfo findPrinter(const QString& name) {
         name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull()) {
         if (name.isEmpty())
-            throw MessageError(QStringLiteral("There is no default printer"));
-        throw MessageError(QStringLiteral("The printer %1 does not exist").arg(name));
+            throw MessageError(QStringLiteral("没有默认打印机"));
+        throw MessageError(QStringLiteral("打印机 %1 不存在").arg(name));
     }
     return info;
 }
@@ -68,7 +68,7 @@ std::shared_ptr<PrinterJob> setUpJob(const QByteArray& document, const PrintRequ
     QFile file(job->documentPath);
     if (!job->folder.isValid() || !file.open(QIODevice::WriteOnly) ||
         file.write(document) != document.size() || !file.flush())
-        throw MessageError(QStringLiteral("The document to print cannot be written to a temporary file"));
+        throw MessageError(QStringLiteral("要打印的文档无法写入临时文件"));
     return job;
 }
 
@@ -77,7 +77,7 @@ PrintOutcome drawPages(const std::shared_ptr<PrinterJob>& job, const QList<PageI
     QPrinter& printer = *job->printer;
     QPainter painter;
     if (!painter.begin(&printer))
-        throw MessageError(QStringLiteral("Cannot start a print job on %1").arg(job->printerName));
+        throw MessageError(QStringLiteral("无法在打印机 %1 上开始打印任务").arg(job->printerName));
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     for (qsizetype page = 0; page < pages.size(); ++page) {
         if (page > 0 && !printer.newPage()) {
@@ -85,7 +85,7 @@ PrintOutcome drawPages(const std::shared_ptr<PrinterJob>& job, const QList<PageI
             painter.end();
             return {
                 false,
-                QStringLiteral("The printer %1 could not start page %2").arg(job->printerName).arg(page + 1)};
+                QStringLiteral("打印机 %1 无法开始打印第 %2 页").arg(job->printerName).arg(page + 1)};
         }
         const QSizeF points = sizes.at(page);
         const double scale = std::min(paper.width() / points.width(), paper.height() / points.height());
@@ -94,7 +94,7 @@ PrintOutcome drawPages(const std::shared_ptr<PrinterJob>& job, const QList<PageI
     const bool ended = painter.end();
     if (!ended || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         return {false,
-                QStringLiteral("The printer %1 reported an error while printing").arg(job->printerName)};
+                QStringLiteral("打印机 %1 在打印时报告了错误").arg(job->printerName)};
     return {true, {}};
 }
 
@@ -110,7 +110,7 @@ QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
     } catch (...) {
     }
     if (sizes.pageSizes.isEmpty())
-        throw MessageError(QStringLiteral("The document to print is not a readable PDF"));
+        throw MessageError(QStringLiteral("要打印的文档不是可读取的 PDF"));
 
     QList<PageImage> pages;
     for (int page = 0; page < sizes.pageSizes.size(); ++page) {
@@ -119,7 +119,7 @@ QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
                 job->documentPath, page, job->dpi / 72.0, PdfWorkerRequest::Encoding::Planes));
             pages.append((co_await rendering).planes);
         } catch (...) {
-            throw MessageError(QStringLiteral("Failed to render page %1 for printing").arg(page + 1));
+            throw MessageError(QStringLiteral("无法为打印渲染第 %1 页").arg(page + 1));
         }
     }
     QFuture<PrintOutcome> drawing = QtConcurrent::run(drawPages, job, pages, sizes.pageSizes);
@@ -152,7 +152,7 @@ QString checkPrinter(const QString& name) {
     try {
         const QPrinterInfo info = findPrinter(name);
         if (info.state() == QPrinter::Error || info.state() == QPrinter::Aborted)
-            return QStringLiteral("The printer %1 is stopped or reports an error").arg(info.printerName());
+            return QStringLiteral("打印机 %1 已停止或报告了错误").arg(info.printerName());
         return {};
     } catch (const MessageError& error) {
         return error.message();
