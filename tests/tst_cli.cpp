@@ -63,6 +63,7 @@ void TestCli::initTestCase() {
     writeFile(_dir.filePath("hostile/form.pdf"), selfDrawingFormPdf());
     writeFile(_dir.filePath("hostile/cycle.pdf"), formCyclePdf());
     writeFile(_dir.filePath("hostile/bomb.pdf"), inflatingResourcePdf(qint64(80) << 20));
+    QVERIFY(QDir().mkpath(_dir.filePath("empty/sub")));
 }
 
 void TestCli::runs_data() {
@@ -80,9 +81,27 @@ void TestCli::runs_data() {
     QTest::addRow("zero batches") << QStringList{"-o", "out", "multi"} << 0 << 0 << 1 << "跳过: m.pdf";
     QTest::addRow("engine failure writes nothing")
         << QStringList{"-o", "out", "-n", "1", "bad"} << 1 << 0 << -1 << "PdfException";
-    QTest::addRow("no path") << QStringList{"-o", "out"} << 2 << 0 << 0 << "Usage: tessavo-impose";
-    QTest::addRow("bad batch size") << QStringList{"-n", "0", "in"} << 2 << 0 << 0 << "Usage: tessavo-impose";
-    QTest::addRow("unknown option") << QStringList{"--fast", "in"} << 2 << 0 << 0 << "Usage: tessavo-impose";
+    // A usage error is one line that says what is wrong and where to look, not the whole help.
+    QTest::addRow("no path") << QStringList{"-o", "out"} << 2 << 0 << 0
+                             << "tessavo-impose: 用法错误: 没有给出 PATH。请运行 tessavo-impose --help 查看用法\n";
+    QTest::addRow("bad batch size") << QStringList{"-n", "0", "in"} << 2 << 0 << 0
+                                    << "-n 需要 1 或更大的整数，不能是 '0'。请运行 tessavo-impose --help";
+    QTest::addRow("unknown option") << QStringList{"--fast", "in"} << 2 << 0 << 0
+                                    << "未知的选项 '--fast'。请运行 tessavo-impose --help";
+    QTest::addRow("empty folder") << QStringList{"-o", "out", "empty"} << 1 << 0 << 0
+                                  << "tessavo-impose: 没有找到发票文件";
+    QTest::addRow("no PDF among the paths") << QStringList{"-o", "out", "in/notes.pdf.txt", "empty"} << 1 << 0
+                                            << 0 << "tessavo-impose: 没有找到发票文件";
+    QTest::addRow("unreadable file left out when asked")
+        << QStringList{"-o", "out", "-n", "1", "--skip-unreadable", "bad"} << 0 << 1 << 2
+        << "已删除 1 个无法读取的文件: 2.pdf (剩余: 1)";
+    // Measured by PDFium at once, refused when read as vectors: the check reads page 1 as the run would.
+    QTest::addRow("page refused as vectors left out when asked")
+        << QStringList{"-o", "out", "--vector", "--skip-unreadable", "hostile/cycle.pdf", "in/a.pdf"} << 0 << 1
+        << -1 << "已删除 1 个无法读取的文件: cycle.pdf (剩余: 1)";
+    QTest::addRow("nothing readable left")
+        << QStringList{"-o", "out", "--skip-unreadable", "bad/2.pdf"} << 1 << 0 << 1
+        << "tessavo-impose: 没有可以读取的发票文件";
     QTest::addRow("each page of a multi-page file") << QStringList{"-o", "out", "--multi-page=each", "multi"}
                                                     << 0 << 1 << 2 << "拼版: m.pdf 第 1 页 + m.pdf 第 2 页";
     QTest::addRow("multi-page files skipped when asked")
@@ -100,7 +119,7 @@ void TestCli::runs_data() {
         << QStringList{"-o", "out", "--vector", "hostile/bomb.pdf"} << 1 << 0 << -1
         << "PdfException: a stream of the page inflates to more than 64 MiB, path = 'hostile/bomb.pdf'";
     QTest::addRow("unknown multi-page mode") << QStringList{"--multi-page=first", "in"} << 2 << 0 << 0
-                                             << "--multi-page needs each or skip, not 'first'";
+                                             << "--multi-page 只能是 each 或 skip，不能是 'first'";
 }
 
 void TestCli::runs() {
@@ -123,6 +142,8 @@ void TestCli::runs() {
     QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("改用位图")), qPrintable(err));
+    if (exitCode == 2)
+        QVERIFY2(err.count(QLatin1Char('\n')) == 1 && !err.contains(QStringLiteral("Usage:")), qPrintable(err));
 
     QStringList expected;
     for (int i = 1; i <= batches; ++i)

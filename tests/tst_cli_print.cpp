@@ -41,6 +41,8 @@ private slots:
     void runs();
     void killedBetweenBatchesKeepsTheBatchesSent();
     void unrecordedBatchesAreNamed();
+    void invoicesPrintedBeforeAreSkipped_data();
+    void invoicesPrintedBeforeAreSkipped();
 
 private:
     QProcessEnvironment environment(const QString& pauseMs = QStringLiteral("50")) const;
@@ -95,47 +97,53 @@ void TestCliPrint::runs_data() {
     QTest::addColumn<int>("jobs");
     QTest::addColumn<QStringList>("stderrHas");
     QTest::addColumn<QStringList>("recorded"); // newest first: outcome|printer|batch|path|width|height|number
+    QTest::addColumn<bool>("built");           // the run got as far as reading the files into sheets
 
     QTest::addRow("every batch printed")
         << QStringList{"--print", "-n", "1", "in"} << "keep" << 0 << 2
         << QStringList{"] \n打印批次 1/2...", "✓ 打印成功: 批次_1", "等待 5 秒以保护打印机...",
                        "✓ 打印成功: 批次_2", "✓ 全部完成!"}
         << QStringList{"printed|tessavo-capture|批次_2|in/b.pdf|600|801|",
-                       "printed|tessavo-capture|批次_1|in/a.pdf|600|800|"};
+                       "printed|tessavo-capture|批次_1|in/a.pdf|600|800|"} << true;
     QTest::addRow("the printer chosen")
         << QStringList{"--print", "--printer", "chosen", "-n", "1", "in"} << "chosen" << 0 << 2
         << QStringList{"✓ 全部完成!"}
-        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|", "printed|chosen|批次_1|in/a.pdf|600|800|"};
+        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|", "printed|chosen|批次_1|in/a.pdf|600|800|"} << true;
+    // Asked before the files are read: nothing is built, sent or recorded.
     QTest::addRow("a chosen printer that does not exist")
-        << QStringList{"--print", "--printer", "nowhere", "-n", "1", "in"} << "keep" << 3 << 0
-        << QStringList{"✗ 打印失败: 批次_1 - Exception: The printer nowhere does not exist"}
-        << QStringList{"failed|nowhere|批次_2|in/b.pdf|600|801|", "failed|nowhere|批次_1|in/a.pdf|600|800|"};
+        << QStringList{"--print", "--printer", "nowhere", "-n", "1", "in"} << "keep" << 1 << 0
+        << QStringList{"tessavo-impose: 打印机不能接收这次的批次: 打印机 nowhere 不存在"} << QStringList()
+        << false;
     QTest::addRow("the same file twice: printed once")
         << QStringList{"--print", "-n", "1", "in/a.pdf", "three/a.pdf"} << "keep" << 0 << 1
         << QStringList{"重复: a.pdf 与 a.pdf 内容相同，已跳过", "✓ 全部完成!"}
-        << QStringList{"printed|tessavo-capture|批次_1|in/a.pdf|600|800|"};
-    QTest::addRow("no printer: the run completes, the batches fail")
-        << QStringList{"--print", "-n", "1", "in"} << "" << 3 << 0
-        << QStringList{"✗ 打印失败: 批次_1 - Exception: There is no default printer",
-                       "✗ 打印失败: 批次_2 - Exception: There is no default printer",
-                       "✗ 已完成，2/2 个批次失败: 批次_1, 批次_2"}
-        << QStringList{"failed||批次_2|in/b.pdf|600|801|", "failed||批次_1|in/a.pdf|600|800|"};
+        << QStringList{"printed|tessavo-capture|批次_1|in/a.pdf|600|800|"} << true;
+    QTest::addRow("no printer: nothing is built")
+        << QStringList{"--print", "-n", "1", "in"} << "" << 1 << 0
+        << QStringList{"tessavo-impose: 打印机不能接收这次的批次: 没有默认打印机"} << QStringList() << false;
     QTest::addRow("the second batch refused")
         << QStringList{"--print", "-n", "1", "in"} << "once" << 3 << 1
-        << QStringList{"✓ 打印成功: 批次_1", "✗ 打印失败: 批次_2 - Job ",
-                       " was cancelled: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"}
-        << QStringList{"failed|once|批次_2|in/b.pdf|600|801|", "printed|once|批次_1|in/a.pdf|600|800|"};
+        << QStringList{"✓ 打印成功: 批次_1", "✗ 打印失败: 批次_2 - 打印机 once 上的任务 ",
+                       " 已取消: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"}
+        << QStringList{"failed|once|批次_2|in/b.pdf|600|801|", "printed|once|批次_1|in/a.pdf|600|800|"} << true;
     QTest::addRow("engine failure") << QStringList{"--print", "-n", "1", "bad"} << "keep" << 1 << 0
-                                    << QStringList{"✗ 处理失败: PdfException"} << QStringList();
+                                    << QStringList{"✗ 处理失败: PdfException"} << QStringList() << true;
     QTest::addRow("sheet options reach the printed run")
         << QStringList{"--print", "--vector", "--multi-page=each", "-n", "1", "multi"} << "keep" << 0 << 2
         << QStringList{"直通: m.pdf 第 1 页", "直通: m.pdf 第 2 页", "✓ 打印成功: 批次_2"}
         << QStringList{"printed|tessavo-capture|批次_2|multi/m.pdf|610|800|",
-                       "printed|tessavo-capture|批次_1|multi/m.pdf|600|800|"};
+                       "printed|tessavo-capture|批次_1|multi/m.pdf|600|800|"} << true;
     QTest::addRow("-o with --print") << QStringList{"--print", "-o", "out", "in"} << "keep" << 2 << 0
-                                     << QStringList{"Usage: tessavo-impose"} << QStringList();
+                                     << QStringList{"请运行 tessavo-impose --help"} << QStringList() << false;
     QTest::addRow("--printer without --print") << QStringList{"--printer", "chosen", "in"} << "keep" << 2 << 0
-                                               << QStringList{"--printer needs --print"} << QStringList();
+                                               << QStringList{"--printer 只能与 --print 一起使用"} << QStringList() << false;
+    QTest::addRow("--reprint without --print") << QStringList{"--reprint", "in"} << "keep" << 2 << 0
+                                               << QStringList{"--reprint 只能与 --print 一起使用"} << QStringList()
+                                               << false;
+    QTest::addRow("unreadable files left out when asked")
+        << QStringList{"--print", "--skip-unreadable", "-n", "1", "bad"} << "keep" << 0 << 1
+        << QStringList{"已删除 1 个无法读取的文件: 2.pdf (剩余: 1)", "✓ 全部完成!"}
+        << QStringList{"printed|tessavo-capture|批次_1|bad/1.pdf|600|800|"} << true;
 }
 
 void TestCliPrint::runs() {
@@ -145,6 +153,7 @@ void TestCliPrint::runs() {
     QFETCH(int, jobs);
     QFETCH(QStringList, stderrHas);
     QFETCH(QStringList, recorded);
+    QFETCH(bool, built);
 
     if (queue.isEmpty()) {
         QVERIFY(CupsTestServer::admin("lpadmin", {"-x", CupsTestServer::defaultQueue}));
@@ -167,6 +176,7 @@ void TestCliPrint::runs() {
     // A run with a failed batch never claims to be complete.
     QCOMPARE(err.contains(QStringLiteral("全部完成")), exitCode == 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(err.contains(QStringLiteral("开始处理")), built);
 
     const QList<CapturedJob> captured = CupsTestServer::capturedJobs();
     QCOMPARE(captured.size(), jobs);
@@ -220,6 +230,60 @@ void TestCliPrint::unrecordedBatchesAreNamed() {
     QVERIFY2(warning > 0 && end > warning && err.trimmed().endsWith(QStringLiteral("✓ 全部完成!")),
              qPrintable(err));
     QCOMPARE(err.count(QStringLiteral("打印历史不可用")), 1);
+}
+
+void TestCliPrint::invoicesPrintedBeforeAreSkipped_data() {
+    QTest::addColumn<QStringList>("args"); // of the second run, after one that printed in/a.pdf
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("stderrHas");
+
+    QTest::addRow("skipped with a line naming each")
+        << QStringList{"--print", "-n", "1", "in"} << QStringList{"in/b.pdf"}
+        << QStringList{"已跳过已打印的文件: a.pdf (已打印 ", "✓ 全部完成!"};
+    QTest::addRow("the same invoice under another path")
+        << QStringList{"--print", "-n", "1", "three/a.pdf", "in/b.pdf"} << QStringList{"in/b.pdf"}
+        << QStringList{"已跳过已打印的文件: a.pdf (已打印 "};
+    QTest::addRow("printed again when asked")
+        << QStringList{"--print", "--reprint", "-n", "1", "in"} << QStringList{"in/a.pdf", "in/b.pdf"}
+        << QStringList{"✓ 全部完成!"};
+    QTest::addRow("every invoice printed before")
+        << QStringList{"--print", "in/a.pdf"} << QStringList()
+        << QStringList{"已跳过已打印的文件: a.pdf (已打印 ", "没有要打印的发票"};
+}
+
+// Like the window's "跳过已打印的", by content or invoice number, from the history the window shares.
+void TestCliPrint::invoicesPrintedBeforeAreSkipped() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, stderrHas);
+
+    QProcess first;
+    first.setWorkingDirectory(_dir.path());
+    first.setProcessEnvironment(environment());
+    first.start(QStringLiteral(TESSAVO_IMPOSE), {"--print", "in/a.pdf"});
+    QVERIFY(first.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+
+    QProcess process;
+    process.setWorkingDirectory(_dir.path());
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(TESSAVO_IMPOSE), args);
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
+    for (const QString& expected : stderrHas)
+        QVERIFY2(err.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + err));
+    QCOMPARE(err.contains(QStringLiteral("已跳过已打印的文件: b.pdf")), false);
+    QCOMPARE(CupsTestServer::capturedJobs().size(), 1 + printed.size());
+
+    QStringList recorded;
+    for (const QString& path : std::as_const(printed))
+        recorded.prepend(QStringLiteral("printed|tessavo-capture|批次_%1|%2|600|%3|")
+                             .arg(recorded.size() + 1)
+                             .arg(path)
+                             .arg(path.endsWith(QLatin1String("b.pdf")) ? 801 : 800));
+    recorded.append(QStringLiteral("printed|tessavo-capture|批次_1|in/a.pdf|600|800|"));
+    QCOMPARE(withoutTimes(history(), _dir.path()), recorded);
 }
 
 QTEST_GUILESS_MAIN(TestCliPrint)

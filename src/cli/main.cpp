@@ -6,14 +6,19 @@
 // the tests only, which would otherwise wait 5 seconds per batch.
 
 #include "DefaultPrintService.h"
+#include "ImposeOptions.h"
+#include "app/AppDefaults.h"
 #include "async/BlockingWait.h"
 #include "config/ConfigService.h"
 #include "engine/PdfProcessingService.h"
 #include "errors/AppError.h"
 #include "errors/HistoryError.h"
+#include "errors/PdfError.h"
 #include "history/HistoryExport.h"
+#include "history/HistoryRecords.h"
 #include "history/HistoryStore.h"
 #include "history/RunHistory.h"
+#include "intake/FileCheck.h"
 #include "intake/FileIntake.h"
 #include "log/LogLine.h"
 #include "log/VisibleText.h"
@@ -25,6 +30,7 @@
 #include "printing/ChangedFileRecheck.h"
 #include "printing/PrintRun.h"
 #include "workers/PdfWorkerPool.h"
+
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,51 +44,6 @@
 using namespace tessavo;
 
 namespace {
-
-const char usageText[] =
-    "Usage: tessavo-impose [-o DIR] [-n N] [SHEET OPTIONS] PATH...\n"
-    "  or:  tessavo-impose --print [--printer NAME] [-n N] [SHEET OPTIONS] PATH...\n"
-    "  or:  tessavo-impose --history\n"
-    "  or:  tessavo-impose --new-history\n"
-    "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
-    "and writes the sheets as DIR/batch_1.pdf, DIR/batch_2.pdf, ...\n"
-    "\n"
-    "  PATH            a PDF file, or a folder searched at any depth for files ending in .pdf\n"
-    "  -o DIR          output folder, created if missing (default: the working directory)\n"
-    "  -n N            sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
-    "  --print         send each batch to the default printer instead, 5 seconds apart, and\n"
-    "                  record each batch's outcome in the print history the window keeps\n"
-    "  --printer NAME  with --print: send the batches to the printer (queue) NAME\n"
-    "  --history       print the print history, newest first, one invoice a line, the fields\n"
-    "                  separated by tabs: time (UTC), outcome (printed, failed, preview, unknown),\n"
-    "                  printer, batch name, file path, SHA-256, page width and height in points,\n"
-    "                  invoice number\n"
-    "  --new-history   when the print history is damaged: rename it (history.sqlite.damaged-DATE-TIME,\n"
-    "                  kept as it was) and start a new one\n"
-    "  --help          show this text\n"
-    "\n"
-    "A file whose content or invoice number repeats one taken before is skipped with a line saying so.\n"
-    "\n"
-    "Sheet options, all off by default:\n"
-    "  --vector            place each invoice page as it is (vectors: sharper print, smaller files)\n"
-    "                      instead of as a picture rendered at twice its size; a page that cannot be\n"
-    "                      read that way is placed as the picture, and the log says so\n"
-    "  --cut-lines         a light-grey dashed line between the two invoices of a sheet\n"
-    "  --turn              turn an invoice by 90 degrees when that prints it larger (tall receipts,\n"
-    "                      landscape A4 invoices)\n"
-    "  --multi-page=each   place every page of a multi-page PDF as an invoice of its own, in order\n"
-    "  --multi-page=skip   skip multi-page PDFs (the default)\n"
-    "\n"
-    "Prints each written path on standard output and the log on standard error.\n"
-    "The batches take their names only once all of them are built: a run that fails leaves the folder\n"
-    "as it was. A run that succeeds removes the batch_N.pdf files of earlier runs numbered beyond its\n"
-    "own last. batch_N.pdf files in the output folder are never taken as input, and a batch name taken\n"
-    "by a link or a folder stops the run before it starts.\n"
-    "A print history that cannot be used is named on standard error once; the run prints on, tries\n"
-    "the history again for each batch, and names the batches it could not record before its end line.\n"
-    "Exit status: 0 done, 1 the files could not be imposed or written (or the history read), 2 usage\n"
-    "error, 3 (--print) the run completed but some batch did not print, or may not have (its end is\n"
-    "unknown); its failure line says which.\n";
 
 void logLine(const QString& message) {
     writeConsoleLine(stderr, formatLogLine(QDateTime::currentDateTime(), message));
@@ -120,95 +81,6 @@ bool checkPaths(const QStringList& paths) {
     return ok;
 }
 
-int usageError(const QString& problem) {
-    writeConsoleLine(stderr, QStringLiteral("tessavo-impose: ") + visibleText(problem));
-    std::fputs(usageText, stderr);
-    return 2;
-}
-
-struct Options {
-    QString outputDir = QStringLiteral(".");
-    bool outputDirGiven = false;
-    std::optional<qint64> batchSize;
-    QStringList paths;
-    bool help = false;
-    bool print = false;
-    QString printer; // empty: the default printer
-    bool history = false;
-    bool newHistory = false;
-    SheetOptions sheets;
-};
-
-// Returns an error text, or an empty string when the arguments are fine.
-QString parseArguments(const QStringList& args, Options& options) {
-    bool onlyPaths = false;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-            options.paths.append(arg);
-        } else if (arg == QLatin1String("--")) {
-            onlyPaths = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.help = true;
-        } else if (arg == QLatin1String("--print")) {
-            options.print = true;
-        } else if (arg == QLatin1String("--history")) {
-            options.history = true;
-        } else if (arg == QLatin1String("--new-history")) {
-            options.newHistory = true;
-        } else if (arg == QLatin1String("--vector")) {
-            options.sheets.mode = SheetMode::Vector;
-        } else if (arg == QLatin1String("--cut-lines")) {
-            options.sheets.cutLines = true;
-        } else if (arg == QLatin1String("--turn")) {
-            options.sheets.turnPages = true;
-        } else if (arg.startsWith(QLatin1String("--multi-page="))) {
-            const QString value = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
-            if (value == QLatin1String("each"))
-                options.sheets.multiPage = MultiPageMode::EachPageAnInvoice;
-            else if (value == QLatin1String("skip"))
-                options.sheets.multiPage = MultiPageMode::Skip;
-            else
-                return QStringLiteral("--multi-page needs each or skip, not '%1'").arg(value);
-        } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n") ||
-                   arg == QLatin1String("--printer")) {
-            if (i + 1 >= args.size())
-                return arg + QStringLiteral(" needs a value");
-            const QString value = args[++i];
-            if (arg == QLatin1String("-o")) {
-                options.outputDir = value;
-                options.outputDirGiven = true;
-            } else if (arg == QLatin1String("--printer")) {
-                if (value.isEmpty())
-                    return QStringLiteral("--printer needs a printer's name");
-                options.printer = value;
-            } else {
-                bool ok = false;
-                const qint64 n = value.toLongLong(&ok);
-                if (!ok || n < 1)
-                    return QStringLiteral("-n needs a whole number of 1 or more, not '%1'").arg(value);
-                options.batchSize = n;
-            }
-        } else {
-            return QStringLiteral("unknown option '%1'").arg(arg);
-        }
-    }
-    if (options.history || options.newHistory) {
-        if (!options.paths.isEmpty() || options.print || options.outputDirGiven || options.batchSize ||
-            (options.history && options.newHistory))
-            return options.history ? QStringLiteral("--history takes no PATH and no other option")
-                                   : QStringLiteral("--new-history takes no PATH and no other option");
-        return {};
-    }
-    if (!options.help && options.paths.isEmpty())
-        return QStringLiteral("no PATH given");
-    if (!options.printer.isEmpty() && !options.print)
-        return QStringLiteral("--printer needs --print");
-    if (options.print && options.outputDirGiven)
-        return QStringLiteral("-o has no use with --print: nothing is written");
-    return {};
-}
-
 // Files and folders through the window's intake, without its limit and its summary: folders at any
 // depth, names ending in .pdf in any case, each file once however its path is spelled, in the order
 // given; a file with the content or the invoice number of one taken before is skipped.
@@ -238,6 +110,127 @@ bool historyIsDamaged(HistoryStore& store) {
 
 const char damagedHint[] = "打印历史文件已损坏: 运行 tessavo-impose --new-history 可把它改名保留并新建一个";
 
+// The history's trouble is named once for the whole run, whichever step meets it first.
+void reportHistoryProblem(const QString& errorText) {
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    logLine(RunHistory::problemLine(errorText));
+}
+
+// What the window's check would find for each file: its page sizes, or why it cannot be read, and with
+// vector sheets whether page 1 can be placed as vectors. All files are asked at once; the workers share
+// the work.
+QList<FileMeasurement> measureAll(const QList<QueuedFilePtr>& files, PdfWorkerPool& pool,
+                                  const SheetOptions& sheets) {
+    QList<QFuture<PdfWorkerReply>> replies;
+    for (const QueuedFilePtr& file : files)
+        replies.append(pool.submit(PdfWorkerRequest::pageSizes(file->path())));
+    QList<FileMeasurement> measured(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        measured[i].done = true;
+        try {
+            measured[i].pageSizes = blockingWait(replies[i]).pageSizes;
+        } catch (...) {
+            measured[i].error = errorText(std::current_exception());
+        }
+    }
+    if (sheets.mode != SheetMode::Vector)
+        return measured;
+    QHash<qsizetype, QFuture<PdfWorkerReply>> vectorReplies;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (measured[i].error.isEmpty() && !measured[i].pageSizes.isEmpty())
+            vectorReplies.insert(i, pool.submit(PdfWorkerRequest::vector(files[i]->path(), 0)));
+    }
+    for (auto it = vectorReplies.cbegin(); it != vectorReplies.cend(); ++it) {
+        try {
+            blockingWait(it.value());
+        } catch (const PdfError& e) {
+            // A page qpdf merely cannot read is placed as its render; one refused or over a limit cannot
+            // be placed at all.
+            if (e.isFinal())
+                measured[it.key()].vectorError = e.text();
+        } catch (...) {
+        }
+    }
+    return measured;
+}
+
+// Takes the files that cannot be read off `files`, with the line the window logs when the user removes
+// them before a run.
+void removeUnreadable(QList<QueuedFilePtr>& files, PdfWorkerPool& pool, const SheetOptions& sheets) {
+    const QList<FileMeasurement> measured = measureAll(files, pool, sheets);
+    QList<QueuedFilePtr> kept;
+    QStringList names;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (FileCheck::of(measured[i], files[i]->path(), sheets).verdict == FileCheck::Verdict::Unreadable)
+            names.append(files[i]->displayName());
+        else
+            kept.append(files[i]);
+    }
+    if (names.isEmpty())
+        return;
+    files = kept;
+    logLine(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(names.size()) + names.join(QStringLiteral(", ")) +
+            QStringLiteral(" (剩余: ") + QString::number(files.size()) + QLatin1Char(')'));
+}
+
+// Takes the files printed before (the same content or invoice number) off `files`, each with the line
+// the window logs for "跳过已打印的". A history that cannot be read leaves the list as it is.
+void skipPrintedBefore(QList<QueuedFilePtr>& files, HistoryStore& store) {
+    QStringList sha256s;
+    QStringList numbers;
+    for (const QueuedFilePtr& file : std::as_const(files)) {
+        sha256s.append(file->identity().sha256);
+        numbers.append(file->identity().invoiceNumber);
+    }
+    QHash<QString, QDateTime> bySha256;
+    QHash<QString, QDateTime> byNumber;
+    try {
+        bySha256 = blockingWait(store.printedBefore(sha256s));
+        byNumber = blockingWait(store.numbersPrintedBefore(numbers));
+    } catch (...) {
+        reportHistoryProblem(errorText(std::current_exception()));
+        return;
+    }
+    QList<QueuedFilePtr> kept;
+    for (const QueuedFilePtr& file : std::as_const(files)) {
+        const InvoiceIdentity& identity = file->identity();
+        const QDateTime byContent = identity.sha256.isEmpty() ? QDateTime() : bySha256.value(identity.sha256);
+        const QDateTime byInvoice =
+            identity.invoiceNumber.isEmpty() ? QDateTime() : byNumber.value(identity.invoiceNumber);
+        // The later print is the one the user remembers.
+        const QDateTime printedAt = byInvoice.isValid() && (!byContent.isValid() || byInvoice > byContent)
+                                        ? byInvoice
+                                        : byContent;
+        if (!printedAt.isValid()) {
+            kept.append(file);
+            continue;
+        }
+        logLine(QStringLiteral("已跳过已打印的文件: ") + file->displayName() + QStringLiteral(" (") +
+                printedLabel(printedAt) + QLatin1Char(')'));
+    }
+    files = kept;
+}
+
+// An empty list ends the run: nothing was found, or nothing readable was left. With --skip-unreadable
+// the files that cannot be read are taken off first.
+bool keepReadable(QList<QueuedFilePtr>& files, const ImposeOptions& options, PdfWorkerPool& pool) {
+    if (files.isEmpty()) {
+        writeConsoleLine(stderr, QStringLiteral("tessavo-impose: 没有找到发票文件"));
+        return false;
+    }
+    if (!options.skipUnreadable)
+        return true;
+    removeUnreadable(files, pool, options.sheets);
+    if (files.isEmpty()) {
+        writeConsoleLine(stderr, QStringLiteral("tessavo-impose: 没有可以读取的发票文件"));
+        return false;
+    }
+    return true;
+}
+
 std::chrono::milliseconds batchPause() {
     bool ok = false;
     const qint64 ms = qEnvironmentVariable("TESSAVO_TEST_BATCH_PAUSE_MS").toLongLong(&ok);
@@ -247,16 +240,15 @@ std::chrono::milliseconds batchPause() {
 // Exit status 0 when every batch printed, 3 when some did not or may not have, 1 when the engine failed (the
 // run has logged why).
 int printBatches(const QList<QueuedFilePtr>& files, qint64 batchSize, const QString& printer,
-                 const SheetOptions& sheets, const std::shared_ptr<PdfWorkerPool>& pdfWorkers) {
-    const PdfProcessingService engine(*pdfWorkers);
+                 const SheetOptions& sheets, PdfWorkerPool& pdfWorkers,
+                 const std::shared_ptr<PrintService>& printService, HistoryStore& store) {
+    const PdfProcessingService engine(pdfWorkers);
     // Print mode only: no launcher and no temporary folder are ever asked for.
     const BatchOutput output(
-        makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; }, {},
-        [printer] { return printer; });
+        printService, nullptr, {}, [] { return false; }, {}, [printer] { return printer; });
     const PrintRun run(batchPause());
     const LogCallback log = logLine;
-    HistoryStore store(HistoryStore::defaultPath());
-    RunHistory history(store, [](const QString& text) { logLine(RunHistory::problemLine(text)); });
+    RunHistory history(store, reportHistoryProblem);
     try {
         // No one to ask: a changed file whose new content was printed before is left out.
         const ChangedFileRecheck recheck(files, &store, log);
@@ -328,17 +320,19 @@ int main(int argc, char** argv) {
                                                       : std::make_unique<QCoreApplication>(argc, argv);
 
     // The window's names: the same print history in the user's data folder.
-    QCoreApplication::setOrganizationName(QStringLiteral("Tessavo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
+    QCoreApplication::setOrganizationName(AppDefaults::organizationName);
+    QCoreApplication::setApplicationName(AppDefaults::applicationName);
 
-    Options options;
-    const QString problem = parseArguments(commandLineArguments(argc, argv), options);
+    ImposeOptions options;
+    const QString problem = ImposeOptions::parse(commandLineArguments(argc, argv), options);
     if (options.help) {
-        std::fputs(usageText, stdout);
+        std::fputs(ImposeOptions::helpText(), stdout);
         return 0;
     }
-    if (!problem.isEmpty())
-        return usageError(problem);
+    if (!problem.isEmpty()) {
+        writeConsoleLine(stderr, ImposeOptions::usageLine(problem));
+        return 2;
+    }
     if (options.history)
         return printHistory();
     if (options.newHistory)
@@ -370,13 +364,36 @@ int main(int argc, char** argv) {
         // Every PDF is opened by these worker processes, one per core, and never by this one.
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
         pdfWorkers->start();
-        if (options.print)
-            return printBatches(collectFiles(options.paths, nullptr, *pdfWorkers), batchSize, options.printer,
-                                options.sheets, pdfWorkers);
+        if (options.print) {
+            // Asked before any file is read: a printer that cannot take the jobs would otherwise fail
+            // each batch only once all of them are built.
+            const std::shared_ptr<PrintService> printService = makeDefaultPrintService(pdfWorkers);
+            const QString printerProblem = blockingWait(printService->printerProblem(options.printer));
+            if (!printerProblem.isEmpty()) {
+                writeConsoleLine(stderr, QStringLiteral("tessavo-impose: 打印机不能接收这次的批次: ") +
+                                             visibleText(printerProblem));
+                return 1;
+            }
+            QList<QueuedFilePtr> files = collectFiles(options.paths, nullptr, *pdfWorkers);
+            if (!keepReadable(files, options, *pdfWorkers))
+                return 1;
+            HistoryStore store(HistoryStore::defaultPath());
+            if (!options.reprint) {
+                skipPrintedBefore(files, store);
+                if (files.isEmpty()) {
+                    logLine(QStringLiteral("没有要打印的发票: 列表中的发票都已打印过（用 --reprint 可再次打印）"));
+                    return 0;
+                }
+            }
+            return printBatches(files, batchSize, options.printer, options.sheets, *pdfWorkers, printService,
+                                store);
+        }
 
         BatchFolder output(options.outputDir);
         output.prepare();
-        const QList<QueuedFilePtr> files = collectFiles(options.paths, &output, *pdfWorkers);
+        QList<QueuedFilePtr> files = collectFiles(options.paths, &output, *pdfWorkers);
+        if (!keepReadable(files, options, *pdfWorkers))
+            return 1;
         const PdfProcessingService service(*pdfWorkers);
         const LogCallback onLog = logLine;
         const PdfProcessingService::BatchCallback onBatch =

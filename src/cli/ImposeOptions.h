@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/SheetOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessavo {
+
+// What tessavo-impose was asked to do, read from its arguments.
+struct ImposeOptions {
+    QString outputDir = QStringLiteral(".");
+    bool outputDirGiven = false;
+    std::optional<qint64> batchSize;
+    QStringList paths;
+    bool help = false;
+    bool print = false;
+    QString printer; // empty: the default printer
+    bool reprint = false;
+    bool skipUnreadable = false;
+    bool history = false;
+    bool newHistory = false;
+    SheetOptions sheets;
+
+    // `args` starts with the program's name. Returns what is wrong with them, in a few words for the
+    // usage line; empty when they are fine. "--" ends the options: what follows is a path, even "-x".
+    static QString parse(const QStringList& args, ImposeOptions& options);
+
+    // The text --help prints; the man page is made from it.
+    static const char* helpText();
+
+    // The one line a usage error prints, naming the problem and where to read how to call the program.
+    static QString usageLine(const QString& problem);
+};
+
+} // namespace tessavo
