@@ -1,5 +1,7 @@
 #include "platform/NativeFileChooser.h"
 
+#include "app/AppDefaults.h"
+
 #include <QFileDialog>
 #include <QPromise>
 #include <QStandardPaths>
@@ -28,11 +30,20 @@ QFuture<std::optional<T>> openDialog(QFileDialog* dialog, Read read) {
 
 } // namespace
 
+QStringList NativeFileChooser::invoiceFilters() {
+    QStringList patterns;
+    for (const QLatin1String ending : AppDefaults::invoiceEndings)
+        patterns.append(QLatin1Char('*') + ending);
+    // The invoices first: a folder of downloads holds much else. All files stay one choice away, for a
+    // name whose ending the list does not know.
+    return {QStringLiteral("发票文件 (%1)").arg(patterns.join(QLatin1Char(' '))), QStringLiteral("所有文件 (*)")};
+}
+
 QFuture<std::optional<QStringList>> NativeFileChooser::pickFiles() {
     // No parent: the chooser is not tied to the main window.
     auto* dialog = new QFileDialog(nullptr, QStringLiteral("选择文件"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QStringLiteral("All Files (*.*)"));
+    dialog->setNameFilters(invoiceFilters());
     return openDialog<QStringList>(dialog, [](QFileDialog* d) { return d->selectedFiles(); });
 }
 

@@ -11,6 +11,9 @@ public:
     QFuture<std::optional<QStringList>> pickFiles() override;
     QFuture<std::optional<QString>> pickFolder() override;
     QFuture<std::optional<QString>> pickSaveFile(const QString& suggestedName) override;
+
+    // The file chooser's filters, the invoice files' first ("发票文件 (*.pdf)"), then all files.
+    static QStringList invoiceFilters();
 };
 
 } // namespace tessavo
