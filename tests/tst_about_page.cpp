@@ -1,6 +1,7 @@
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
 #include "pages/AboutPage.h"
+#include "support/EventLoopTurn.h"
 #include "support/FakeUrlLauncher.h"
 #include "ui/AppBar.h"
 #include "ui/CenteredBox.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -22,6 +24,7 @@
 
 using namespace tessavo;
 using tessavo::testing::FakeUrlLauncher;
+using tessavo::testing::finishDueEvents;
 
 Q_DECLARE_METATYPE(tessavo::Icon)
 Q_DECLARE_METATYPE(tessavo::testing::FakeUrlLauncher::Answer)
@@ -92,9 +95,7 @@ AboutPage* TestAboutPage::_show(QSize size, FakeUrlLauncher::Answer answer) {
     if (!QTest::qWaitForWindowExposed(_page.get()))
         return nullptr;
     // The platform confirms the size asynchronously.
-    for (int i = 0; i < 100 && _page->size() != size; ++i)
-        QTest::qWait(10);
-    return _page->size() == size ? _page.get() : nullptr;
+    return QTest::qWaitFor([&] { return _page->size() == size; }) ? _page.get() : nullptr;
 }
 
 void TestAboutPage::appBarHasBackControlThenTitle() {
@@ -261,13 +262,13 @@ void TestAboutPage::failedLaunchChangesNothing() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 
     QTest::mouseMove(page->link());
-    QTest::qWait(20);
+    QVERIFY(finishDueEvents()); // the hover look is drawn before the picture is taken
     const QImage before = page->grab().toImage();
     const QWidgetList windowsBefore = QApplication::topLevelWidgets();
 
     QTest::mouseClick(page->link(), Qt::LeftButton);
     QTest::mouseClick(page->link(), Qt::LeftButton);
-    QTest::qWait(50);
+    QVERIFY(finishDueEvents());
 
     QCOMPARE(_launcher->asked.size(), 2);
     QVERIFY(page->isVisible());
@@ -282,9 +283,23 @@ void TestAboutPage::answerAfterThePageClosedIsHarmless() {
     QTest::mouseClick(page->link(), Qt::LeftButton);
     QCOMPARE(_launcher->pending.size(), 2);
 
+    // Nothing is written to the console or the message log when the launches end.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    // Watched after the page's own waits: the answers reach those first, so once these watchers hear
+    // of the answers, the waiting launches have resumed and ended.
+    QList<std::shared_ptr<QFutureWatcher<bool>>> watchers;
+    std::unique_ptr<QSignalSpy> lastHeard;
+    for (const auto& promise : std::as_const(_launcher->pending)) {
+        auto watcher = std::make_shared<QFutureWatcher<bool>>();
+        lastHeard = std::make_unique<QSignalSpy>(watcher.get(), &QFutureWatcherBase::finished);
+        watcher->setFuture(promise->future());
+        watchers.append(watcher);
+    }
+
     _page.reset(); // the back control was used while the system was still answering
     _launcher->finish(false);
-    QTest::qWait(50); // the waiting launches resume here and end quietly
+    QVERIFY(lastHeard->wait(10000));
+    QVERIFY(finishDueEvents());
     QCOMPARE(_launcher->asked.size(), 2);
 }
 

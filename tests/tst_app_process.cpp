@@ -130,10 +130,16 @@ void TestAppProcess::exitButtonOnErrorScreenEndsWithCodeZero() {
             .value(0);
     QVERIFY2(!window.isEmpty(), "no window appeared");
     run({"xdotool", "windowfocus", "--sync", window});
-    QTest::qWait(300);
-    run({"xdotool", "key", "space"});
+    // The X server has moved the focus; the application may not have taken it yet, and a key before
+    // that goes nowhere. So the key is pressed again until the process ends, each time waiting for the
+    // end: no press can do anything but leave.
+    for (int press = 0; press < 50 && process.state() != QProcess::NotRunning; ++press) {
+        run({"xdotool", "key", "space"});
+        process.waitForFinished(200);
+    }
 
-    QVERIFY2(process.waitForFinished(10000), "the process did not end");
+    QVERIFY2(process.state() == QProcess::NotRunning || process.waitForFinished(10000),
+             "the process did not end");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(process.readAllStandardOutput().contains("Loading config from CWD: config.yaml"), "");

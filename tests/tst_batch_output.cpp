@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QTimer>
 #include <QtConcurrent>
 
 using namespace tessavo;
@@ -47,7 +49,9 @@ private:
     Answer _answer;
 };
 
-// Stands in for a printer: answers every job the same way, on a worker, and keeps what it was given.
+// Stands in for a printer: answers every job the same way, on a worker, and keeps what it was given. The
+// answer waits for the caller's event loop to turn, so that the caller always meets a job still under
+// way, as with a real print system.
 class ScriptedPrinter : public PrintService {
 public:
     enum class Answer { Completes, NotCompleted, Unknown, Fails, Throws };
@@ -61,8 +65,10 @@ public:
         if (_answer == Answer::Throws)
             throw MessageError(QStringLiteral("There is no default printer"));
         const Answer answer = _answer;
-        return QtConcurrent::run([answer]() -> PrintOutcome {
-            QThread::msleep(20);
+        auto loopTurned = std::make_shared<QSemaphore>();
+        QTimer::singleShot(0, qApp, [loopTurned] { loopTurned->release(); });
+        return QtConcurrent::run([answer, loopTurned]() -> PrintOutcome {
+            loopTurned->acquire();
             if (answer == Answer::Fails)
                 throw MessageError(QStringLiteral("The printer q did not accept the job: closed"));
             if (answer == Answer::NotCompleted)

@@ -2,6 +2,7 @@
 #include "config/PreferencesService.h"
 #include "pages/PrinterChoice.h"
 #include "pages/SettingsDialog.h"
+#include "support/EventLoopTurn.h"
 #include "ui/ChoiceRow.h"
 #include "ui/DialogOverlay.h"
 #include "ui/SwitchRow.h"
@@ -25,6 +26,7 @@
 #include <optional>
 
 using namespace tessavo;
+using namespace tessavo::testing;
 
 namespace {
 
@@ -286,7 +288,8 @@ void TestSettingsDialog::closing() {
     if (closes) {
         QTRY_VERIFY(!dialog);
     } else {
-        QTest::qWait(20);
+        // A dialog that closes deletes itself later: by now it would be gone.
+        QVERIFY(finishDueEvents());
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
     }

@@ -6,6 +6,7 @@
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
 #include "pages/HomePage.h"
+#include "support/EventLoopTurn.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <stdexcept>
 
 using namespace tessavo;
+using namespace tessavo::testing;
 
 namespace {
 
@@ -103,8 +105,9 @@ void TestStartup::errorScreenReplacesTheApplication() {
     // Only a broken preference store can be mended from here.
     QCOMPARE(screen->resetButton() != nullptr, text.startsWith(QStringLiteral("PreferenceStoreException")));
     QVERIFY(window.isVisible());
-    // The application was never started and the window manager never reshaped the window.
-    QTest::qWait(50);
+    // The application was never started and the window manager never reshaped the window: its ready
+    // sequence waits for a zero timer, which would have fired by now.
+    QVERIFY(finishDueEvents());
     QVERIFY(!window.findChild<HomePage*>());
     QVERIFY(!startup.homePage());
     QVERIFY(window.windowTitle().isEmpty());
@@ -167,7 +170,7 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
     window.resize(300, 200);
     // A window that starts in a state has had it confirmed by the platform; the confirmation arrives
     // as an event, which must not land after start-up has reshaped the window.
-    QTest::qWait(50);
+    QVERIFY(finishDueEvents());
     Startup startup(*qApp, window, services, [](int) {});
     blockingWait(startup.run());
 
