@@ -4,14 +4,14 @@
 #include "printing/SystemTemporaryFolder.h"
 #include "support/TestPdf.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCoreApplication>
-#include <QSemaphore>
 #include <QTimer>
 #include <QtConcurrent>
 

@@ -82,8 +82,9 @@ void TestCli::runs_data() {
     QTest::addRow("engine failure writes nothing")
         << QStringList{"-o", "out", "-n", "1", "bad"} << 1 << 0 << -1 << "PdfException";
     // A usage error is one line that says what is wrong and where to look, not the whole help.
-    QTest::addRow("no path") << QStringList{"-o", "out"} << 2 << 0 << 0
-                             << "tessavo-impose: 用法错误: 没有给出 PATH。请运行 tessavo-impose --help 查看用法\n";
+    QTest::addRow("no path")
+        << QStringList{"-o", "out"} << 2 << 0 << 0
+        << "tessavo-impose: 用法错误: 没有给出 PATH。请运行 tessavo-impose --help 查看用法\n";
     QTest::addRow("bad batch size") << QStringList{"-n", "0", "in"} << 2 << 0 << 0
                                     << "-n 需要 1 或更大的整数，不能是 '0'。请运行 tessavo-impose --help";
     QTest::addRow("unknown option") << QStringList{"--fast", "in"} << 2 << 0 << 0
@@ -97,11 +98,10 @@ void TestCli::runs_data() {
         << "已删除 1 个无法读取的文件: 2.pdf (剩余: 1)";
     // Measured by PDFium at once, refused when read as vectors: the check reads page 1 as the run would.
     QTest::addRow("page refused as vectors left out when asked")
-        << QStringList{"-o", "out", "--vector", "--skip-unreadable", "hostile/cycle.pdf", "in/a.pdf"} << 0 << 1
-        << -1 << "已删除 1 个无法读取的文件: cycle.pdf (剩余: 1)";
-    QTest::addRow("nothing readable left")
-        << QStringList{"-o", "out", "--skip-unreadable", "bad/2.pdf"} << 1 << 0 << 1
-        << "tessavo-impose: 没有可以读取的发票文件";
+        << QStringList{"-o", "out", "--vector", "--skip-unreadable", "hostile/cycle.pdf", "in/a.pdf"} << 0
+        << 1 << -1 << "已删除 1 个无法读取的文件: cycle.pdf (剩余: 1)";
+    QTest::addRow("nothing readable left") << QStringList{"-o", "out", "--skip-unreadable", "bad/2.pdf"} << 1
+                                           << 0 << 1 << "tessavo-impose: 没有可以读取的发票文件";
     QTest::addRow("each page of a multi-page file") << QStringList{"-o", "out", "--multi-page=each", "multi"}
                                                     << 0 << 1 << 2 << "拼版: m.pdf 第 1 页 + m.pdf 第 2 页";
     QTest::addRow("multi-page files skipped when asked")
@@ -143,7 +143,8 @@ void TestCli::runs() {
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("改用位图")), qPrintable(err));
     if (exitCode == 2)
-        QVERIFY2(err.count(QLatin1Char('\n')) == 1 && !err.contains(QStringLiteral("Usage:")), qPrintable(err));
+        QVERIFY2(err.count(QLatin1Char('\n')) == 1 && !err.contains(QStringLiteral("Usage:")),
+                 qPrintable(err));
 
     QStringList expected;
     for (int i = 1; i <= batches; ++i)

@@ -104,11 +104,13 @@ void TestCliPrint::runs_data() {
         << QStringList{"] \n打印批次 1/2...", "✓ 打印成功: 批次_1", "等待 5 秒以保护打印机...",
                        "✓ 打印成功: 批次_2", "✓ 全部完成!"}
         << QStringList{"printed|tessavo-capture|批次_2|in/b.pdf|600|801|",
-                       "printed|tessavo-capture|批次_1|in/a.pdf|600|800|"} << true;
+                       "printed|tessavo-capture|批次_1|in/a.pdf|600|800|"}
+        << true;
     QTest::addRow("the printer chosen")
         << QStringList{"--print", "--printer", "chosen", "-n", "1", "in"} << "chosen" << 0 << 2
         << QStringList{"✓ 全部完成!"}
-        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|", "printed|chosen|批次_1|in/a.pdf|600|800|"} << true;
+        << QStringList{"printed|chosen|批次_2|in/b.pdf|600|801|", "printed|chosen|批次_1|in/a.pdf|600|800|"}
+        << true;
     // Asked before the files are read: nothing is built, sent or recorded.
     QTest::addRow("a chosen printer that does not exist")
         << QStringList{"--print", "--printer", "nowhere", "-n", "1", "in"} << "keep" << 1 << 0
@@ -125,21 +127,24 @@ void TestCliPrint::runs_data() {
         << QStringList{"--print", "-n", "1", "in"} << "once" << 3 << 1
         << QStringList{"✓ 打印成功: 批次_1", "✗ 打印失败: 批次_2 - 打印机 once 上的任务 ",
                        " 已取消: The printer refused the document", "✗ 已完成，1/2 个批次失败: 批次_2"}
-        << QStringList{"failed|once|批次_2|in/b.pdf|600|801|", "printed|once|批次_1|in/a.pdf|600|800|"} << true;
+        << QStringList{"failed|once|批次_2|in/b.pdf|600|801|", "printed|once|批次_1|in/a.pdf|600|800|"}
+        << true;
     QTest::addRow("engine failure") << QStringList{"--print", "-n", "1", "bad"} << "keep" << 1 << 0
                                     << QStringList{"✗ 处理失败: PdfException"} << QStringList() << true;
     QTest::addRow("sheet options reach the printed run")
         << QStringList{"--print", "--vector", "--multi-page=each", "-n", "1", "multi"} << "keep" << 0 << 2
         << QStringList{"直通: m.pdf 第 1 页", "直通: m.pdf 第 2 页", "✓ 打印成功: 批次_2"}
         << QStringList{"printed|tessavo-capture|批次_2|multi/m.pdf|610|800|",
-                       "printed|tessavo-capture|批次_1|multi/m.pdf|600|800|"} << true;
+                       "printed|tessavo-capture|批次_1|multi/m.pdf|600|800|"}
+        << true;
     QTest::addRow("-o with --print") << QStringList{"--print", "-o", "out", "in"} << "keep" << 2 << 0
                                      << QStringList{"请运行 tessavo-impose --help"} << QStringList() << false;
-    QTest::addRow("--printer without --print") << QStringList{"--printer", "chosen", "in"} << "keep" << 2 << 0
-                                               << QStringList{"--printer 只能与 --print 一起使用"} << QStringList() << false;
-    QTest::addRow("--reprint without --print") << QStringList{"--reprint", "in"} << "keep" << 2 << 0
-                                               << QStringList{"--reprint 只能与 --print 一起使用"} << QStringList()
-                                               << false;
+    QTest::addRow("--printer without --print")
+        << QStringList{"--printer", "chosen", "in"} << "keep" << 2 << 0
+        << QStringList{"--printer 只能与 --print 一起使用"} << QStringList() << false;
+    QTest::addRow("--reprint without --print")
+        << QStringList{"--reprint", "in"} << "keep" << 2 << 0
+        << QStringList{"--reprint 只能与 --print 一起使用"} << QStringList() << false;
     QTest::addRow("unreadable files left out when asked")
         << QStringList{"--print", "--skip-unreadable", "-n", "1", "bad"} << "keep" << 0 << 1
         << QStringList{"已删除 1 个无法读取的文件: 2.pdf (剩余: 1)", "✓ 全部完成!"}

@@ -179,8 +179,9 @@ void TestCupsPrintService::failures_data() {
     QTest::addRow("backend stops the queue")
         << "jammed"
         << "stop" << QStringList() << neverMs << "打印机 jammed 已停止: Paper jam in tray 1";
-    QTest::addRow("backend cancels the job") << "refusing"
-                                             << "cancel" << QStringList() << neverMs << "打印机 refusing 上的任务 ";
+    QTest::addRow("backend cancels the job")
+        << "refusing"
+        << "cancel" << QStringList() << neverMs << "打印机 refusing 上的任务 ";
     // Reported as failed and cancelled, so that a release later cannot print it behind the user's back.
     QTest::addRow("job held by the queue")
         << "held"

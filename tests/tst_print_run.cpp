@@ -619,8 +619,7 @@ void TestPrintRun::serverGoneWhileABatchWaits() {
     QVERIFY(!result.allDone());
     const QString unknownLine = QStringLiteral("⚠ 打印结果未知: 批次_1 - 请查看打印机队列中的作业 %1: ");
     QVERIFY2(_lines.size() > 3 && _lines.at(_lines.size() - 2).startsWith(unknownLine.arg(jobId)) &&
-                 _lines.at(_lines.size() - 2)
-                     .contains(QStringLiteral("取消没有送达打印服务器")),
+                 _lines.at(_lines.size() - 2).contains(QStringLiteral("取消没有送达打印服务器")),
              qPrintable(_lines.join(QLatin1Char('\n'))));
     QCOMPARE(_lines.last(), QStringLiteral("\n⚠ 已完成，1/1 个批次结果未知，请检查打印机队列: 批次_1"));
     for (const QString& line : std::as_const(_lines))

@@ -138,8 +138,7 @@ void TestQtPrinterPrintService::failures_data() {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("error");
 
-    QTest::addRow("no default printer")
-        << false << makePdf({{595, 842}}) << "Exception: 没有默认打印机";
+    QTest::addRow("no default printer") << false << makePdf({{595, 842}}) << "Exception: 没有默认打印机";
     QTest::addRow("not a PDF") << true << QByteArray("%PDF-1.4 garbage")
                                << "Exception: 要打印的文档不是可读取的 PDF";
 }

@@ -71,8 +71,9 @@ int main(int argc, char* argv[]) {
 
     // The desktop entry's name: Wayland desktops match the window to its entry (and icon) by it.
     QGuiApplication::setDesktopFileName(AppDefaults::desktopId);
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        AppDefaults::desktopId, QIcon(QStringLiteral(":/app/") + AppDefaults::desktopId + QStringLiteral(".svg"))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(AppDefaults::desktopId,
+                         QIcon(QStringLiteral(":/app/") + AppDefaults::desktopId + QStringLiteral(".svg"))));
     registerPlatformFacilities(defaultPlatformFacilities(),
                                [](const QString& text) { writeConsoleLine(stdout, text); });
 

@@ -31,7 +31,6 @@
 #include "printing/PrintRun.h"
 #include "workers/PdfWorkerPool.h"
 
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -172,8 +171,9 @@ void removeUnreadable(QList<QueuedFilePtr>& files, PdfWorkerPool& pool, const Sh
     if (names.isEmpty())
         return;
     files = kept;
-    logLine(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(names.size()) + names.join(QStringLiteral(", ")) +
-            QStringLiteral(" (剩余: ") + QString::number(files.size()) + QLatin1Char(')'));
+    logLine(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(names.size()) +
+            names.join(QStringLiteral(", ")) + QStringLiteral(" (剩余: ") + QString::number(files.size()) +
+            QLatin1Char(')'));
 }
 
 // Takes the files printed before (the same content or invoice number) off `files`, each with the line
@@ -201,9 +201,8 @@ void skipPrintedBefore(QList<QueuedFilePtr>& files, HistoryStore& store) {
         const QDateTime byInvoice =
             identity.invoiceNumber.isEmpty() ? QDateTime() : byNumber.value(identity.invoiceNumber);
         // The later print is the one the user remembers.
-        const QDateTime printedAt = byInvoice.isValid() && (!byContent.isValid() || byInvoice > byContent)
-                                        ? byInvoice
-                                        : byContent;
+        const QDateTime printedAt =
+            byInvoice.isValid() && (!byContent.isValid() || byInvoice > byContent) ? byInvoice : byContent;
         if (!printedAt.isValid()) {
             kept.append(file);
             continue;
@@ -381,7 +380,8 @@ int main(int argc, char** argv) {
             if (!options.reprint) {
                 skipPrintedBefore(files, store);
                 if (files.isEmpty()) {
-                    logLine(QStringLiteral("没有要打印的发票: 列表中的发票都已打印过（用 --reprint 可再次打印）"));
+                    logLine(QStringLiteral(
+                        "没有要打印的发票: 列表中的发票都已打印过（用 --reprint 可再次打印）"));
                     return 0;
                 }
             }

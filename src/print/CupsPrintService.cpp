@@ -109,8 +109,7 @@ int submit(http_t* http, const QString& printer, const QByteArray& document, con
     const int jobId = cupsCreateJob(http, printerName.constData(), title.constData(), optionCount, options);
     cupsFreeOptions(optionCount, options);
     if (jobId <= 0)
-        throw MessageError(
-            QStringLiteral("打印机 %1 没有接受打印任务: %2").arg(printer, lastCupsError()));
+        throw MessageError(QStringLiteral("打印机 %1 没有接受打印任务: %2").arg(printer, lastCupsError()));
 
     http_status_t status =
         cupsStartDocument(http, printerName.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1);
@@ -124,8 +123,7 @@ int submit(http_t* http, const QString& printer, const QByteArray& document, con
         // An empty job must not linger in the queue.
         const QString error = lastCupsError();
         cupsCancelJob2(http, printerName.constData(), jobId, 0);
-        throw MessageError(
-            QStringLiteral("打印任务无法发送到打印机 %1: %2").arg(printer, error));
+        throw MessageError(QStringLiteral("打印任务无法发送到打印机 %1: %2").arg(printer, error));
     }
     return jobId;
 }
@@ -342,9 +340,8 @@ public:
                     break;
                 }
                 if (polledPrinter && printer.state == IPP_PSTATE_STOPPED) {
-                    const QString why = !printer.message.isEmpty()
-                                            ? printer.message
-                                            : reasonWords(printer.reasons);
+                    const QString why =
+                        !printer.message.isEmpty() ? printer.message : reasonWords(printer.reasons);
                     const QString stopped = QStringLiteral("打印机 %1 已停止: %2").arg(_printer, why);
                     if (const std::optional<PrintOutcome> end = cancel(stopped))
                         return *end;
@@ -448,8 +445,7 @@ private:
         if (status == IPP_STATUS_OK)
             return std::nullopt;
         const QString error = lastCupsError();
-        QString why =
-            QStringLiteral("；打印服务器拒绝了取消（%1），任务仍可能打印");
+        QString why = QStringLiteral("；打印服务器拒绝了取消（%1），任务仍可能打印");
         if (serverUnreachable(status)) {
             _cancelPending = true;
             why = QStringLiteral("；取消没有送达打印服务器（%1），任务仍可能打印");
@@ -460,11 +456,9 @@ private:
                 case IPP_JSTATE_COMPLETED:
                     return PrintOutcome{true, {}, false, _jobId};
                 case IPP_JSTATE_CANCELED:
-                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("已取消")), false,
-                                        _jobId};
+                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("已取消")), false, _jobId};
                 case IPP_JSTATE_ABORTED:
-                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("已中止")), false,
-                                        _jobId};
+                    return PrintOutcome{false, describeEnd(*job, QStringLiteral("已中止")), false, _jobId};
                 default:
                     break;
                 }
@@ -523,8 +517,7 @@ QString checkPrinter(const QString& wanted) {
                       int(std::size(attributes)), nullptr, attributes);
         const Response response(cupsDoRequest(connection.get(), request, "/"));
         if (requestFailed())
-            return QStringLiteral("无法向打印服务器查询打印机 %1: %2")
-                .arg(printer, lastCupsError());
+            return QStringLiteral("无法向打印服务器查询打印机 %1: %2").arg(printer, lastCupsError());
         QString why = response.text("printer-state-message");
         if (why.isEmpty())
             why = reasonWords(response.keywords("printer-state-reasons"));

@@ -83,9 +83,8 @@ PrintOutcome drawPages(const std::shared_ptr<PrinterJob>& job, const QList<PageI
         if (page > 0 && !printer.newPage()) {
             printer.abort();
             painter.end();
-            return {
-                false,
-                QStringLiteral("打印机 %1 无法开始打印第 %2 页").arg(job->printerName).arg(page + 1)};
+            return {false,
+                    QStringLiteral("打印机 %1 无法开始打印第 %2 页").arg(job->printerName).arg(page + 1)};
         }
         const QSizeF points = sizes.at(page);
         const double scale = std::min(paper.width() / points.width(), paper.height() / points.height());
@@ -93,8 +92,7 @@ PrintOutcome drawPages(const std::shared_ptr<PrinterJob>& job, const QList<PageI
     }
     const bool ended = painter.end();
     if (!ended || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
-        return {false,
-                QStringLiteral("打印机 %1 在打印时报告了错误").arg(job->printerName)};
+        return {false, QStringLiteral("打印机 %1 在打印时报告了错误").arg(job->printerName)};
     return {true, {}};
 }
 

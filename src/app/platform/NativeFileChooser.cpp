@@ -36,7 +36,8 @@ QStringList NativeFileChooser::invoiceFilters() {
         patterns.append(QLatin1Char('*') + ending);
     // The invoices first: a folder of downloads holds much else. All files stay one choice away, for a
     // name whose ending the list does not know.
-    return {QStringLiteral("发票文件 (%1)").arg(patterns.join(QLatin1Char(' '))), QStringLiteral("所有文件 (*)")};
+    return {QStringLiteral("发票文件 (%1)").arg(patterns.join(QLatin1Char(' '))),
+            QStringLiteral("所有文件 (*)")};
 }
 
 QFuture<std::optional<QStringList>> NativeFileChooser::pickFiles() {

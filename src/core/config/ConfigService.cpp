@@ -80,7 +80,8 @@ void ConfigService::applyText(const QString& text) {
     }
 }
 
-qint64 ConfigService::_clamped(const QString& key, qint64 value, const AppDefaults::ConfigRange& range) const {
+qint64 ConfigService::_clamped(const QString& key, qint64 value,
+                               const AppDefaults::ConfigRange& range) const {
     const qint64 min = range.min;
     const qint64 max = range.max;
     // A value on a bound is used as it is, without a line.
@@ -104,9 +105,11 @@ void ConfigService::_applyValues(const QString& text) {
     if (!root->value(batchPageLimitKey))
         throw MessageError(QStringLiteral("配置文件格式错误：缺少 batch_page_limit 字段"));
 
-    maxFileCount = _clamped(maxFileCountKey, root->value(maxFileCountKey)->toInt64(), AppDefaults::maxFileCount);
+    maxFileCount =
+        _clamped(maxFileCountKey, root->value(maxFileCountKey)->toInt64(), AppDefaults::maxFileCount);
     _print(QStringLiteral("Config loaded: max_file_count = ") + QString::number(maxFileCount));
-    batchPageLimit = _clamped(batchPageLimitKey, root->value(batchPageLimitKey)->toInt64(), AppDefaults::batchPageLimit);
+    batchPageLimit =
+        _clamped(batchPageLimitKey, root->value(batchPageLimitKey)->toInt64(), AppDefaults::batchPageLimit);
     _print(QStringLiteral("Config loaded: batch_page_limit = ") + QString::number(batchPageLimit));
 }
 

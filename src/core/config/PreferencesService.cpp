@@ -49,9 +49,9 @@ QString userStoreFile() {
 #if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
     return {};
 #else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QLatin1Char('/') +
-           AppDefaults::organizationName + QLatin1Char('/') + AppDefaults::applicationName + QStringLiteral(".conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+           AppDefaults::organizationName + QLatin1Char('/') + AppDefaults::applicationName +
+           QStringLiteral(".conf");
 #endif
 }
 
@@ -77,9 +77,10 @@ QCoro::Task<> PreferencesService::init() {
         if (info.exists() && info.size() > maxStoreBytes)
             throw PreferenceStoreError(file, QStringLiteral("The preference store is too large"));
     }
-    auto prefs = file.isEmpty() ? std::make_unique<QSettings>(QSettings::UserScope, AppDefaults::organizationName,
-                                                              AppDefaults::applicationName)
-                                : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    auto prefs = file.isEmpty()
+                     ? std::make_unique<QSettings>(QSettings::UserScope, AppDefaults::organizationName,
+                                                   AppDefaults::applicationName)
+                     : std::make_unique<QSettings>(file, QSettings::IniFormat);
     // QSettings reads lazily; touching the keys loads the file now so that a broken store fails here.
     (void)prefs->allKeys();
     switch (prefs->status()) {

@@ -19,7 +19,8 @@ namespace {
 // Names the product's pause even when a test shortens it: the words are the user's, the pause the run's.
 QString pauseLine() {
     using namespace std::chrono;
-    return QStringLiteral("等待 %1 秒以保护打印机...").arg(duration_cast<seconds>(AppDefaults::batchPause).count());
+    return QStringLiteral("等待 %1 秒以保护打印机...")
+        .arg(duration_cast<seconds>(AppDefaults::batchPause).count());
 }
 
 // The working state of one run, owned by its coroutine so that the caller's log callback may be a
