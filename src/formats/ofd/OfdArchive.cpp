@@ -45,8 +45,14 @@ OfdArchive::OfdArchive(QByteArray bytes, const OfdLimits& limits)
     zip_error_fini(&error);
     _zip = zip;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count <= 0) {
+        zip_discard(zip);
+        _zip = nullptr;
+        throw OfdError(OfdErrorCause::NotAContainer, QStringLiteral("an empty archive"));
+    }
     if (count > _limits.maxEntries) {
         zip_discard(zip);
+        _zip = nullptr;
         throw OfdError(OfdErrorCause::TooManyEntries,
                        QStringLiteral("%1 entries, at most %2").arg(count).arg(_limits.maxEntries));
     }

@@ -31,6 +31,8 @@ OfdDocument::~OfdDocument() = default;
 OfdDocument::OfdDocument(QByteArray bytes, const OfdLimits& limits)
     : _limits(limits)
     , _archive(std::make_unique<OfdArchive>(std::move(bytes), limits)) {
+    if (!_archive->contains(QStringLiteral("OFD.xml")))
+        throw OfdError(OfdErrorCause::NotAContainer, QStringLiteral("a ZIP archive without OFD.xml"));
     const XmlElement* ofd = load(QStringLiteral("OFD.xml"));
     const XmlElement* body = ofd->child(QStringLiteral("DocBody"));
     const QString docRoot = body ? body->childText(QStringLiteral("DocRoot")) : QString();

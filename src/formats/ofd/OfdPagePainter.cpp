@@ -42,6 +42,21 @@ QList<double> deltas(const QString& text) {
     return out;
 }
 
+// Restores the painter however the drawing in its scope ends (an image that does not decode throws).
+class SavedState {
+public:
+    explicit SavedState(QPainter& painter)
+        : _painter(painter) {
+        _painter.save();
+    }
+    ~SavedState() { _painter.restore(); }
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+
+private:
+    QPainter& _painter;
+};
+
 int layerRank(const XmlElement& layer) {
     const QString type = layer.attr(QStringLiteral("Type"));
     if (type == QLatin1String("Background"))
@@ -70,17 +85,15 @@ void OfdPagePainter::paintPage(int index) {
         if (!flag(*annot, QStringLiteral("Visible"), true))
             continue;
         for (const XmlElement* appearance : annot->childrenNamed(QStringLiteral("Appearance"))) {
-            _painter.save();
+            SavedState saved(_painter);
             _painter.translate(parseBox(appearance->attr(QStringLiteral("Boundary"))).topLeft());
             paintBlock(*appearance, appearance->attr(QStringLiteral("DrawParam")));
-            _painter.restore();
         }
     }
-    _painter.save();
+    SavedState saved(_painter);
     _painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const OfdDocument::Seal& seal : page.seals)
         _painter.drawImage(seal.boundary, seal.picture);
-    _painter.restore();
 }
 
 void OfdPagePainter::paintContent(const XmlElement& page) {
@@ -121,7 +134,7 @@ void OfdPagePainter::paintObject(const XmlElement& object, const QString& inheri
         if (!param.stroke)
             param.stroke = outer.stroke;
     }
-    _painter.save();
+    SavedState saved(_painter);
     bool alphaOk = false;
     const int alpha = object.attr(QStringLiteral("Alpha")).toInt(&alphaOk);
     if (alphaOk)
@@ -135,7 +148,6 @@ void OfdPagePainter::paintObject(const XmlElement& object, const QString& inheri
         paintText(object, param);
     else
         paintImage(object);
-    _painter.restore();
 }
 
 void OfdPagePainter::applyClips(const XmlElement& object) {

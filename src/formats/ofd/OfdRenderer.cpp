@@ -9,6 +9,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <cmath>
 
 namespace tessavo::ofd {
@@ -16,6 +20,26 @@ namespace tessavo::ofd {
 namespace {
 
 constexpr double mmPerInch = 25.4;
+
+// QPdfWriter writes its page box in whole points. The box is set to the page's exact size, its top edge
+// kept where the writer drew from, so an invoice measures the same as a PDF as it did as an OFD.
+QByteArray withExactPageBox(const QByteArray& pdf, const QSizeF& points) {
+    QPDF document;
+    document.processMemoryFile("ofd page", pdf.constData(), size_t(pdf.size()));
+    QPDFObjectHandle page = QPDFPageDocumentHelper(document).getAllPages().at(0).getObjectHandle();
+    const QPDFObjectHandle::Rectangle written = page.getKey("/MediaBox").getArrayAsRectangle();
+    const QPDFObjectHandle::Rectangle exact(written.llx, written.ury - points.height(), written.llx + points.width(),
+                                            written.ury);
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(exact));
+    page.removeKey("/CropBox");
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.setStaticID(true); // the same page gives the same bytes
+    writer.setCompressStreams(true);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
 
 } // namespace
 
@@ -57,7 +81,11 @@ QByteArray OfdRenderer::renderPdf(OfdDocument& document, int page) {
         painter.setClipRect(box);
         OfdPagePainter(document, painter).paintPage(page);
     }
-    return buffer.data();
+    try {
+        return withExactPageBox(buffer.data(), document.pageSizePoints(page));
+    } catch (const std::exception& error) {
+        throw OfdError(OfdErrorCause::BadImage, QStringLiteral("cannot write the page as PDF: %1").arg(error.what()));
+    }
 }
 
 } // namespace tessavo::ofd
