@@ -18,6 +18,20 @@ bool jpegEndsProperly(const QByteArray& bytes) {
     return end >= 0 && end > scan;
 }
 
+// PDF readers show a four-channel (Adobe CMYK) JPEG in negative unless told how; such a JPEG is placed
+// as decoded pixels instead of its own bytes.
+bool jpegHasThreeChannelsAtMost(const QByteArray& bytes) {
+    qsizetype p = 2;
+    while (p + 10 <= bytes.size() && quint8(bytes[p]) == 0xff) {
+        const quint8 marker = quint8(bytes[p + 1]);
+        const int length = (quint8(bytes[p + 2]) << 8) | quint8(bytes[p + 3]);
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+            return quint8(bytes[p + 9]) <= 3;
+        p += 2 + length;
+    }
+    return false;
+}
+
 bool transposes(QImageIOHandler::Transformations t) {
     return t & QImageIOHandler::TransformationRotate90;
 }
@@ -68,7 +82,7 @@ DecodedImage ImageDecoder::decode(const QByteArray& bytes, int page, const Image
             dpi->transpose();
         out.sizePoints = QSizeF(out.image.width() * 72.0 / dpi->width(), out.image.height() * 72.0 / dpi->height());
     }
-    if (out.format == "jpeg" || out.format == "jpg")
+    if ((out.format == "jpeg" || out.format == "jpg") && jpegHasThreeChannelsAtMost(bytes))
         out.jpegBytes = bytes;
     return out;
 }

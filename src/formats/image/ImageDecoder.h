@@ -24,7 +24,7 @@ struct DecodedImage {
     // 1200 dpi; nothing otherwise (the caller fits the picture like a PDF page of its aspect).
     std::optional<QSizeF> sizePoints;
     // For vector mode: the source JPEG, to be embedded as it is (DCT), turned by `transformation` to look
-    // like `image`. Empty for other formats, whose decoded pixels are already lossless.
+    // like `image`. Empty for other formats, whose decoded pixels are already lossless, and for CMYK JPEGs.
     QByteArray jpegBytes;
     QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
 };
