@@ -20,6 +20,7 @@ test_packages=(
     xvfb xauth xdotool
     clang libclang-rt-14-dev
     cups cups-client # the print tests' private CUPS server (scripts/cups-test-server.sh)
+    libzxing-dev     # the OFD tests read the QR code back from a rendered invoice
     # The package test (scripts/test-package.sh): the package's tools and the desktop's validators.
     "${package_packages[@]}" desktop-file-utils appstream
 )

@@ -7,6 +7,11 @@
 #include <QPdfDocument>
 #include <QtTest>
 
+#define ZX_USE_UTF8
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+#include <ZXing/ReadBarcode.h>
+
 using namespace tessavo::ofd;
 
 namespace {
@@ -67,6 +72,27 @@ QString text(const QString& attrs, const QString& code, const QString& font = QS
         .arg(font, attrs, code);
 }
 
+// A QR code of `text` at one pixel a module, black on white, with a quiet zone of two modules.
+QByteArray qrPng(const std::string& text) {
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, 1, 1);
+    QImage image(bits.width(), bits.height(), QImage::Format_RGB32);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x)
+            image.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+QString decodeQr(const QImage& render) {
+    const QImage grey = render.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    return result.isValid() ? QString::fromStdString(result.text()) : QString();
+}
+
 const QString liberationMono = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf");
 
 const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 160, 0), white(255, 255, 255), black(0, 0, 0);
@@ -82,6 +108,7 @@ class TestOfdDocument : public QObject {
 private slots:
     void drawsWhatThePageSays_data();
     void drawsWhatThePageSays();
+    void sampleInvoiceShowsItsQrSealAndText();
     void embeddedFontIsUsedAndNamedFamiliesAreMapped();
     void vectorPageKeepsTextAndSize();
     void pagesInOrderWithTheirOwnSizes();
@@ -238,6 +265,33 @@ void TestOfdDocument::drawsWhatThePageSays() {
             QFAIL(qPrintable(failure));
         }
     }
+}
+
+void TestOfdDocument::sampleInvoiceShowsItsQrSealAndText() {
+    const std::string qr = "01,10,,26442000000012345678,106.00,20261201,,A1B2";
+    auto document = OfdDocument::open(OfdFixture::sampleInvoice(qrPng(qr)).bytes());
+    // At the engine's "twice its size": the QR code reads back from the picture, as the fields reader needs.
+    const QImage twice = OfdRenderer::renderImage(*document, 0, 2);
+    QCOMPARE(twice.size(), QSize(1191, 794));
+    QCOMPARE(decodeQr(twice), QString::fromStdString(qr));
+
+    const QImage image = OfdRenderer::renderImage(*document, 0, pixelsPerPoint);
+    const QColor sealRed(220, 0, 0);
+    QVERIFY(check(image, {{80, 3, 40, 3}, sealRed, false}).isEmpty());        // the seal's ring, top
+    QVERIFY(check(image, {{92, 20, 16, 3}, sealRed}).isEmpty());              // its bar, solid
+    QVERIFY(check(image, {{86, 19, 2, 1}, white}).isEmpty());                 // inside the ring, the page
+    QVERIFY(check(image, {{168, 17, 30, 3}, black, false}).isEmpty());        // the number, in the embedded font
+    QVERIFY(check(image, {{168, 21.5, 40, 0.3}, white}).isEmpty());           // nothing under its line
+    QVERIFY(check(image, {{70, 9, 40, 5}, QColor(128, 0, 0), false}).isEmpty()); // the template's title
+
+    QBuffer buffer;
+    buffer.setData(OfdRenderer::renderPdf(*document, 0));
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument pdf;
+    pdf.load(&buffer);
+    QVERIFY(pdf.getAllText(0).text().contains(QStringLiteral("26442000000012345678")));
+    QCOMPARE(document->invoiceFields().number, QStringLiteral("26442000000012345678"));
+    QCOMPARE(document->invoiceFields().date, QStringLiteral("2026年12月01日"));
 }
 
 void TestOfdDocument::embeddedFontIsUsedAndNamedFamiliesAreMapped() {

@@ -36,4 +36,10 @@ struct OfdFixture {
     // A valid PNG header (checksums right) claiming `width` x `height` grey pixels, with a few bytes of
     // image data: a decompression bomb that a decoder must refuse before it allocates.
     static QByteArray pngClaiming(quint32 width, quint32 height);
+    // A one-page e-invoice of 210 x 140 mm as issuers lay it out: a template with the frame and title, text
+    // in mapped families and in an embedded font (Liberation Mono, when installed), the QR code picture
+    // `qrPng` at (5, 5, 20, 20) mm, a red seal at (80, 3, 40, 26) mm, the invoice tags.
+    static OfdFixture sampleInvoice(const QByteArray& qrPng);
+    // The red oval seal picture of sampleInvoice(), transparent around it.
+    static QByteArray sealPng();
 };

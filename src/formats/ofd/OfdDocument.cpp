@@ -8,6 +8,8 @@
 #include "ofd/XmlElement.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontDatabase>
 #include <QImageReader>
 
 namespace tessavo::ofd {
@@ -26,7 +28,10 @@ std::unique_ptr<OfdDocument> OfdDocument::open(QByteArray bytes, const OfdLimits
     return std::unique_ptr<OfdDocument>(new OfdDocument(std::move(bytes), limits));
 }
 
-OfdDocument::~OfdDocument() = default;
+OfdDocument::~OfdDocument() {
+    for (int id : _applicationFonts)
+        QFontDatabase::removeApplicationFont(id);
+}
 
 OfdDocument::OfdDocument(QByteArray bytes, const OfdLimits& limits)
     : _limits(limits)
@@ -251,7 +256,7 @@ QImage OfdDocument::image(const QString& resourceId) {
     return decoded;
 }
 
-QRawFont OfdDocument::embeddedFont(const QString& resourceId, double pixelSize) {
+QRawFont OfdDocument::embeddedFont(const QString& resourceId, double pixelSize, bool forPdf) {
     const OfdResources::Font* font = _resources.font(resourceId);
     if (!font || font->file.isEmpty())
         return {};
@@ -260,7 +265,33 @@ QRawFont OfdDocument::embeddedFont(const QString& resourceId, double pixelSize) 
         it = _fontData.insert(resourceId, _archive->contains(font->file) ? _archive->read(font->file) : QByteArray());
     if (it->isEmpty())
         return {};
-    return QRawFont(*it, pixelSize);
+    QRawFont fromData(*it, pixelSize);
+    if (!forPdf || !fromData.isValid())
+        return fromData;
+    auto registered = _registeredFonts.find(resourceId);
+    if (registered == _registeredFonts.end()) {
+        QRawFont found;
+        const int id = QFontDatabase::addApplicationFontFromData(*it);
+        if (id >= 0) {
+            _applicationFonts.push_back(id);
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty()) {
+                QFont registeredFont(families.first());
+                registeredFont.setStyleName(fromData.styleName());
+                found = QRawFont::fromFont(registeredFont);
+                // An installed font of the same family may have been chosen instead: only the same outlines do.
+                for (const char* table : {"glyf", "CFF ", "cmap"})
+                    if (found.fontTable(table) != fromData.fontTable(table))
+                        found = QRawFont();
+            }
+        }
+        registered = _registeredFonts.insert(resourceId, found);
+    }
+    if (!registered->isValid())
+        return fromData;
+    QRawFont sized = *registered;
+    sized.setPixelSize(pixelSize);
+    return sized;
 }
 
 } // namespace tessavo::ofd

@@ -63,7 +63,9 @@ public:
     // A multimedia resource decoded under the pixel limit (cached); throws OfdError(BadImage).
     QImage image(const QString& resourceId);
     // An embedded font at `pixelSize`; an invalid QRawFont when the font has no file or it does not load.
-    QRawFont embeddedFont(const QString& resourceId, double pixelSize);
+    // `forPdf`: the font is registered with the process's font database for as long as the document
+    // lives, which is what lets a PDF writer embed it as a font (text stays text) instead of outlines.
+    QRawFont embeddedFont(const QString& resourceId, double pixelSize, bool forPdf = false);
 
     // Decodes a picture under the limits; throws OfdError(BadImage) naming `entry`.
     static QImage decodePicture(const QByteArray& bytes, qint64 maxPixels, const QString& entry);
@@ -84,6 +86,8 @@ private:
     const XmlElement* _document = nullptr;
     QHash<QString, QImage> _images;
     QHash<QString, QByteArray> _fontData;
+    QHash<QString, QRawFont> _registeredFonts; // by resource ID, at pixel size 1; invalid: not usable
+    std::vector<int> _applicationFonts;
 };
 
 } // namespace tessavo::ofd

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -70,7 +71,8 @@ int layerRank(const XmlElement& layer) {
 
 OfdPagePainter::OfdPagePainter(OfdDocument& document, QPainter& painter)
     : _document(document)
-    , _painter(painter) {}
+    , _painter(painter)
+    , _glyphsAsOutlines(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster) {}
 
 void OfdPagePainter::paintPage(int index) {
     const OfdDocument::Page& page = _document.page(index);
@@ -231,7 +233,7 @@ QRawFont OfdPagePainter::fontFor(const QString& fontId, double size) {
     const QString key = QStringLiteral("e%1/%2").arg(fontId).arg(size);
     if (auto it = _fonts.constFind(key); it != _fonts.constEnd())
         return *it;
-    QRawFont raw = _document.embeddedFont(fontId, size);
+    QRawFont raw = _document.embeddedFont(fontId, size, !_glyphsAsOutlines);
     if (!raw.isValid())
         raw = systemFont(fontId, size);
     _fonts.insert(key, raw);
@@ -333,18 +335,20 @@ void OfdPagePainter::paintText(const XmlElement& object, const OfdResources::Dra
             run.setRawFont(which ? fallback : primary);
             run.setGlyphIndexes(glyphs);
             run.setPositions(which ? fallbackPositions : primaryPositions);
-            if (fill) {
+            const QRawFont& font = which ? fallback : primary;
+            const QList<QPointF>& positions = which ? fallbackPositions : primaryPositions;
+            QPainterPath outline;
+            if (stroke || (fill && _glyphsAsOutlines))
+                for (qsizetype k = 0; k < glyphs.size(); ++k)
+                    outline.addPath(font.pathForGlyph(glyphs[k]).translated(positions[k]));
+            if (fill && _glyphsAsOutlines) {
+                _painter.fillPath(outline, fillColour);
+            } else if (fill) {
                 _painter.setPen(fillColour);
                 _painter.drawGlyphRun(QPointF(0, 0), run);
             }
-            if (stroke) {
-                QPainterPath outline;
-                const QRawFont& font = which ? fallback : primary;
-                const QList<QPointF>& positions = which ? fallbackPositions : primaryPositions;
-                for (qsizetype k = 0; k < glyphs.size(); ++k)
-                    outline.addPath(font.pathForGlyph(glyphs[k]).translated(positions[k]));
+            if (stroke)
                 _painter.strokePath(outline, QPen(strokeColour, param.lineWidth.value_or(defaultLineWidth)));
-            }
         }
         _painter.restore();
     }

@@ -37,6 +37,9 @@ private:
     OfdDocument& _document;
     QPainter& _painter;
     QHash<QString, QRawFont> _fonts;
+    // Glyphs at a few pixels' size under a large scale come out of the raster glyph cache blurred and
+    // heavy; on pictures they are filled as outlines, on PDF pages drawn as text.
+    bool _glyphsAsOutlines;
 };
 
 } // namespace tessavo::ofd
