@@ -1,6 +1,7 @@
 #include "ofd/OfdFontMapper.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -35,7 +36,19 @@ const std::array<Rule, 8>& rules() {
 } // namespace
 
 QString OfdFontMapper::familyFor(const QString& fontName, const QString& familyName) {
-    const QStringList installed = QFontDatabase::families();
+    // The installed families are asked once per process: the list costs milliseconds, and a worker
+    // draws many pages.
+    static const QStringList installed = QFontDatabase::families();
+    static QHash<QString, QString> chosen;
+    const QString key = fontName + QChar(0) + familyName;
+    if (auto it = chosen.constFind(key); it != chosen.constEnd())
+        return *it;
+    const QString family = choose(installed, fontName, familyName);
+    chosen.insert(key, family);
+    return family;
+}
+
+QString OfdFontMapper::choose(const QStringList& installed, const QString& fontName, const QString& familyName) {
     for (const QString& name : {familyName, fontName})
         if (!name.isEmpty() && installed.contains(name, Qt::CaseInsensitive))
             return name;

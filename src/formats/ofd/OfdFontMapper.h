@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tessavo::ofd {
 
@@ -12,6 +13,9 @@ public:
     // `fontName` and `familyName` as the Font resource gives them. Never empty: an unknown name gets the
     // serif CJK family, the usual face of invoices.
     static QString familyFor(const QString& fontName, const QString& familyName);
+
+private:
+    static QString choose(const QStringList& installed, const QString& fontName, const QString& familyName);
 };
 
 } // namespace tessavo::ofd
