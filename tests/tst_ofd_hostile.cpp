@@ -98,6 +98,14 @@ void TestOfdHostile::endsInItsError_data() {
     f.docRoot = QStringLiteral("../../Doc_0/Document.xml");
     QTest::addRow("DocRoot climbing out") << f.bytes() << defaults << OfdErrorCause::UnsafeEntryName;
     f = {};
+    f.pageBox = QStringLiteral("0 0 100000 50");
+    QTest::addRow("page of 100 m") << f.bytes() << defaults << OfdErrorCause::NoDocument;
+    f.pageBox = QStringLiteral("0 0 4000 4000");
+    QTest::addRow("page too large to draw as a picture") << f.bytes() << defaults << OfdErrorCause::BadImage;
+    OfdLimits fewElements;
+    fewElements.maxXmlElements = 15; // each entry of the plain fixture has fewer, all of them together more
+    QTest::addRow("XML elements of all entries beyond the limit") << good << fewElements << OfdErrorCause::BadXml;
+    f = {};
     f.pages = {};
     QTest::addRow("no pages") << f.bytes() << defaults << OfdErrorCause::NoDocument;
 

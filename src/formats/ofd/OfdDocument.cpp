@@ -53,7 +53,10 @@ OfdDocument::OfdDocument(QByteArray bytes, const OfdLimits& limits)
 }
 
 const XmlElement* OfdDocument::load(const QString& path) {
-    _xml.push_back(XmlElement::parse(_archive->read(path), path, _limits.maxXmlElements, _limits.maxXmlDepth));
+    int read = 0;
+    _xml.push_back(XmlElement::parse(_archive->read(path), path, _limits.maxXmlElements - _xmlElements,
+                                     _limits.maxXmlDepth, &read));
+    _xmlElements += read;
     return _xml.back().get();
 }
 
@@ -97,6 +100,10 @@ void OfdDocument::readDocument(const QString& docPath) {
             page.cropBox = areaBox(pageArea, QStringLiteral("CropBox"));
         if (page.physicalBox.isEmpty() && page.cropBox.isEmpty())
             throw OfdError(OfdErrorCause::NoDocument, QStringLiteral("a page without a size"), path);
+        const QRectF box = page.cropBox.isEmpty() ? page.physicalBox : page.cropBox;
+        if (box.width() > _limits.maxPageSideMm || box.height() > _limits.maxPageSideMm)
+            throw OfdError(OfdErrorCause::NoDocument,
+                           QStringLiteral("a page of %1 x %2 mm").arg(box.width()).arg(box.height()), path);
         for (const XmlElement* t : page.content->childrenNamed(QStringLiteral("Template"))) {
             auto it = templates.constFind(t->attr(QStringLiteral("TemplateID")));
             if (it == templates.constEnd())

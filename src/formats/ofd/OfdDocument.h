@@ -55,6 +55,7 @@ public:
     QSizeF pageSizePoints(int index) const;
 
     const OfdResources& resources() const { return _resources; }
+    const OfdLimits& limits() const { return _limits; }
     // The invoice's fields from its tags; empty when it has none or they cannot be read.
     OfdInvoiceFields invoiceFields();
     // The text of a text object (its TextCodes joined), empty when the page or object is unknown.
@@ -84,6 +85,7 @@ private:
     std::vector<Page> _pages;
     QString _docDir;
     const XmlElement* _document = nullptr;
+    int _xmlElements = 0; // read so far, against the limit for the whole file
     QHash<QString, QImage> _images;
     QHash<QString, QByteArray> _fontData;
     QHash<QString, QRawFont> _registeredFonts; // by resource ID, at pixel size 1; invalid: not usable

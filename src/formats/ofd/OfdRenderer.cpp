@@ -48,7 +48,7 @@ QImage OfdRenderer::renderImage(OfdDocument& document, int page, double pixelsPe
     const QSizeF points = document.pageSizePoints(page);
     const QSize pixels(std::max(1, int(std::ceil(points.width() * pixelsPerPoint - 1e-6))),
                        std::max(1, int(std::ceil(points.height() * pixelsPerPoint - 1e-6))));
-    if (qint64(pixels.width()) * pixels.height() > (qint64(1) << 28))
+    if (qint64(pixels.width()) * pixels.height() > document.limits().maxRenderPixels)
         throw OfdError(OfdErrorCause::BadImage,
                        QStringLiteral("a page of %1 x %2 pixels").arg(pixels.width()).arg(pixels.height()));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

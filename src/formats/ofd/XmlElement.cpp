@@ -7,7 +7,7 @@
 namespace tessavo::ofd {
 
 std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& xml, const QString& entry, int maxElements,
-                                              int maxDepth) {
+                                              int maxDepth, int* elements) {
     QXmlStreamReader reader(xml);
     std::unique_ptr<XmlElement> root;
     std::vector<XmlElement*> stack;
@@ -57,6 +57,8 @@ std::unique_ptr<XmlElement> XmlElement::parse(const QByteArray& xml, const QStri
         fail(QStringLiteral("malformed XML: %1").arg(reader.errorString()));
     if (!root)
         fail(QStringLiteral("empty XML"));
+    if (elements)
+        *elements = count;
     return root;
 }
 

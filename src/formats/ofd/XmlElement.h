@@ -13,8 +13,9 @@ class XmlElement {
 public:
     // Parses a whole entry. A DTD or an entity reference is refused (no expansion, no billion laughs),
     // as are more elements or deeper nesting than the limits. Throws OfdError(BadXml) naming `entry`.
+    // `elements`, when given, receives the number of elements read.
     static std::unique_ptr<XmlElement> parse(const QByteArray& xml, const QString& entry, int maxElements,
-                                             int maxDepth);
+                                             int maxDepth, int* elements = nullptr);
 
     const QString& name() const { return _name; }
     // The element's own characters, as written (a TextCode's spaces count).
