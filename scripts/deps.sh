@@ -11,6 +11,7 @@ app_packages=(
     libzip-dev                # the OFD container (ZIP), read from memory under our own limits
     qt6-image-formats-plugins # TIFF and WebP photos and scans beside Qt's own JPEG, PNG, BMP
     fonts-liberation          # metric stand-ins for the Latin office fonts OFD invoices name
+    libzxing-dev              # QR codes of invoices; the OFD tests read one back (configured with the tests)
     qt6-translations-l10n # Qt's own dialogs and buttons in Chinese
     help2man # the man pages, made from the programs' --help at each build
 )
@@ -20,7 +21,6 @@ test_packages=(
     xvfb xauth xdotool
     clang libclang-rt-14-dev
     cups cups-client # the print tests' private CUPS server (scripts/cups-test-server.sh)
-    libzxing-dev     # the OFD tests read the QR code back from a rendered invoice
     # The package test (scripts/test-package.sh): the package's tools and the desktop's validators.
     "${package_packages[@]}" desktop-file-utils appstream
 )

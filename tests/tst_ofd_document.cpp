@@ -226,6 +226,13 @@ void TestOfdDocument::drawsWhatThePageSays_data() {
     f.sealDer = OfdFixture::sesSignature(OfdFixture::png({8, 8}, red));
     QTest::addRow("seal picture over the page at its stamp")
         << f << QList<Probe>{{{71, 6, 18, 18}, red}, {{60, 6, 8, 18}, white}};
+    QImage jpegSeal(16, 16, QImage::Format_RGB32);
+    jpegSeal.fill(Qt::red);
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    jpegSeal.save(&jpeg, "JPEG", 95);
+    f.sealDer = OfdFixture::sesSignature(jpeg.data(), "JPG");
+    QTest::addRow("seal picture as JPEG") << f << QList<Probe>{{{71, 6, 18, 18}, red}};
 
     f = {};
     f.publicRes = fonts;

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 #include <array>
@@ -40,6 +41,8 @@ QString OfdFontMapper::familyFor(const QString& fontName, const QString& familyN
     // draws many pages.
     static const QStringList installed = QFontDatabase::families();
     static QHash<QString, QString> chosen;
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     const QString key = fontName + QChar(0) + familyName;
     if (auto it = chosen.constFind(key); it != chosen.constEnd())
         return *it;
