@@ -1,5 +1,6 @@
 #include "image/ImageDecoder.h"
 #include "image/ImageError.h"
+#include "image/WhiteBorderTrim.h"
 #include "support/OfdFixture.h"
 
 #include <QBuffer>
@@ -85,6 +86,8 @@ private slots:
     void sizeOnPaperFromPlausibleResolution_data();
     void sizeOnPaperFromPlausibleResolution();
     void losslessSourcesDecodeExactly();
+    void whiteBordersOfScansTrim_data();
+    void whiteBordersOfScansTrim();
     void hostileFilesEndInTheirError_data();
     void hostileFilesEndInTheirError();
 };
@@ -157,6 +160,37 @@ void TestImageDecoder::losslessSourcesDecodeExactly() {
         QCOMPARE(decoded.image.convertToFormat(QImage::Format_RGB32), source);
         QVERIFY(decoded.jpegBytes.isEmpty());
     }
+}
+
+void TestImageDecoder::whiteBordersOfScansTrim_data() {
+    QTest::addColumn<QImage>("scan");
+    QTest::addColumn<QRect>("content");
+
+    auto page = [](QColor background, QRect receipt, QList<QPoint> specks = {}) {
+        QImage image(200, 300, QImage::Format_RGB32);
+        image.fill(background);
+        for (int y = receipt.top(); y <= receipt.bottom(); ++y)
+            for (int x = receipt.left(); x <= receipt.right(); ++x)
+                image.setPixel(x, y, (x + y) % 7 ? qRgb(250, 250, 245) : qRgb(20, 20, 20));
+        for (int x = receipt.left(); x <= receipt.right(); ++x) // the receipt's edge: a shadow line
+            image.setPixel(x, receipt.top(), qRgb(120, 120, 120));
+        for (const QPoint& p : specks)
+            image.setPixel(p, qRgb(0, 0, 0));
+        return image;
+    };
+    const QRect receipt(40, 30, 100, 200);
+    QTest::addRow("receipt on a white scan") << page(Qt::white, receipt) << receipt;
+    QTest::addRow("near-white paper with dust") << page(QColor(242, 244, 240), receipt, {{5, 5}, {190, 290}})
+                                               << receipt;
+    QTest::addRow("grey background is content") << page(QColor(200, 200, 200), receipt) << QRect(0, 0, 200, 300);
+    QTest::addRow("white throughout") << page(Qt::white, QRect()) << QRect(0, 0, 200, 300);
+    QTest::addRow("content to the edges") << page(Qt::white, QRect(0, 0, 200, 300)) << QRect(0, 0, 200, 300);
+}
+
+void TestImageDecoder::whiteBordersOfScansTrim() {
+    QFETCH(QImage, scan);
+    QFETCH(QRect, content);
+    QCOMPARE(WhiteBorderTrim::contentBox(scan), content);
 }
 
 void TestImageDecoder::hostileFilesEndInTheirError_data() {
