@@ -71,6 +71,30 @@ QByteArray jpegClaiming(quint16 width, quint16 height) {
     return jpeg;
 }
 
+// An uncompressed grey TIFF of 4 x 4 pixels a page, one page per value in `greys`.
+QByteArray multiPageTiff(const QList<quint8>& greys) {
+    QByteArray out("II*\0", 4);
+    auto u16 = [&](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) { u16(quint16(v & 0xffff)), u16(quint16(v >> 16)); };
+    u32(8);
+    for (qsizetype page = 0; page < greys.size(); ++page) {
+        const quint32 data = quint32(out.size()) + 2 + 9 * 12 + 4;
+        const quint32 next = page + 1 < greys.size() ? data + 16 : 0;
+        u16(9);
+        const quint32 entries[9][2] = {{256, 4}, {257, 4}, {258, 8}, {259, 1}, {262, 1},
+                                       {273, data}, {277, 1}, {278, 4}, {279, 16}};
+        for (const auto& e : entries) {
+            u16(quint16(e[0]));
+            u16(e[0] == 273 || e[0] == 279 ? 4 : 3); // LONG for offsets and counts, else SHORT
+            u32(1);
+            u32(e[1]);
+        }
+        u32(next);
+        out.append(QByteArray(16, char(greys[page])));
+    }
+    return out;
+}
+
 bool isRed(QRgb c) {
     return qRed(c) > 180 && qBlue(c) < 90;
 }
@@ -86,6 +110,7 @@ private slots:
     void sizeOnPaperFromPlausibleResolution_data();
     void sizeOnPaperFromPlausibleResolution();
     void losslessSourcesDecodeExactly();
+    void multiPageTiffGivesEachPage();
     void whiteBordersOfScansTrim_data();
     void whiteBordersOfScansTrim();
     void hostileFilesEndInTheirError_data();
@@ -160,6 +185,18 @@ void TestImageDecoder::losslessSourcesDecodeExactly() {
         QCOMPARE(decoded.image.convertToFormat(QImage::Format_RGB32), source);
         QVERIFY(decoded.jpegBytes.isEmpty());
     }
+}
+
+void TestImageDecoder::multiPageTiffGivesEachPage() {
+    const QByteArray tiff = multiPageTiff({0, 255, 128});
+    const QList<int> greys{0, 255, 128};
+    for (int page = 0; page < 3; ++page) {
+        const DecodedImage decoded = ImageDecoder::decode(tiff, page);
+        QCOMPARE(decoded.pageCount, 3);
+        QCOMPARE(decoded.image.size(), QSize(4, 4));
+        QCOMPARE(qGray(decoded.image.pixel(2, 2)), greys[page]);
+    }
+    QVERIFY_THROWS_EXCEPTION(ImageError, ImageDecoder::decode(tiff, 3));
 }
 
 void TestImageDecoder::whiteBordersOfScansTrim_data() {
