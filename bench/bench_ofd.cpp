@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         pixels += document.render(0, (points * 2).toSize(), options).sizeInBytes();
     });
-    std::printf("sample e-invoice: OFD %lld bytes, as a one-page PDF %lld bytes\n", static_cast<long long>(ofd.size()),
-                static_cast<long long>(pdf.size()));
+    std::printf("sample e-invoice: OFD %lld bytes, as a one-page PDF %lld bytes\n",
+                static_cast<long long>(ofd.size()), static_cast<long long>(pdf.size()));
     std::printf("OFD raster (open + draw at 2x):   %7.1f invoices/s\n", ofdRaster);
     std::printf("OFD vector (open + one-page PDF): %7.1f invoices/s\n", ofdVector);
     std::printf("PDF raster, same page (PDFium 2x): %6.1f invoices/s\n", pdfRaster);

@@ -81,7 +81,7 @@ QByteArray multiPageTiff(const QList<quint8>& greys) {
         const quint32 data = quint32(out.size()) + 2 + 9 * 12 + 4;
         const quint32 next = page + 1 < greys.size() ? data + 16 : 0;
         u16(9);
-        const quint32 entries[9][2] = {{256, 4}, {257, 4}, {258, 8}, {259, 1}, {262, 1},
+        const quint32 entries[9][2] = {{256, 4},    {257, 4}, {258, 8}, {259, 1}, {262, 1},
                                        {273, data}, {277, 1}, {278, 4}, {279, 16}};
         for (const auto& e : entries) {
             u16(quint16(e[0]));
@@ -138,12 +138,14 @@ void TestImageDecoder::exifOrientationIsApplied() {
     const QByteArray jpeg = withOrientation(encode(picture({40, 20}), "JPEG"), orientation);
     const DecodedImage decoded = ImageDecoder::decode(jpeg);
     QCOMPARE(decoded.image.size(), size);
-    const QList<QPoint> corners{{2, 2}, {size.width() - 3, 2}, {size.width() - 3, size.height() - 3}, {2, size.height() - 3}};
+    const QList<QPoint> corners{
+        {2, 2}, {size.width() - 3, 2}, {size.width() - 3, size.height() - 3}, {2, size.height() - 3}};
     for (int c = 0; c < 4; ++c)
         QCOMPARE(isRed(decoded.image.pixel(corners[c])), c == redCorner);
     // Vector mode embeds the very same JPEG and turns it the same way.
     QCOMPARE(decoded.jpegBytes, jpeg);
-    QCOMPARE(bool(decoded.transformation & QImageIOHandler::TransformationRotate90), size.height() > size.width());
+    QCOMPARE(bool(decoded.transformation & QImageIOHandler::TransformationRotate90),
+             size.height() > size.width());
 }
 
 void TestImageDecoder::sizeOnPaperFromPlausibleResolution_data() {
@@ -152,15 +154,19 @@ void TestImageDecoder::sizeOnPaperFromPlausibleResolution_data() {
 
     const QSize px(300, 150);
     QTest::addRow("PNG at 300 dpi") << encode(picture(px, 300, 300), "PNG") << QSizeF(72, 36);
-    QTest::addRow("PNG without pHYs") << withoutPngResolution(encode(picture(px, 300, 300), "PNG")) << QSizeF();
+    QTest::addRow("PNG without pHYs")
+        << withoutPngResolution(encode(picture(px, 300, 300), "PNG")) << QSizeF();
     QTest::addRow("PNG at 20 dpi") << encode(picture(px, 20, 20), "PNG") << QSizeF();
     QTest::addRow("PNG at 5000 dpi") << encode(picture(px, 5000, 5000), "PNG") << QSizeF();
     QTest::addRow("JPEG at 150 dpi") << encode(picture(px, 150, 150), "JPEG") << QSizeF(144, 72);
-    QTest::addRow("JPEG with an aspect only") << withoutJfifResolution(encode(picture(px, 150, 150), "JPEG")) << QSizeF();
+    QTest::addRow("JPEG with an aspect only")
+        << withoutJfifResolution(encode(picture(px, 150, 150), "JPEG")) << QSizeF();
     QTest::addRow("JPEG turned right, 200 x 100 dpi")
-        << withOrientation(encode(picture(px, 200, 100), "JPEG"), 6) << QSizeF(150 * 72 / 100.0, 300 * 72 / 200.0);
+        << withOrientation(encode(picture(px, 200, 100), "JPEG"), 6)
+        << QSizeF(150 * 72 / 100.0, 300 * 72 / 200.0);
     QTest::addRow("BMP at 200 dpi") << encode(picture(px, 200, 200), "BMP") << QSizeF(108, 54);
-    QTest::addRow("BMP without resolution") << withoutBmpResolution(encode(picture(px, 200, 200), "BMP")) << QSizeF();
+    QTest::addRow("BMP without resolution")
+        << withoutBmpResolution(encode(picture(px, 200, 200), "BMP")) << QSizeF();
     QTest::addRow("TIFF at 300 dpi") << encode(picture(px, 300, 300), "TIFF") << QSizeF(72, 36);
     QTest::addRow("WebP, which states none") << encode(picture(px, 300, 300), "WEBP") << QSizeF();
 }
@@ -171,9 +177,11 @@ void TestImageDecoder::sizeOnPaperFromPlausibleResolution() {
     const DecodedImage decoded = ImageDecoder::decode(file);
     QCOMPARE(decoded.sizePoints.has_value(), !points.isEmpty());
     if (decoded.sizePoints) {
-        QVERIFY2(std::abs(decoded.sizePoints->width() - points.width()) < 0.05
-                     && std::abs(decoded.sizePoints->height() - points.height()) < 0.05,
-                 qPrintable(QStringLiteral("%1 x %2").arg(decoded.sizePoints->width()).arg(decoded.sizePoints->height())));
+        QVERIFY2(std::abs(decoded.sizePoints->width() - points.width()) < 0.05 &&
+                     std::abs(decoded.sizePoints->height() - points.height()) < 0.05,
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(decoded.sizePoints->width())
+                                .arg(decoded.sizePoints->height())));
     }
 }
 
@@ -217,9 +225,10 @@ void TestImageDecoder::whiteBordersOfScansTrim_data() {
     };
     const QRect receipt(40, 30, 100, 200);
     QTest::addRow("receipt on a white scan") << page(Qt::white, receipt) << receipt;
-    QTest::addRow("near-white paper with dust") << page(QColor(242, 244, 240), receipt, {{5, 5}, {190, 290}})
-                                               << receipt;
-    QTest::addRow("grey background is content") << page(QColor(200, 200, 200), receipt) << QRect(0, 0, 200, 300);
+    QTest::addRow("near-white paper with dust")
+        << page(QColor(242, 244, 240), receipt, {{5, 5}, {190, 290}}) << receipt;
+    QTest::addRow("grey background is content")
+        << page(QColor(200, 200, 200), receipt) << QRect(0, 0, 200, 300);
     QTest::addRow("white throughout") << page(Qt::white, QRect()) << QRect(0, 0, 200, 300);
     QTest::addRow("content to the edges") << page(Qt::white, QRect(0, 0, 200, 300)) << QRect(0, 0, 200, 300);
 }
@@ -243,11 +252,12 @@ void TestImageDecoder::hostileFilesEndInTheirError_data() {
     const QByteArray jpeg = encode(picture({200, 100}), "JPEG");
     const QByteArray tiff = encode(picture({200, 100}), "TIFF");
 
-    QTest::addRow("PNG of 60,000 x 60,000 in a few kB") << OfdFixture::pngClaiming(60000, 60000) << defaults
-                                                        << ImageErrorCause::TooLarge;
-    QTest::addRow("PNG past the allocation limit") << OfdFixture::pngClaiming(10000, 10000) << smallAllocation
-                                                   << ImageErrorCause::TooLarge;
-    QTest::addRow("JPEG claiming 65,000 x 65,000") << jpegClaiming(65000, 65000) << defaults << ImageErrorCause::TooLarge;
+    QTest::addRow("PNG of 60,000 x 60,000 in a few kB")
+        << OfdFixture::pngClaiming(60000, 60000) << defaults << ImageErrorCause::TooLarge;
+    QTest::addRow("PNG past the allocation limit")
+        << OfdFixture::pngClaiming(10000, 10000) << smallAllocation << ImageErrorCause::TooLarge;
+    QTest::addRow("JPEG claiming 65,000 x 65,000")
+        << jpegClaiming(65000, 65000) << defaults << ImageErrorCause::TooLarge;
     QTest::addRow("truncated JPEG") << jpeg.left(jpeg.size() / 2) << defaults << ImageErrorCause::Truncated;
     QTest::addRow("truncated PNG") << png.left(png.size() / 2) << defaults << ImageErrorCause::Damaged;
     QTest::addRow("truncated TIFF") << tiff.left(tiff.size() / 2) << defaults << ImageErrorCause::Damaged;
@@ -264,7 +274,8 @@ void TestImageDecoder::hostileFilesEndInTheirError() {
         QFAIL("the file was decoded");
     } catch (const ImageError& error) {
         if (error.cause() != cause)
-            QFAIL(qPrintable(QStringLiteral("cause %1: %2").arg(int(error.cause())).arg(QString::fromUtf8(error.what()))));
+            QFAIL(qPrintable(
+                QStringLiteral("cause %1: %2").arg(int(error.cause())).arg(QString::fromUtf8(error.what()))));
     }
 }
 

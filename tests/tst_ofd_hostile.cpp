@@ -51,7 +51,8 @@ void TestOfdHostile::endsInItsError_data() {
     f.extra = {{QStringLiteral("../../x"), "boom"}};
     QTest::addRow("entry named ../../x") << f.bytes() << defaults << OfdErrorCause::UnsafeEntryName;
     f.extra = {{QStringLiteral("Doc_0/../../etc/x"), "boom"}};
-    QTest::addRow("entry climbing out in the middle") << f.bytes() << defaults << OfdErrorCause::UnsafeEntryName;
+    QTest::addRow("entry climbing out in the middle")
+        << f.bytes() << defaults << OfdErrorCause::UnsafeEntryName;
     f.extra = {{QStringLiteral("/etc/x"), "boom"}};
     QTest::addRow("absolute entry name") << f.bytes() << defaults << OfdErrorCause::UnsafeEntryName;
 
@@ -77,13 +78,15 @@ void TestOfdHostile::endsInItsError_data() {
         << ZipWriter::withClaimedSize(f.bytes(), 300) << defaults << OfdErrorCause::TooLarge;
 
     f = {};
-    f.ofdXml = xml(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ofd:OFD [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
-                                  "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                                  "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:DocBody><ofd:DocRoot>&c;"
-                                  "</ofd:DocRoot></ofd:DocBody></ofd:OFD>"));
+    f.ofdXml = xml(
+        QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ofd:OFD [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                       "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                       "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:DocBody><ofd:DocRoot>&c;"
+                       "</ofd:DocRoot></ofd:DocBody></ofd:OFD>"));
     QTest::addRow("entity expansion") << f.bytes() << defaults << OfdErrorCause::BadXml;
-    f.ofdXml = xml(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                                  "<r>&x;</r>"));
+    f.ofdXml =
+        xml(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                           "<r>&x;</r>"));
     QTest::addRow("external entity") << f.bytes() << defaults << OfdErrorCause::BadXml;
     f.ofdXml = deepXml(100000);
     QTest::addRow("nesting beyond the limit") << f.bytes() << defaults << OfdErrorCause::BadXml;
@@ -104,7 +107,8 @@ void TestOfdHostile::endsInItsError_data() {
     QTest::addRow("page too large to draw as a picture") << f.bytes() << defaults << OfdErrorCause::BadImage;
     OfdLimits fewElements;
     fewElements.maxXmlElements = 15; // each entry of the plain fixture has fewer, all of them together more
-    QTest::addRow("XML elements of all entries beyond the limit") << good << fewElements << OfdErrorCause::BadXml;
+    QTest::addRow("XML elements of all entries beyond the limit")
+        << good << fewElements << OfdErrorCause::BadXml;
     f = {};
     f.pages = {};
     QTest::addRow("no pages") << f.bytes() << defaults << OfdErrorCause::NoDocument;
@@ -132,13 +136,17 @@ void TestOfdHostile::endsInItsError_data() {
     QTest::addRow("seal that is an OFD, nesting refused") << f.bytes() << flat << OfdErrorCause::BadImage;
 
     f = {};
-    f.documentRes = QStringLiteral("<ofd:MultiMedias><ofd:MultiMedia ID=\"6\" Type=\"Image\"><ofd:MediaFile>big.png"
-                                   "</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>");
-    f.pages = {QStringLiteral("<ofd:ImageObject ID=\"30\" Boundary=\"0 0 20 20\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\"/>")};
+    f.documentRes =
+        QStringLiteral("<ofd:MultiMedias><ofd:MultiMedia ID=\"6\" Type=\"Image\"><ofd:MediaFile>big.png"
+                       "</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>");
+    f.pages = {QStringLiteral(
+        "<ofd:ImageObject ID=\"30\" Boundary=\"0 0 20 20\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\"/>")};
     f.extra = {{QStringLiteral("Doc_0/Res/big.png"), hugePngHeader()}};
-    QTest::addRow("image of 60,000 x 60,000 in a few bytes") << f.bytes() << defaults << OfdErrorCause::BadImage;
+    QTest::addRow("image of 60,000 x 60,000 in a few bytes")
+        << f.bytes() << defaults << OfdErrorCause::BadImage;
     f.extra = {};
-    QTest::addRow("image resource missing from the archive") << f.bytes() << defaults << OfdErrorCause::MissingEntry;
+    QTest::addRow("image resource missing from the archive")
+        << f.bytes() << defaults << OfdErrorCause::MissingEntry;
 }
 
 void TestOfdHostile::endsInItsError() {
@@ -159,9 +167,10 @@ void TestOfdHostile::endsInItsError() {
 void TestOfdHostile::sealThatIsAnOfdShowsItsFirstPage() {
     // A seal nested as an OFD inside the signature renders as its first page (here: a blue rectangle).
     OfdFixture inner;
-    inner.pages = {QStringLiteral("<ofd:PathObject ID=\"10\" Boundary=\"0 0 100 50\" Fill=\"true\" Stroke=\"false\">"
-                                  "<ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>M 0 0 L 100 0 L 100 50 "
-                                  "L 0 50 C</ofd:AbbreviatedData></ofd:PathObject>")};
+    inner.pages = {
+        QStringLiteral("<ofd:PathObject ID=\"10\" Boundary=\"0 0 100 50\" Fill=\"true\" Stroke=\"false\">"
+                       "<ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>M 0 0 L 100 0 L 100 50 "
+                       "L 0 50 C</ofd:AbbreviatedData></ofd:PathObject>")};
     OfdFixture f;
     f.sealDer = OfdFixture::sesSignature(inner.bytes(), "OFD");
     auto document = OfdDocument::open(f.bytes());

@@ -23,51 +23,62 @@ ZipWriter::Entries OfdFixture::entries() const {
     if (!sealDer.isEmpty())
         signatures = QStringLiteral("<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
     out.append({QStringLiteral("OFD.xml"),
-                ofdXml.isEmpty() ? xml(QStringLiteral("<ofd:OFD %1 Version=\"1.1\" DocType=\"OFD\"><ofd:DocBody>"
-                                                      "<ofd:DocInfo><ofd:DocID>t</ofd:DocID></ofd:DocInfo>"
-                                                      "<ofd:DocRoot>%2</ofd:DocRoot>%3</ofd:DocBody></ofd:OFD>")
-                                       .arg(ns, docRoot, signatures))
-                                 : ofdXml});
+                ofdXml.isEmpty()
+                    ? xml(QStringLiteral("<ofd:OFD %1 Version=\"1.1\" DocType=\"OFD\"><ofd:DocBody>"
+                                         "<ofd:DocInfo><ofd:DocID>t</ofd:DocID></ofd:DocInfo>"
+                                         "<ofd:DocRoot>%2</ofd:DocRoot>%3</ofd:DocBody></ofd:OFD>")
+                              .arg(ns, docRoot, signatures))
+                    : ofdXml});
     QString pageRefs;
     for (int i = 0; i < pages.size(); ++i)
-        pageRefs += QStringLiteral("<ofd:Page ID=\"%1\" BaseLoc=\"Pages/Page_%2/Content.xml\"/>").arg(100 + i).arg(i);
-    const QString tpl = templateBody.isEmpty()
-                            ? QString()
-                            : QStringLiteral("<ofd:TemplatePage ID=\"2\" BaseLoc=\"Tpls/Tpl_0/Content.xml\" ZOrder=\"%1\"/>")
-                                  .arg(templateZOrder);
-    out.append({QStringLiteral("Doc_0/Document.xml"),
-                xml(QStringLiteral("<ofd:Document %1><ofd:CommonData><ofd:MaxUnitID>999</ofd:MaxUnitID>"
-                                   "<ofd:PageArea><ofd:PhysicalBox>%2</ofd:PhysicalBox></ofd:PageArea>"
-                                   "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
-                                   "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>%3</ofd:CommonData>"
-                                   "<ofd:Pages>%4</ofd:Pages>%5%6</ofd:Document>")
-                        .arg(ns, pageBox, tpl, pageRefs,
-                             annotations.isEmpty() ? QString()
-                                                   : QStringLiteral("<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"),
-                             invoiceTags.isEmpty() ? QString()
-                                                   : QStringLiteral("<ofd:CustomTags>Tags/CustomTag.xml</ofd:CustomTags>")))});
+        pageRefs +=
+            QStringLiteral("<ofd:Page ID=\"%1\" BaseLoc=\"Pages/Page_%2/Content.xml\"/>").arg(100 + i).arg(i);
+    const QString tpl =
+        templateBody.isEmpty()
+            ? QString()
+            : QStringLiteral("<ofd:TemplatePage ID=\"2\" BaseLoc=\"Tpls/Tpl_0/Content.xml\" ZOrder=\"%1\"/>")
+                  .arg(templateZOrder);
+    out.append(
+        {QStringLiteral("Doc_0/Document.xml"),
+         xml(QStringLiteral("<ofd:Document %1><ofd:CommonData><ofd:MaxUnitID>999</ofd:MaxUnitID>"
+                            "<ofd:PageArea><ofd:PhysicalBox>%2</ofd:PhysicalBox></ofd:PageArea>"
+                            "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
+                            "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>%3</ofd:CommonData>"
+                            "<ofd:Pages>%4</ofd:Pages>%5%6</ofd:Document>")
+                 .arg(ns, pageBox, tpl, pageRefs,
+                      annotations.isEmpty()
+                          ? QString()
+                          : QStringLiteral("<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"),
+                      invoiceTags.isEmpty()
+                          ? QString()
+                          : QStringLiteral("<ofd:CustomTags>Tags/CustomTag.xml</ofd:CustomTags>")))});
     out.append({QStringLiteral("Doc_0/PublicRes.xml"),
                 xml(QStringLiteral("<ofd:Res %1 BaseLoc=\"Res\">%2</ofd:Res>").arg(ns, publicRes))});
     out.append({QStringLiteral("Doc_0/DocumentRes.xml"),
                 xml(QStringLiteral("<ofd:Res %1 BaseLoc=\"Res\">%2</ofd:Res>").arg(ns, documentRes))});
     if (!templateBody.isEmpty())
-        out.append({QStringLiteral("Doc_0/Tpls/Tpl_0/Content.xml"),
-                    xml(QStringLiteral("<ofd:Page %1><ofd:Content><ofd:Layer ID=\"3\">%2</ofd:Layer></ofd:Content></ofd:Page>")
-                            .arg(ns, templateBody))});
+        out.append(
+            {QStringLiteral("Doc_0/Tpls/Tpl_0/Content.xml"),
+             xml(QStringLiteral(
+                     "<ofd:Page %1><ofd:Content><ofd:Layer ID=\"3\">%2</ofd:Layer></ofd:Content></ofd:Page>")
+                     .arg(ns, templateBody))});
     for (int i = 0; i < pages.size(); ++i) {
         const QString area = i < pageAreas.size() && !pageAreas[i].isEmpty()
                                  ? QStringLiteral("<ofd:Area>%1</ofd:Area>").arg(pageAreas[i])
                                  : QString();
-        const QString useTpl = templateBody.isEmpty() ? QString() : QStringLiteral("<ofd:Template TemplateID=\"2\"/>");
+        const QString useTpl =
+            templateBody.isEmpty() ? QString() : QStringLiteral("<ofd:Template TemplateID=\"2\"/>");
         out.append({QStringLiteral("Doc_0/Pages/Page_%1/Content.xml").arg(i),
-                    xml(QStringLiteral("<ofd:Page %1>%2%3<ofd:Content><ofd:Layer ID=\"4\" Type=\"Body\">%4</ofd:Layer>%5"
-                                       "</ofd:Content></ofd:Page>")
+                    xml(QStringLiteral(
+                            "<ofd:Page %1>%2%3<ofd:Content><ofd:Layer ID=\"4\" Type=\"Body\">%4</ofd:Layer>%5"
+                            "</ofd:Content></ofd:Page>")
                             .arg(ns, area, useTpl, pages[i], i == 0 ? page1Layers : QString()))});
     }
     if (!annotations.isEmpty()) {
         out.append({QStringLiteral("Doc_0/Annots/Annotations.xml"),
-                    xml(QStringLiteral("<ofd:Annotations %1><ofd:Page PageID=\"100\"><ofd:FileLoc>Page_0/Annotation.xml"
-                                       "</ofd:FileLoc></ofd:Page></ofd:Annotations>")
+                    xml(QStringLiteral(
+                            "<ofd:Annotations %1><ofd:Page PageID=\"100\"><ofd:FileLoc>Page_0/Annotation.xml"
+                            "</ofd:FileLoc></ofd:Page></ofd:Annotations>")
                             .arg(ns))});
         out.append({QStringLiteral("Doc_0/Annots/Page_0/Annotation.xml"),
                     xml(QStringLiteral("<ofd:PageAnnot %1>%2</ofd:PageAnnot>").arg(ns, annotations))});
@@ -77,18 +88,21 @@ ZipWriter::Entries OfdFixture::entries() const {
                     xml(QStringLiteral("<ofd:Signatures %1><ofd:Signature ID=\"1\" Type=\"Seal\" "
                                        "BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/></ofd:Signatures>")
                             .arg(ns))});
-        out.append({QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml"),
-                    xml(QStringLiteral("<ofd:Signature %1><ofd:SignedInfo><ofd:Provider ProviderName=\"t\"/>"
-                                       "<ofd:StampAnnot ID=\"1\" PageRef=\"100\" Boundary=\"%2\"/></ofd:SignedInfo>"
-                                       "<ofd:SignedValue>SignedValue.dat</ofd:SignedValue></ofd:Signature>")
-                            .arg(ns, sealBox))});
+        out.append(
+            {QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml"),
+             xml(QStringLiteral("<ofd:Signature %1><ofd:SignedInfo><ofd:Provider ProviderName=\"t\"/>"
+                                "<ofd:StampAnnot ID=\"1\" PageRef=\"100\" Boundary=\"%2\"/></ofd:SignedInfo>"
+                                "<ofd:SignedValue>SignedValue.dat</ofd:SignedValue></ofd:Signature>")
+                     .arg(ns, sealBox))});
         out.append({QStringLiteral("Doc_0/Signs/Sign_0/SignedValue.dat"), sealDer});
     }
     if (!invoiceTags.isEmpty()) {
-        out.append({QStringLiteral("Doc_0/Tags/CustomTag.xml"),
-                    xml(QStringLiteral("<ofd:CustomTags %1><ofd:CustomTag NameSpace=\"urn:invoice\">"
-                                       "<ofd:FileLoc>CustomTag_Invoice.xml</ofd:FileLoc></ofd:CustomTag></ofd:CustomTags>")
-                            .arg(ns))});
+        out.append(
+            {QStringLiteral("Doc_0/Tags/CustomTag.xml"),
+             xml(QStringLiteral(
+                     "<ofd:CustomTags %1><ofd:CustomTag NameSpace=\"urn:invoice\">"
+                     "<ofd:FileLoc>CustomTag_Invoice.xml</ofd:FileLoc></ofd:CustomTag></ofd:CustomTags>")
+                     .arg(ns))});
         out.append({QStringLiteral("Doc_0/Tags/CustomTag_Invoice.xml"), xml(invoiceTags)});
     }
     out.append(extra);
@@ -113,15 +127,18 @@ QByteArray OfdFixture::der(quint8 tag, const QByteArray& contents) {
 QByteArray OfdFixture::sesSignature(const QByteArray& picture, const QByteArray& type) {
     const QByteArray integer4 = der(0x02, QByteArray(1, 4));
     const QByteArray header = der(0x30, der(0x16, "ES") + integer4 + der(0x16, "vendor"));
-    const QByteArray property = der(0x30, der(0x02, QByteArray(1, 1)) + der(0x0c, "发票专用章") + der(0x02, QByteArray(1, 1))
-                                              + der(0x30, der(0x04, "cert")) + der(0x18, "20261216000000Z"));
-    const QByteArray pictureInfo =
-        der(0x30, der(0x16, type) + der(0x04, picture) + der(0x02, QByteArray(1, 40)) + der(0x02, QByteArray(1, 40)));
+    const QByteArray property =
+        der(0x30, der(0x02, QByteArray(1, 1)) + der(0x0c, "发票专用章") + der(0x02, QByteArray(1, 1)) +
+                      der(0x30, der(0x04, "cert")) + der(0x18, "20261216000000Z"));
+    const QByteArray pictureInfo = der(0x30, der(0x16, type) + der(0x04, picture) +
+                                                 der(0x02, QByteArray(1, 40)) + der(0x02, QByteArray(1, 40)));
     const QByteArray sealInfo = der(0x30, header + der(0x16, "1") + property + pictureInfo);
     const QByteArray oid = der(0x06, QByteArray::fromHex("2a811ccf55018375"));
-    const QByteArray seal = der(0x30, sealInfo + der(0x04, "maker cert") + oid + der(0x03, QByteArray(9, '\0')));
-    const QByteArray toSign = der(0x30, integer4 + seal + der(0x18, "20261216000000Z") + der(0x03, QByteArray(33, '\0'))
-                                            + der(0x16, "/Doc_0/Signs/Sign_0/Signature.xml"));
+    const QByteArray seal =
+        der(0x30, sealInfo + der(0x04, "maker cert") + oid + der(0x03, QByteArray(9, '\0')));
+    const QByteArray toSign =
+        der(0x30, integer4 + seal + der(0x18, "20261216000000Z") + der(0x03, QByteArray(33, '\0')) +
+                      der(0x16, "/Doc_0/Signs/Sign_0/Signature.xml"));
     return der(0x30, toSign + der(0x04, "signer cert") + oid + der(0x03, QByteArray(65, '\0')));
 }
 
@@ -145,8 +162,8 @@ QByteArray be32(quint32 v) {
 
 QByteArray chunk(const QByteArray& type, const QByteArray& data) {
     const QByteArray body = type + data;
-    return be32(quint32(data.size())) + body
-           + be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return be32(quint32(data.size())) + body +
+           be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
 } // namespace
@@ -154,7 +171,8 @@ QByteArray chunk(const QByteArray& type, const QByteArray& data) {
 QByteArray OfdFixture::pngClaiming(quint32 width, quint32 height) {
     const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
     const QByteArray rows = qCompress(QByteArray(4096, '\0')).mid(4); // zlib stream of the first rows
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", rows) + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", rows) +
+           chunk("IEND", {});
 }
 
 QByteArray OfdFixture::sealPng() {
@@ -192,8 +210,10 @@ QString textObject(int id, const QString& font, double size, double x, double y,
 }
 
 QString line(double x1, double y1, double x2, double y2, double width = 0.25) {
-    return QStringLiteral("<ofd:PathObject ID=\"9\" Boundary=\"0 0 210 140\" LineWidth=\"%5\"><ofd:StrokeColor "
-                          "Value=\"128 0 0\"/><ofd:AbbreviatedData>M %1 %2 L %3 %4</ofd:AbbreviatedData></ofd:PathObject>")
+    return QStringLiteral(
+               "<ofd:PathObject ID=\"9\" Boundary=\"0 0 210 140\" LineWidth=\"%5\"><ofd:StrokeColor "
+               "Value=\"128 0 0\"/><ofd:AbbreviatedData>M %1 %2 L %3 "
+               "%4</ofd:AbbreviatedData></ofd:PathObject>")
         .arg(x1)
         .arg(y1)
         .arg(x2)
@@ -214,16 +234,18 @@ OfdFixture OfdFixture::sampleInvoice(const QByteArray& qrPng) {
                       .arg(embedded ? QStringLiteral("<ofd:FontFile>amounts.ttf</ofd:FontFile>") : QString());
     if (embedded)
         f.extra.append({QStringLiteral("Doc_0/Res/amounts.ttf"), mono.readAll()});
-    f.documentRes = QStringLiteral("<ofd:MultiMedias><ofd:MultiMedia ID=\"6\" Type=\"Image\" Format=\"PNG\">"
-                                   "<ofd:MediaFile>qr.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>");
+    f.documentRes =
+        QStringLiteral("<ofd:MultiMedias><ofd:MultiMedia ID=\"6\" Type=\"Image\" Format=\"PNG\">"
+                       "<ofd:MediaFile>qr.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>");
     f.extra.append({QStringLiteral("Doc_0/Res/qr.png"), qrPng});
 
     QString frame = textObject(50, QStringLiteral("2"), 6, 70, 14, QStringLiteral("电子发票（普通发票）"),
                                QStringLiteral("128 0 0"));
     frame += line(70, 16, 140, 16, 0.5) + line(70, 17, 140, 17, 0.5);
-    frame += QStringLiteral("<ofd:PathObject ID=\"51\" Boundary=\"5 30 200 100\" LineWidth=\"0.35\"><ofd:StrokeColor "
-                            "Value=\"128 0 0\"/><ofd:AbbreviatedData>M 0 0 L 200 0 L 200 100 L 0 100 C"
-                            "</ofd:AbbreviatedData></ofd:PathObject>");
+    frame += QStringLiteral(
+        "<ofd:PathObject ID=\"51\" Boundary=\"5 30 200 100\" LineWidth=\"0.35\"><ofd:StrokeColor "
+        "Value=\"128 0 0\"/><ofd:AbbreviatedData>M 0 0 L 200 0 L 200 100 L 0 100 C"
+        "</ofd:AbbreviatedData></ofd:PathObject>");
     for (double y : {55.0, 95.0, 105.0})
         frame += line(5, y, 205, y);
     frame += line(15, 30, 15, 55) + line(105, 30, 105, 55) + line(115, 30, 115, 55);
@@ -244,13 +266,15 @@ OfdFixture OfdFixture::sampleInvoice(const QByteArray& qrPng) {
     body += textObject(26, QStringLiteral("3"), 3.5, 185, 64, QStringLiteral("6.00"));
     body += textObject(27, QStringLiteral("1"), 3.5, 45, 101, QStringLiteral("壹佰零陆圆整"));
     body += textObject(28, QStringLiteral("3"), 3.5, 160, 101, QStringLiteral("¥106.00"));
-    body += QStringLiteral("<ofd:ImageObject ID=\"29\" Boundary=\"5 5 20 20\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\"/>");
+    body += QStringLiteral(
+        "<ofd:ImageObject ID=\"29\" Boundary=\"5 5 20 20\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\"/>");
     f.pages = {body};
     f.sealDer = sesSignature(sealPng());
     f.sealBox = QStringLiteral("80 3 40 26");
-    f.invoiceTags = QStringLiteral("<eInvoice xmlns:ofd=\"http://www.ofdspec.org/2016\"><InvoiceNo><ofd:ObjectRef "
-                                   "PageRef=\"100\">20</ofd:ObjectRef></InvoiceNo><IssueDate><ofd:ObjectRef PageRef=\"100\">21"
-                                   "</ofd:ObjectRef></IssueDate><TaxInclusiveTotalAmount>106.00</TaxInclusiveTotalAmount>"
-                                   "</eInvoice>");
+    f.invoiceTags = QStringLiteral(
+        "<eInvoice xmlns:ofd=\"http://www.ofdspec.org/2016\"><InvoiceNo><ofd:ObjectRef "
+        "PageRef=\"100\">20</ofd:ObjectRef></InvoiceNo><IssueDate><ofd:ObjectRef PageRef=\"100\">21"
+        "</ofd:ObjectRef></IssueDate><TaxInclusiveTotalAmount>106.00</TaxInclusiveTotalAmount>"
+        "</eInvoice>");
     return f;
 }

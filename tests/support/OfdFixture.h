@@ -9,21 +9,21 @@
 // An OFD file made in the test: one document of pages 100 x 50 mm, with the parts a test asks for. XML
 // members hold the inner XML of the element they name, with the "ofd:" prefix.
 struct OfdFixture {
-    QString pageBox = QStringLiteral("0 0 100 50");   // the document's default PhysicalBox
-    QString publicRes;                                  // Fonts, ColorSpaces, DrawParams
-    QString documentRes;                                // MultiMedias
-    QStringList pages{QString()};                       // each page's Body layer
-    QStringList pageAreas;                              // a page's own Area, where given and not empty
-    QString page1Layers;                                // more layers of page 1, after its Body layer
-    QString templateBody;                               // a template's Body layer, used by every page
+    QString pageBox = QStringLiteral("0 0 100 50"); // the document's default PhysicalBox
+    QString publicRes;                              // Fonts, ColorSpaces, DrawParams
+    QString documentRes;                            // MultiMedias
+    QStringList pages{QString()};                   // each page's Body layer
+    QStringList pageAreas;                          // a page's own Area, where given and not empty
+    QString page1Layers;                            // more layers of page 1, after its Body layer
+    QString templateBody;                           // a template's Body layer, used by every page
     QString templateZOrder = QStringLiteral("Background");
-    QString annotations;                                // Annot elements of page 1
-    QByteArray sealDer;                                 // a signature's value; its stamp on page 1
+    QString annotations; // Annot elements of page 1
+    QByteArray sealDer;  // a signature's value; its stamp on page 1
     QString sealBox = QStringLiteral("70 5 20 20");
-    QString invoiceTags;                                // the invoice XML a CustomTag names
+    QString invoiceTags; // the invoice XML a CustomTag names
     QString docRoot = QStringLiteral("Doc_0/Document.xml");
-    QByteArray ofdXml;                                  // replaces the generated OFD.xml when set
-    ZipWriter::Entries extra;                           // more entries, written last
+    QByteArray ofdXml;        // replaces the generated OFD.xml when set
+    ZipWriter::Entries extra; // more entries, written last
 
     ZipWriter::Entries entries() const;
     QByteArray bytes() const { return ZipWriter::write(entries()); }

@@ -48,7 +48,8 @@ DecodedImage ImageDecoder::decode(const QByteArray& bytes, int page, const Image
     DecodedImage out;
     out.format = reader.format();
     if (out.format.isEmpty() || !reader.canRead())
-        throw ImageError(ImageErrorCause::UnknownFormat, QStringLiteral("not a picture: %1").arg(reader.errorString()));
+        throw ImageError(ImageErrorCause::UnknownFormat,
+                         QStringLiteral("not a picture: %1").arg(reader.errorString()));
     out.pageCount = std::max(1, reader.imageCount());
     if (page < 0 || page >= out.pageCount || (page > 0 && !reader.jumpToImage(page)))
         throw ImageError(ImageErrorCause::Damaged, QStringLiteral("no picture %1 in the file").arg(page + 1));
@@ -59,28 +60,31 @@ DecodedImage ImageDecoder::decode(const QByteArray& bytes, int page, const Image
     if ((out.format == "jpeg" || out.format == "jpg") && !jpegEndsProperly(bytes))
         throw ImageError(ImageErrorCause::Truncated, QStringLiteral("the JPEG file is cut short"));
     if (!reader.read(&out.image) || out.image.isNull()) {
-        const bool tooLarge = reader.error() == QImageReader::InvalidDataError && size.isValid()
-                              && qint64(size.width()) * size.height() * 4 > (qint64(limits.allocationLimitMb) << 20);
+        const bool tooLarge =
+            reader.error() == QImageReader::InvalidDataError && size.isValid() &&
+            qint64(size.width()) * size.height() * 4 > (qint64(limits.allocationLimitMb) << 20);
         throw ImageError(tooLarge ? ImageErrorCause::TooLarge : ImageErrorCause::Damaged,
                          QStringLiteral("cannot decode the picture: %1").arg(reader.errorString()));
     }
     if (qint64(out.image.width()) * out.image.height() > limits.maxPixels)
-        throw ImageError(ImageErrorCause::TooLarge, QStringLiteral("a picture of %1 x %2 pixels")
-                                                        .arg(out.image.width())
-                                                        .arg(out.image.height()));
+        throw ImageError(
+            ImageErrorCause::TooLarge,
+            QStringLiteral("a picture of %1 x %2 pixels").arg(out.image.width()).arg(out.image.height()));
     out.transformation = reader.transformation();
 
     std::optional<QSizeF> dpi = ImageResolution::stated(bytes, out.format);
     if (!dpi && out.format == "tiff") {
         // Qt's TIFF reader sets the resolution only when the file states one; else the default stays.
         const QImage plain(1, 1, QImage::Format_Mono);
-        if (out.image.dotsPerMeterX() != plain.dotsPerMeterX() || out.image.dotsPerMeterY() != plain.dotsPerMeterY())
+        if (out.image.dotsPerMeterX() != plain.dotsPerMeterX() ||
+            out.image.dotsPerMeterY() != plain.dotsPerMeterY())
             dpi = QSizeF(out.image.dotsPerMeterX() * 0.0254, out.image.dotsPerMeterY() * 0.0254);
     }
     if (dpi && ImageResolution::plausible(*dpi)) {
         if (transposes(out.transformation))
             dpi->transpose();
-        out.sizePoints = QSizeF(out.image.width() * 72.0 / dpi->width(), out.image.height() * 72.0 / dpi->height());
+        out.sizePoints =
+            QSizeF(out.image.width() * 72.0 / dpi->width(), out.image.height() * 72.0 / dpi->height());
     }
     if ((out.format == "jpeg" || out.format == "jpg") && jpegHasThreeChannelsAtMost(bytes))
         out.jpegBytes = bytes;

@@ -7,15 +7,15 @@ namespace {
 constexpr double inchesPerMetre = 39.3700787;
 
 quint32 be32(const QByteArray& b, qsizetype at) {
-    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) | (quint32(quint8(b[at + 2])) << 8)
-           | quint32(quint8(b[at + 3]));
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) |
+           (quint32(quint8(b[at + 2])) << 8) | quint32(quint8(b[at + 3]));
 }
 quint16 be16(const QByteArray& b, qsizetype at) {
     return quint16((quint8(b[at]) << 8) | quint8(b[at + 1]));
 }
 qint32 le32(const QByteArray& b, qsizetype at) {
-    return qint32(quint32(quint8(b[at])) | (quint32(quint8(b[at + 1])) << 8) | (quint32(quint8(b[at + 2])) << 16)
-                  | (quint32(quint8(b[at + 3])) << 24));
+    return qint32(quint32(quint8(b[at])) | (quint32(quint8(b[at + 1])) << 8) |
+                  (quint32(quint8(b[at + 2])) << 16) | (quint32(quint8(b[at + 3])) << 24));
 }
 
 std::optional<QSizeF> png(const QByteArray& b) {
@@ -43,7 +43,8 @@ std::optional<QSizeF> jpeg(const QByteArray& b) {
         const quint16 length = be16(b, p + 2);
         if (marker == 0xda || length < 2)
             break;
-        if (marker == 0xe0 && length >= 14 && p + 4 + 12 <= b.size() && b.mid(p + 4, 5) == QByteArray("JFIF\0", 5)) {
+        if (marker == 0xe0 && length >= 14 && p + 4 + 12 <= b.size() &&
+            b.mid(p + 4, 5) == QByteArray("JFIF\0", 5)) {
             const quint8 units = quint8(b[p + 11]);
             const double x = be16(b, p + 12), y = be16(b, p + 14);
             if (units == 1)

@@ -61,10 +61,12 @@ void arcTo(QPainterPath& path, double rx, double ry, double angleDeg, bool large
     const double step = delta / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     auto point = [&](double t) {
-        return QPointF(cx + rx * std::cos(t) * c - ry * std::sin(t) * s, cy + rx * std::cos(t) * s + ry * std::sin(t) * c);
+        return QPointF(cx + rx * std::cos(t) * c - ry * std::sin(t) * s,
+                       cy + rx * std::cos(t) * s + ry * std::sin(t) * c);
     };
     auto derivative = [&](double t) {
-        return QPointF(-rx * std::sin(t) * c - ry * std::cos(t) * s, -rx * std::sin(t) * s + ry * std::cos(t) * c);
+        return QPointF(-rx * std::sin(t) * c - ry * std::cos(t) * s,
+                       -rx * std::sin(t) * s + ry * std::cos(t) * c);
     };
     double t = theta;
     for (int i = 0; i < segments; ++i) {
@@ -79,8 +81,8 @@ void arcTo(QPainterPath& path, double rx, double ry, double angleDeg, bool large
 
 QPainterPath AbbreviatedPath::parse(const QString& data) {
     QPainterPath path;
-    const QList<QStringView> tokens = QStringView(data).split(QRegularExpression(QStringLiteral("[\\s,]+")),
-                                                              Qt::SkipEmptyParts);
+    const QList<QStringView> tokens =
+        QStringView(data).split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     qsizetype i = 0;
     auto take = [&](int n, double* out) {
         if (i + n > tokens.size())

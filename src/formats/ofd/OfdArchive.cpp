@@ -13,8 +13,8 @@ zip_t* zipOf(void* p) {
 }
 
 bool isSafeName(const QString& name) {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0)) || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)) || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
         return false;
     const QStringList parts = name.split(QLatin1Char('/'));
     for (const QString& part : parts)
@@ -30,7 +30,8 @@ OfdArchive::OfdArchive(QByteArray bytes, const OfdLimits& limits)
     , _limits(limits) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(_bytes.constData(), zip_uint64_t(_bytes.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(_bytes.constData(), zip_uint64_t(_bytes.size()), 0, &error);
     if (!source) {
         zip_error_fini(&error);
         throw OfdError(OfdErrorCause::NotAContainer, QStringLiteral("cannot read the archive"));
@@ -100,14 +101,16 @@ QByteArray OfdArchive::read(const QString& path) {
         throw OfdError(OfdErrorCause::NotAContainer, QStringLiteral("damaged entry"), path);
     const qint64 declared = qint64(stat.size);
     if (declared > _limits.maxEntryBytes || declared < 0)
-        throw OfdError(OfdErrorCause::TooLarge, QStringLiteral("entry inflates to %1 bytes").arg(declared), path);
+        throw OfdError(OfdErrorCause::TooLarge, QStringLiteral("entry inflates to %1 bytes").arg(declared),
+                       path);
     if (_readTotal + declared > _limits.maxTotalBytes)
         throw OfdError(OfdErrorCause::TooLarge, QStringLiteral("the entries inflate beyond the limit"), path);
 
     zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
     if (!file)
         throw OfdError(OfdErrorCause::NotAContainer,
-                       QStringLiteral("cannot open entry: %1").arg(QString::fromUtf8(zip_strerror(zip))), path);
+                       QStringLiteral("cannot open entry: %1").arg(QString::fromUtf8(zip_strerror(zip))),
+                       path);
     QByteArray data;
     data.resize(declared);
     qint64 done = 0;
@@ -148,8 +151,8 @@ QString OfdArchive::resolve(const QString& baseDir, const QString& path) {
             continue;
         if (part == QLatin1String("..")) {
             if (out.isEmpty())
-                throw OfdError(OfdErrorCause::UnsafeEntryName, QStringLiteral("path climbs out of the archive"),
-                               path);
+                throw OfdError(OfdErrorCause::UnsafeEntryName,
+                               QStringLiteral("path climbs out of the archive"), path);
             out.removeLast();
             continue;
         }

@@ -45,7 +45,8 @@ OfdDocument::OfdDocument(QByteArray bytes, const OfdLimits& limits)
         throw OfdError(OfdErrorCause::NoDocument, QStringLiteral("OFD.xml names no document"));
     const QString docPath = OfdArchive::resolve(QString(), docRoot);
     if (!_archive->contains(docPath))
-        throw OfdError(OfdErrorCause::NoDocument, QStringLiteral("the document root is not in the file"), docRoot);
+        throw OfdError(OfdErrorCause::NoDocument, QStringLiteral("the document root is not in the file"),
+                       docRoot);
     readDocument(docPath);
     const QString signatures = body->childText(QStringLiteral("Signatures"));
     if (!signatures.isEmpty())
@@ -133,7 +134,8 @@ void OfdDocument::readAnnotations(const QString& docDir, const XmlElement& docum
         for (Page& page : _pages) {
             if (page.id != pageId)
                 continue;
-            const QString file = OfdArchive::resolve(OfdArchive::dirOf(listPath), p->childText(QStringLiteral("FileLoc")));
+            const QString file =
+                OfdArchive::resolve(OfdArchive::dirOf(listPath), p->childText(QStringLiteral("FileLoc")));
             for (const XmlElement* annot : load(file)->childrenNamed(QStringLiteral("Annot")))
                 page.annotations.push_back(annot);
         }
@@ -143,15 +145,16 @@ void OfdDocument::readAnnotations(const QString& docDir, const XmlElement& docum
 void OfdDocument::readSignatures(const QString& path) {
     const XmlElement* list = load(path);
     for (const XmlElement* s : list->childrenNamed(QStringLiteral("Signature"))) {
-        const QString signaturePath = OfdArchive::resolve(OfdArchive::dirOf(path), s->attr(QStringLiteral("BaseLoc")));
+        const QString signaturePath =
+            OfdArchive::resolve(OfdArchive::dirOf(path), s->attr(QStringLiteral("BaseLoc")));
         const XmlElement* signature = load(signaturePath);
         const XmlElement* info = signature->child(QStringLiteral("SignedInfo"));
         const std::vector<const XmlElement*> stamps =
             info ? info->childrenNamed(QStringLiteral("StampAnnot")) : std::vector<const XmlElement*>();
         if (stamps.empty())
             continue;
-        const QString valuePath =
-            OfdArchive::resolve(OfdArchive::dirOf(signaturePath), signature->childText(QStringLiteral("SignedValue")));
+        const QString valuePath = OfdArchive::resolve(OfdArchive::dirOf(signaturePath),
+                                                      signature->childText(QStringLiteral("SignedValue")));
         const SesSignature::Picture picture = SesSignature::picture(_archive->read(valuePath), valuePath);
         QImage image;
         if (picture.type == QLatin1String("OFD")) {
@@ -193,8 +196,10 @@ OfdInvoiceFields OfdDocument::invoiceFields() {
             if (file.isEmpty())
                 continue;
             const XmlElement* invoice = load(OfdArchive::resolve(OfdArchive::dirOf(tagsPath), file));
-            OfdInvoiceFields fields = OfdInvoiceFields::fromTags(
-                *invoice, [this](const QString& pageId, const QString& objectId) { return objectText(pageId, objectId); });
+            OfdInvoiceFields fields =
+                OfdInvoiceFields::fromTags(*invoice, [this](const QString& pageId, const QString& objectId) {
+                    return objectText(pageId, objectId);
+                });
             if (!fields.isEmpty())
                 return fields;
         }
@@ -244,11 +249,12 @@ QImage OfdDocument::decodePicture(const QByteArray& bytes, qint64 maxPixels, con
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
         throw OfdError(OfdErrorCause::BadImage,
-                       QStringLiteral("a picture of %1 x %2 pixels").arg(size.width()).arg(size.height()), entry);
+                       QStringLiteral("a picture of %1 x %2 pixels").arg(size.width()).arg(size.height()),
+                       entry);
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        throw OfdError(OfdErrorCause::BadImage, QStringLiteral("cannot decode a picture: %1").arg(reader.errorString()),
-                       entry);
+        throw OfdError(OfdErrorCause::BadImage,
+                       QStringLiteral("cannot decode a picture: %1").arg(reader.errorString()), entry);
     return image;
 }
 
@@ -257,7 +263,8 @@ QImage OfdDocument::image(const QString& resourceId) {
         return *it;
     const QString file = _resources.mediaFile(resourceId);
     if (file.isEmpty())
-        throw OfdError(OfdErrorCause::MissingEntry, QStringLiteral("an image resource that does not exist"), resourceId);
+        throw OfdError(OfdErrorCause::MissingEntry, QStringLiteral("an image resource that does not exist"),
+                       resourceId);
     QImage decoded = decodePicture(_archive->read(file), _limits.maxImagePixels, file);
     _images.insert(resourceId, decoded);
     return decoded;
@@ -269,7 +276,8 @@ QRawFont OfdDocument::embeddedFont(const QString& resourceId, double pixelSize, 
         return {};
     auto it = _fontData.find(resourceId);
     if (it == _fontData.end())
-        it = _fontData.insert(resourceId, _archive->contains(font->file) ? _archive->read(font->file) : QByteArray());
+        it = _fontData.insert(resourceId,
+                              _archive->contains(font->file) ? _archive->read(font->file) : QByteArray());
     if (it->isEmpty())
         return {};
     QRawFont fromData(*it, pixelSize);
@@ -286,7 +294,8 @@ QRawFont OfdDocument::embeddedFont(const QString& resourceId, double pixelSize, 
                 QFont registeredFont(families.first());
                 registeredFont.setStyleName(fromData.styleName());
                 found = QRawFont::fromFont(registeredFont);
-                // An installed font of the same family may have been chosen instead: only the same outlines do.
+                // An installed font of the same family may have been chosen instead: only the same outlines
+                // do.
                 for (const char* table : {"glyf", "CFF ", "cmap"})
                     if (found.fontTable(table) != fromData.fontTable(table))
                         found = QRawFont();

@@ -19,7 +19,8 @@ struct Rule {
 const std::array<Rule, 8>& rules() {
     static const std::array<Rule, 8> table{{
         {{QStringLiteral("楷"), QStringLiteral("kai")},
-         {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL KaitiM GB"), QStringLiteral("Noto Serif CJK SC")}},
+         {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL KaitiM GB"),
+          QStringLiteral("Noto Serif CJK SC")}},
         {{QStringLiteral("仿宋"), QStringLiteral("fangsong"), QStringLiteral("fang song")},
          {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")}},
         {{QStringLiteral("黑"), QStringLiteral("hei"), QStringLiteral("雅黑"), QStringLiteral("yahei")},
@@ -51,7 +52,8 @@ QString OfdFontMapper::familyFor(const QString& fontName, const QString& familyN
     return family;
 }
 
-QString OfdFontMapper::choose(const QStringList& installed, const QString& fontName, const QString& familyName) {
+QString OfdFontMapper::choose(const QStringList& installed, const QString& fontName,
+                              const QString& familyName) {
     for (const QString& name : {familyName, fontName})
         if (!name.isEmpty() && installed.contains(name, Qt::CaseInsensitive))
             return name;

@@ -26,7 +26,8 @@ const std::vector<Synonyms>& table() {
         {&F::amount, {"TaxExclusiveTotalAmount", "TotalAmWithoutTax", "TotalAmount", "合计金额"}, {}},
         {&F::tax, {"TaxTotalAmount", "TotalTaxAm", "合计税额"}, {}},
         {&F::total, {"TaxInclusiveTotalAmount", "TotalTax-includedAmount", "价税合计"}, {}},
-        {&F::kindCode, {"InvoiceKindCode", "InvoiceTypeCode", "InvoiceKind"},
+        {&F::kindCode,
+         {"InvoiceKindCode", "InvoiceTypeCode", "InvoiceKind"},
          {"GeneralOrSpecialVAT/LabelCode", "EInvoiceType/LabelCode"}},
     };
     return t;
@@ -43,8 +44,8 @@ void visit(const XmlElement& e, OfdInvoiceFields& out,
            const std::function<QString(const QString&, const QString&)>& textOf) {
     const QString parented = e.parent() ? e.parent()->name() + QLatin1Char('/') + e.name() : QString();
     for (const Synonyms& s : table()) {
-        const bool named = s.names.contains(e.name(), Qt::CaseInsensitive)
-                           || (!parented.isEmpty() && s.parentedNames.contains(parented, Qt::CaseInsensitive));
+        const bool named = s.names.contains(e.name(), Qt::CaseInsensitive) ||
+                           (!parented.isEmpty() && s.parentedNames.contains(parented, Qt::CaseInsensitive));
         if (named && (out.*s.field).isEmpty())
             out.*s.field = valueOf(e, textOf);
     }
@@ -56,12 +57,13 @@ void visit(const XmlElement& e, OfdInvoiceFields& out,
 } // namespace
 
 bool OfdInvoiceFields::isEmpty() const {
-    return number.isEmpty() && code.isEmpty() && date.isEmpty() && seller.isEmpty() && buyer.isEmpty()
-           && amount.isEmpty() && tax.isEmpty() && total.isEmpty() && kindCode.isEmpty();
+    return number.isEmpty() && code.isEmpty() && date.isEmpty() && seller.isEmpty() && buyer.isEmpty() &&
+           amount.isEmpty() && tax.isEmpty() && total.isEmpty() && kindCode.isEmpty();
 }
 
-OfdInvoiceFields OfdInvoiceFields::fromTags(const XmlElement& invoice,
-                                            const std::function<QString(const QString&, const QString&)>& textOf) {
+OfdInvoiceFields
+OfdInvoiceFields::fromTags(const XmlElement& invoice,
+                           const std::function<QString(const QString&, const QString&)>& textOf) {
     OfdInvoiceFields out;
     visit(invoice, out, textOf);
     return out;

@@ -116,8 +116,8 @@ void OfdPagePainter::paintBlock(const XmlElement& block, const QString& drawPara
 
 void OfdPagePainter::paintObject(const XmlElement& object, const QString& inherited) {
     const QString& kind = object.name();
-    const bool drawable = kind == QLatin1String("PathObject") || kind == QLatin1String("TextObject")
-                          || kind == QLatin1String("ImageObject");
+    const bool drawable = kind == QLatin1String("PathObject") || kind == QLatin1String("TextObject") ||
+                          kind == QLatin1String("ImageObject");
     if (kind == QLatin1String("PageBlock")) {
         paintBlock(object, inherited);
         return;
@@ -179,14 +179,16 @@ void OfdPagePainter::paintPath(const XmlElement& object, const OfdResources::Dra
         path.setFillRule(Qt::WindingFill);
     const OfdResources& res = _document.resources();
     if (flag(object, QStringLiteral("Fill"), false))
-        _painter.fillPath(path, res.colour(object.child(QStringLiteral("FillColor")), param.fill.value_or(Qt::black)));
+        _painter.fillPath(
+            path, res.colour(object.child(QStringLiteral("FillColor")), param.fill.value_or(Qt::black)));
     if (!flag(object, QStringLiteral("Stroke"), true))
         return;
     bool ok = false;
     double width = object.attr(QStringLiteral("LineWidth")).toDouble(&ok);
     if (!ok || width < 0)
         width = param.lineWidth.value_or(defaultLineWidth);
-    QPen pen(res.colour(object.child(QStringLiteral("StrokeColor")), param.stroke.value_or(Qt::black)), width);
+    QPen pen(res.colour(object.child(QStringLiteral("StrokeColor")), param.stroke.value_or(Qt::black)),
+             width);
     const QString cap = object.attr(QStringLiteral("Cap"), param.cap);
     pen.setCapStyle(cap == QLatin1String("Round")    ? Qt::RoundCap
                     : cap == QLatin1String("Square") ? Qt::SquareCap
@@ -251,10 +253,12 @@ void OfdPagePainter::paintText(const XmlElement& object, const OfdResources::Dra
     const OfdResources& res = _document.resources();
     const bool fill = flag(object, QStringLiteral("Fill"), true);
     const bool stroke = flag(object, QStringLiteral("Stroke"), false);
-    const QColor fillColour = res.colour(object.child(QStringLiteral("FillColor")), param.fill.value_or(Qt::black));
+    const QColor fillColour =
+        res.colour(object.child(QStringLiteral("FillColor")), param.fill.value_or(Qt::black));
     const QColor strokeColour =
         res.colour(object.child(QStringLiteral("StrokeColor")), param.stroke.value_or(Qt::black));
-    const double hScale = object.hasAttr(QStringLiteral("HScale")) ? object.attr(QStringLiteral("HScale")).toDouble() : 1.0;
+    const double hScale =
+        object.hasAttr(QStringLiteral("HScale")) ? object.attr(QStringLiteral("HScale")).toDouble() : 1.0;
 
     QPointF pen(0, 0);
     QList<quint32> cgGlyphs; // glyphs a CGTransform gives the next TextCode's characters, by position
@@ -302,7 +306,8 @@ void OfdPagePainter::paintText(const XmlElement& object, const OfdResources::Dra
                 continue;
             }
             const qsizetype cg = cgPositions.indexOf(int(i));
-            const QList<quint32> g = cg >= 0 ? QList<quint32>{cgGlyphs[cg]} : primary.glyphIndexesForString(one);
+            const QList<quint32> g =
+                cg >= 0 ? QList<quint32>{cgGlyphs[cg]} : primary.glyphIndexesForString(one);
             if (!g.isEmpty() && g.first() != 0) {
                 primaryGlyphs.append(g.first());
                 primaryPositions.append(pen);

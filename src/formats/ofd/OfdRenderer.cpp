@@ -28,8 +28,8 @@ QByteArray withExactPageBox(const QByteArray& pdf, const QSizeF& points) {
     document.processMemoryFile("ofd page", pdf.constData(), size_t(pdf.size()));
     QPDFObjectHandle page = QPDFPageDocumentHelper(document).getAllPages().at(0).getObjectHandle();
     const QPDFObjectHandle::Rectangle written = page.getKey("/MediaBox").getArrayAsRectangle();
-    const QPDFObjectHandle::Rectangle exact(written.llx, written.ury - points.height(), written.llx + points.width(),
-                                            written.ury);
+    const QPDFObjectHandle::Rectangle exact(written.llx, written.ury - points.height(),
+                                            written.llx + points.width(), written.ury);
     page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(exact));
     page.removeKey("/CropBox");
     QPDFWriter writer(document);
@@ -43,7 +43,8 @@ QByteArray withExactPageBox(const QByteArray& pdf, const QSizeF& points) {
 
 } // namespace
 
-QImage OfdRenderer::renderImage(OfdDocument& document, int page, double pixelsPerPoint, const QColor& background) {
+QImage OfdRenderer::renderImage(OfdDocument& document, int page, double pixelsPerPoint,
+                                const QColor& background) {
     const QRectF box = document.pageBox(page);
     const QSizeF points = document.pageSizePoints(page);
     const QSize pixels(std::max(1, int(std::ceil(points.width() * pixelsPerPoint - 1e-6))),
@@ -71,7 +72,8 @@ QByteArray OfdRenderer::renderPdf(OfdDocument& document, int page) {
         QPdfWriter writer(&buffer);
         constexpr int resolution = 720;
         writer.setResolution(resolution);
-        writer.setPageSize(QPageSize(document.pageSizePoints(page), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(document.pageSizePoints(page), QPageSize::Point, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setCreator(QString());
         QPainter painter(&writer);
@@ -84,7 +86,8 @@ QByteArray OfdRenderer::renderPdf(OfdDocument& document, int page) {
     try {
         return withExactPageBox(buffer.data(), document.pageSizePoints(page));
     } catch (const std::exception& error) {
-        throw OfdError(OfdErrorCause::BadImage, QStringLiteral("cannot write the page as PDF: %1").arg(error.what()));
+        throw OfdError(OfdErrorCause::BadImage,
+                       QStringLiteral("cannot write the page as PDF: %1").arg(error.what()));
     }
 }
 

@@ -102,9 +102,11 @@ OfdResources::DrawParam OfdResources::drawParam(const QString& id) const {
 QColor OfdResources::colour(const XmlElement* element, const QColor& fallback) const {
     if (!element || !element->hasAttr(QStringLiteral("Value")))
         return fallback;
-    const QString space = _colourSpaces.value(element->attr(QStringLiteral("ColorSpace")), QStringLiteral("RGB"));
+    const QString space =
+        _colourSpaces.value(element->attr(QStringLiteral("ColorSpace")), QStringLiteral("RGB"));
     QList<int> v;
-    for (const QStringView part : QStringView(element->attr(QStringLiteral("Value"))).split(u' ', Qt::SkipEmptyParts)) {
+    for (const QStringView part :
+         QStringView(element->attr(QStringLiteral("Value"))).split(u' ', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int c = component(part, &ok);
         if (!ok)

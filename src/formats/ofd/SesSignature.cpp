@@ -71,9 +71,9 @@ public:
         if (depth > 32)
             fail(QStringLiteral("DER nested too deep"));
         const std::vector<Node> kids = children(node.start, node.start + node.length);
-        if (node.tagClass == 0 && node.tag == 0x10 && kids.size() >= 4 && isString(kids[0])
-            && kids[1].tagClass == 0 && kids[1].tag == 0x04 && !kids[1].constructed && kids[2].tag == 0x02
-            && kids[3].tag == 0x02) {
+        if (node.tagClass == 0 && node.tag == 0x10 && kids.size() >= 4 && isString(kids[0]) &&
+            kids[1].tagClass == 0 && kids[1].tag == 0x04 && !kids[1].constructed && kids[2].tag == 0x02 &&
+            kids[3].tag == 0x02) {
             SesSignature::Picture picture;
             picture.type = QString::fromLatin1(_der.mid(kids[0].start, kids[0].length)).trimmed().toUpper();
             picture.data = _der.mid(kids[1].start, kids[1].length);

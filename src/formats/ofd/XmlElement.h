@@ -20,7 +20,9 @@ public:
     const QString& name() const { return _name; }
     // The element's own characters, as written (a TextCode's spaces count).
     const QString& text() const { return _text; }
-    QString attr(const QString& name, const QString& fallback = {}) const { return _attrs.value(name, fallback); }
+    QString attr(const QString& name, const QString& fallback = {}) const {
+        return _attrs.value(name, fallback);
+    }
     bool hasAttr(const QString& name) const { return _attrs.contains(name); }
     const XmlElement* parent() const { return _parent; }
 
