@@ -8,6 +8,10 @@ app_packages=(
     libqt6sql6-sqlite # the print history's database driver
     qcoro-qt6-dev libyaml-dev libqpdf-dev libcups2-dev
     fonts-noto-cjk
+    libzip-dev                # the OFD container (ZIP), read from memory under our own limits
+    qt6-image-formats-plugins # TIFF and WebP photos and scans beside Qt's own JPEG, PNG, BMP
+    fonts-liberation          # metric stand-ins for the Latin office fonts OFD invoices name
+    libzxing-dev              # QR codes of invoices; the OFD tests read one back (configured with the tests)
     qt6-translations-l10n # Qt's own dialogs and buttons in Chinese
     help2man # the man pages, made from the programs' --help at each build
 )
