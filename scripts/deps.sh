@@ -10,6 +10,8 @@ app_packages=(
     fonts-noto-cjk
     qt6-translations-l10n # Qt's own dialogs and buttons in Chinese
     help2man # the man pages, made from the programs' --help at each build
+    libzxing-dev # the QR codes of invoices, read from page renders in the workers
+    libxlsxwriter-dev # the claim summary as a real .xlsx: number cells, formats, a formula
 )
 # Making the Debian package (scripts/package.sh): cpack's dependency list needs dpkg-shlibdeps and file.
 package_packages=(dpkg-dev file)
