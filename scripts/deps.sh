@@ -19,6 +19,7 @@ test_packages=(
     xvfb xauth xdotool
     clang libclang-rt-14-dev
     cups cups-client # the print tests' private CUPS server (scripts/cups-test-server.sh)
+    unzip # the summary test reads the .xlsx it wrote, a ZIP of XML
     # The package test (scripts/test-package.sh): the package's tools and the desktop's validators.
     "${package_packages[@]}" desktop-file-utils appstream
 )

@@ -105,6 +105,21 @@ void TestInvoiceFields::text_data() {
                        "283.02",
                        "16.98",
                        "300.00"};
+    // Fonts that name a glyph by its Kangxi radical: PDFium gives "⽇" (U+2F47) for "日", "⾦" for "金".
+    QTest::addRow("Kangxi radicals in labels")
+        << QStringLiteral("电⼦发票（普通发票）\n发票号码：24312000000012345678\n开票⽇期：2024年05⽉20⽇\n"
+                          "合 计 ¥1,886.79 ¥113.21\n（⼩写）¥2,000.00")
+        << QStringList{"电子发票（普通发票）",
+                       "",
+                       "24312000000012345678",
+                       "2024-05-20",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "1886.79",
+                       "113.21",
+                       "2000.00"};
     QTest::addRow("red-letter, negative sums, tax-exempt")
         << QStringLiteral("电子发票（普通发票）\n发票号码：24312000000099999999\n合计 -¥100.00 ***\n"
                           "价税合计（大写）（负数）壹佰元整（小写）¥-100.00")
