@@ -129,20 +129,23 @@ void TestSummaryExport::writeByEnding() {
 void TestSummaryExport::sheet_data() {
     QTest::addColumn<int>("invoices");
     QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("amount"); // of each invoice
 
-    QTest::addRow("none") << 0 << 1;
-    QTest::addRow("three") << 3 << 1;
-    QTest::addRow("a full page") << SummarySheet::rowsPerPage << 1;
-    QTest::addRow("one more") << SummarySheet::rowsPerPage + 1 << 2;
+    QTest::addRow("none") << 0 << 1 << "1.00";
+    QTest::addRow("three") << 3 << 1 << "1.00";
+    QTest::addRow("sums too wide for their cells, set smaller, never cut") << 3 << 1 << "9999999999999.99";
+    QTest::addRow("a full page") << SummarySheet::rowsPerPage << 1 << "1.00";
+    QTest::addRow("one more") << SummarySheet::rowsPerPage + 1 << 2 << "1.00";
 }
 
 void TestSummaryExport::sheet() {
     QFETCH(int, invoices);
     QFETCH(int, pages);
+    QFETCH(QString, amount);
     QList<InvoiceFields> fields;
     for (int i = 0; i < invoices; ++i) {
-        fields.append(
-            InvoiceQr::read(QStringLiteral("01,32,,243120000000%1,1.00,20240520,,").arg(10000000 + i)));
+        fields.append(InvoiceQr::read(QStringLiteral("01,32,,243120000000%1,%2,20240520,,")
+                                          .arg(QString::number(10000000 + i), amount)));
     }
     if (invoices > 0)
         fields.last().totalFen.reset();
@@ -168,6 +171,13 @@ void TestSummaryExport::sheet() {
         QVERIFY(first.contains(QStringLiteral("24312000000010000000")));
         QVERIFY(last.contains(QStringLiteral("243120000000%1").arg(10000000 + invoices - 1)));
     }
+    // The totals row, every sum whole.
+    const QString sums = QStringList{QRegularExpression::escape(Money::display(summary.amountFen())),
+                                     QRegularExpression::escape(Money::display(summary.taxFen())),
+                                     QRegularExpression::escape(Money::display(summary.totalFen()))}
+                             .join(QStringLiteral("\\s+"));
+    const QRegularExpression totals(QStringLiteral("合计\\s+%1 张\\s+").arg(invoices) + sums);
+    QVERIFY2(last.contains(totals), qPrintable(last));
     for (const QString& words : {summary.planSentence(), QStringLiteral("报销人"), QStringLiteral("审核"),
                                  QStringLiteral("日期："), Money::display(summary.totalFen())}) {
         QVERIFY2(last.contains(plain(words)), qPrintable(words));

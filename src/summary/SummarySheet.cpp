@@ -21,7 +21,7 @@ constexpr qreal rowHeight = 17;
 constexpr qreal cellFont = 8;
 constexpr qreal smallestFont = 5.5;
 // 序号, 发票号码, 开票日期, 类型, 销售方, 金额, 税额, 价税合计: 515 pt, the width of A4 within the margins.
-constexpr std::array<qreal, 8> widths = {26, 110, 56, 92, 101, 42, 38, 50};
+constexpr std::array<qreal, 8> widths = {26, 96, 56, 80, 83, 60, 52, 62};
 
 QFont font(qreal points, bool bold = false) {
     QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -30,17 +30,20 @@ QFont font(qreal points, bool bold = false) {
     return f;
 }
 
-// `text` in `cell`, set smaller while it does not fit, then cut.
-void drawFitted(QPainter& painter, const QRectF& cell, const QString& text, Qt::Alignment align, bool bold) {
+// `text` in `cell`, set smaller while it does not fit, then cut. A sum is never cut: a claim with
+// "¥47,263.…" on it is worse than one in small print.
+void drawFitted(QPainter& painter, const QRectF& cell, const QString& text, Qt::Alignment align, bool bold,
+                bool isMoney) {
     const QRectF inner = cell.adjusted(2.5, 0, -2.5, 0);
+    const qreal smallest = isMoney ? 3 : smallestFont;
     qreal size = cellFont;
     QFont f = font(size, bold);
-    while (QFontMetricsF(f).horizontalAdvance(text) > inner.width() && size > smallestFont) {
-        size = std::max(smallestFont, size - 0.5);
+    while (QFontMetricsF(f).horizontalAdvance(text) > inner.width() && size > smallest) {
+        size = std::max(smallest, size - 0.5);
         f = font(size, bold);
     }
     painter.setFont(f);
-    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, inner.width());
+    const QString shown = isMoney ? text : QFontMetricsF(f).elidedText(text, Qt::ElideRight, inner.width());
     painter.drawText(inner, static_cast<int>(align | Qt::AlignVCenter), shown);
 }
 
@@ -61,7 +64,7 @@ void drawRow(QPainter& painter, qreal top, const QStringList& texts, bool bold) 
         painter.drawRect(cell);
         const Qt::Alignment align =
             column >= 5 ? Qt::AlignRight : (column == 0 ? Qt::AlignHCenter : Qt::AlignLeft);
-        drawFitted(painter, cell, texts.value(column), align, bold);
+        drawFitted(painter, cell, texts.value(column), align, bold, column >= 5);
         left += widths[column];
     }
 }

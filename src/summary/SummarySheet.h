@@ -11,7 +11,7 @@ namespace tessavo {
 // and the plan sentence, and blank fields for "报销人", "审核" and "日期". One page holds 36 invoices; a
 // longer claim continues on further pages, each with the table's header, the totals and the fields on
 // the last. Texts too wide for their cell are set smaller, down to a size still legible, then cut with
-// "…".
+// "…"; sums are set smaller still but never cut.
 class SummarySheet {
 public:
     static constexpr int rowsPerPage = 36;
