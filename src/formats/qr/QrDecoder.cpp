@@ -1,7 +1,5 @@
 #include "QrDecoder.h"
 
-#include <QPainter>
-
 #include <ZXing/ReadBarcode.h>
 
 namespace tessavo {
@@ -9,15 +7,22 @@ namespace tessavo {
 namespace {
 
 // Grey levels on white: transparent pixels must read as paper, not as the black their colour values
-// hold once the alpha is dropped.
+// hold once the alpha is dropped. Premultiplied colour over white is the colour plus the paper that
+// shows through (255 - alpha).
 QImage onWhite(const QImage& image) {
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    QImage grey(image.size(), QImage::Format_Grayscale8);
-    grey.fill(Qt::white);
-    QPainter painter(&grey);
-    painter.drawImage(0, 0, image);
-    painter.end();
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage grey(argb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb pixel = in[x];
+            const int paper = 255 - qAlpha(pixel);
+            out[x] = static_cast<uchar>(
+                ((qRed(pixel) + paper) * 77 + (qGreen(pixel) + paper) * 150 + (qBlue(pixel) + paper) * 29) >>
+                8);
+        }
+    }
     return grey;
 }
 
@@ -43,7 +48,7 @@ QStringList QrDecoder::decode(const QImage& image, const QRect& region) {
 }
 
 QRect QrDecoder::invoiceCorner(const QSize& renderSize) {
-    return QRect(0, 0, (renderSize.width() + 2) / 3, (renderSize.height() + 1) / 2);
+    return QRect(0, 0, (renderSize.width() + 3) / 4, (renderSize.height() + 2) / 3);
 }
 
 } // namespace tessavo

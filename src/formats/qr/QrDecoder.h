@@ -15,8 +15,9 @@ public:
     // gives for an unpainted page) is read as if on white paper, and codes turned by 90° or mirrored
     // count too. The image is never changed.
     static QStringList decode(const QImage& image, const QRect& region = {});
-    // The region of a page's render where Chinese invoices print their QR: the top-left third across,
-    // the top half down. Decoding there first costs a fraction of the whole page.
+    // The region of a page's render where Chinese invoices print their QR (within 30 mm of the top-left
+    // corner of a 240 x 140 mm invoice): the left quarter, the top third. Decoding there first costs a
+    // fraction of the whole page.
     static QRect invoiceCorner(const QSize& renderSize);
 };
 
