@@ -1,4 +1,6 @@
 #include "invoices/InvoiceFields.h"
+#include "invoices/InvoiceFieldsCodec.h"
+#include "invoices/InvoiceNumber.h"
 #include "invoices/InvoiceQr.h"
 #include "invoices/InvoiceSummary.h"
 #include "invoices/InvoiceText.h"
@@ -47,6 +49,9 @@ private slots:
     void correct_data();
     void correct();
     void summary();
+    void codecRoundTrip();
+    void codecHostile_data();
+    void codecHostile();
 };
 
 void TestInvoiceFields::text_data() {
@@ -160,6 +165,8 @@ void TestInvoiceFields::text() {
     for (int f = 0; f < InvoiceFields::fieldCount; ++f)
         QCOMPARE(read.source(static_cast<Field>(f)),
                  fields[f].isEmpty() ? FieldSource::None : FieldSource::Text);
+    // Duplicates found by the fields and by the number alone are the same duplicates.
+    QCOMPARE(read.identityKey(), InvoiceNumber::find(text));
 }
 
 void TestInvoiceFields::qr_data() {
@@ -353,6 +360,54 @@ void TestInvoiceFields::summary() {
                                     "", "0.10"}));
     QCOMPARE(table[4], (QStringList{"合计", "4 张", "", "", "", "1886.79", "113.21", "2000.10"}));
     QCOMPARE(InvoiceSummary({first}).planSentence(), QStringLiteral("合计 ¥2,000.00"));
+}
+
+// What the history stores and a worker sends comes back the same: values, sources, a hand correction,
+// the disagreements.
+void TestInvoiceFields::codecRoundTrip() {
+    InvoiceFields fields = InvoiceFields::reconcile(
+        InvoiceText::read(digitalInline),
+        InvoiceQr::read(QStringLiteral("01,31,,24312000000012345679,1999.00,20240520,,")));
+    QVERIFY(fields.correct(Field::SellerName, QStringLiteral("杭州\"改\"名公司")));
+    fields.taxFen.reset();
+    fields.setSource(Field::Tax, FieldSource::None);
+    QCOMPARE(fields.disagreements.size(), 2);
+    QCOMPARE(InvoiceFieldsCodec::fromBytes(InvoiceFieldsCodec::toBytes(fields)), fields);
+    QCOMPARE(InvoiceFieldsCodec::fromBytes(InvoiceFieldsCodec::toBytes(InvoiceFields())), InvoiceFields());
+}
+
+void TestInvoiceFields::codecHostile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("fields");
+
+    const QStringList none{"", "", "", "", "", "", "", "", "", "", ""};
+    QTest::addRow("not JSON") << QByteArray("{\"values\":") << none;
+    QTest::addRow("an array") << QByteArray("[1,2]") << none;
+    QTest::addRow("values of the wrong type")
+        << QByteArray(R"({"values":{"number":24312000000012345678,"total":2000,"date":[]},)"
+                      R"("sources":{"number":"qr","total":"text","date":"qr"}})")
+        << none;
+    QTest::addRow("values of the wrong form")
+        << QByteArray(
+               R"({"values":{"number":"2431-2000","total":"1e3","date":"2024-13-01","kind":"发票",)"
+               R"("amount":"0.1000000000000000055"},"sources":{"number":"qr","total":"text","date":"qr",)"
+               R"("kind":"qr","amount":"text"}})")
+        << none;
+    QTest::addRow("a source unknown, a disagreement about no field")
+        << QByteArray(R"({"values":{"number":"24312000000012345678","total":"10.00"},)"
+                      R"("sources":{"number":"robot","total":"hand"},)"
+                      R"("disagreements":[{"field":"colour","qr":"1","text":"2","kept":"qr"}]})")
+        << QStringList{"", "", "", "", "", "", "", "", "", "", "10.00"};
+}
+
+void TestInvoiceFields::codecHostile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, fields);
+    const InvoiceFields read = InvoiceFieldsCodec::fromBytes(bytes);
+    QCOMPARE(allText(read), fields);
+    QVERIFY(read.disagreements.isEmpty());
+    for (int f = 0; f < InvoiceFields::fieldCount; ++f)
+        QCOMPARE(read.source(static_cast<Field>(f)) == FieldSource::None, fields[f].isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInvoiceFields)
