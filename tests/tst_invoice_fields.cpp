@@ -1,5 +1,6 @@
 #include "invoices/InvoiceFields.h"
 #include "invoices/InvoiceFieldsCodec.h"
+#include "invoices/InvoiceListing.h"
 #include "invoices/InvoiceNumber.h"
 #include "invoices/InvoiceQr.h"
 #include "invoices/InvoiceSummary.h"
@@ -49,6 +50,8 @@ private slots:
     void correct_data();
     void correct();
     void summary();
+    void listing_data();
+    void listing();
     void codecRoundTrip();
     void codecHostile_data();
     void codecHostile();
@@ -359,7 +362,37 @@ void TestInvoiceFields::summary() {
     QCOMPARE(table[2], (QStringList{"3", "24312000000012345679", "2024-05-20", "电子发票（普通发票）", "", "",
                                     "", "0.10"}));
     QCOMPARE(table[4], (QStringList{"合计", "4 张", "", "", "", "1886.79", "113.21", "2000.10"}));
+    QCOMPARE(summary.logLine(), QStringLiteral("合计: 4 张发票，¥2,000.10（2 张未识别金额）"));
     QCOMPARE(InvoiceSummary({first}).planSentence(), QStringLiteral("合计 ¥2,000.00"));
+    QCOMPARE(InvoiceSummary({first}).logLine(), QStringLiteral("合计: 1 张发票，¥2,000.00"));
+    QCOMPARE(InvoiceSummary({}).logLine(), QStringLiteral("合计: 0 张发票，¥0.00"));
+}
+
+void TestInvoiceFields::listing_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+
+    QTest::addRow("all fields") << "票/a.pdf" << digitalInline
+                                << "票/"
+                                   "a.pdf\t1\t电子发票（增值税专用发票）\t24312000000012345678\t2024-05-"
+                                   "20\t杭州样本服务（滨江）有限公司\t"
+                                   "上海示例科技有限公司\t1886.79\t113.21\t2000.00";
+    QTest::addRow("nothing read") << "b.pdf"
+                                  << "489:;<="
+                                  << "b.pdf\t1\t\t\t\t\t\t\t\t";
+    QTest::addRow("tabs and line breaks in a value")
+        << "c\td\ne.pdf"
+        << "电子发票（普通发票） 发票号码：24312000000012345678 销售方 名称：杭州\t样本"
+        << "c d e.pdf\t1\t电子发票（普通发票）\t24312000000012345678\t\t杭州 样本\t\t\t\t";
+}
+
+void TestInvoiceFields::listing() {
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(InvoiceListing::header().split(QLatin1Char('\t')).size(), 10);
+    QCOMPARE(InvoiceListing::line(file, 1, InvoiceText::read(text)), line);
 }
 
 // What the history stores and a worker sends comes back the same: values, sources, a hand correction,

@@ -49,6 +49,11 @@ QString InvoiceSummary::planSentence() const {
     return QStringLiteral("合计 ") + Money::display(_totalFen) + unknownPart(_unknownTotals);
 }
 
+QString InvoiceSummary::logLine() const {
+    return QStringLiteral("合计: %1 张发票，").arg(count()) + Money::display(_totalFen) +
+           unknownPart(_unknownTotals);
+}
+
 QString InvoiceSummary::countSentence() const {
     return QStringLiteral("共 %1 张发票").arg(count()) + unknownPart(_unknownTotals);
 }

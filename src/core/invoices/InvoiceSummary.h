@@ -38,6 +38,9 @@ public:
     QString planSentence() const;
     // "共 3 张发票" / "共 3 张发票（1 张未识别金额）".
     QString countSentence() const;
+    // The last line of tessavo-impose's log: "合计: 3 张发票，¥1,234.56", with "（1 张未识别金额）" after it
+    // when some totals are unknown.
+    QString logLine() const;
 
 private:
     QList<Row> _rows;
