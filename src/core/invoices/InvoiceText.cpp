@@ -61,9 +61,11 @@ Party partyAt(const QString& text, qsizetype position) {
 
 void readParties(const QString& text, InvoiceFields& fields) {
     // A name runs to the line's end or to the next label on its line.
+    // A classic invoice's cipher area (密码区: digits and "<>*+-/") may follow the buyer's name on its line.
     static const QRegularExpression name(
         InvoiceLabels::spacedPattern(QStringLiteral("名称")) +
-        QStringLiteral("[ \\t]*:[ \\t]*([^\\n:]*?)\\s*(?=\\n|$|统一社会信用代码|纳税人识别号|地址|开户行)"));
+        QStringLiteral("[ \\t]*:[ \\t]*([^\\n:]*?)\\s*(?=\\n|$|统一社会信用代码|纳税人识别号|地址|开户行|"
+                       "\\s[密0-9<>*+\\-/])"));
     static const QRegularExpression taxId(InvoiceLabels::spacedPattern(QStringLiteral("纳税人识别号")) +
                                           QStringLiteral("[\\s:]*([0-9A-Z]{15,20})(?![0-9A-Za-z])"));
     QRegularExpressionMatchIterator it = name.globalMatch(text);

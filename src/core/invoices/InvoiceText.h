@@ -10,7 +10,8 @@ namespace tessavo {
 // unless its label is followed by a value of the right form:
 // - code and number as InvoiceNumber reads them; the kind from the title (InvoiceKinds::fromTitle);
 // - "开票日期" then "2024年05月20日" (or 2024-05-20), a real date;
-// - "名称" then the name, up to the line's end or the next label, assigned to the party ("购买方",
+// - "名称" then the name, up to the line's end, the next label or the cipher area beside it, assigned to the
+// party ("购买方",
 //   "销售方", their characters maybe on lines of their own) whose mark stands last before it; a name
 //   before both marks belongs to neither;
 // - "纳税人识别号" then 15 to 20 capitals and digits, to the party the same way;
