@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace tessavo;
 
@@ -70,13 +71,25 @@ void TestSummaryExport::csv() {
 }
 
 void TestSummaryExport::xlsx() {
+    // The third invoice, read not at all, gets a seller typed with an escape sequence and XML's own
+    // characters: the workbook must stay well-formed XML.
+    const InvoiceSummary three = threeInvoices();
+    QList<InvoiceFields> invoices;
+    for (const InvoiceSummary::Row& row : three.rows())
+        invoices.append(row.fields);
+    QVERIFY(invoices[2].correct(InvoiceFields::Field::SellerName, QStringLiteral("\x1B[31m<b>&amp;")));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("汇总.xlsx"));
-    QCOMPARE(SummaryExport::write(threeInvoices(), path), std::nullopt);
+    QCOMPARE(SummaryExport::write(InvoiceSummary(invoices), path), std::nullopt);
     const QString sheet = unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"));
     const QString strings = unzipped(path, QStringLiteral("xl/sharedStrings.xml"));
     const QString styles = unzipped(path, QStringLiteral("xl/styles.xml"));
     QVERIFY2(!sheet.isEmpty() && !strings.isEmpty(), "not a workbook unzip can read");
+    QXmlStreamReader xml(strings);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(strings.contains(QLatin1String("[31m&lt;b&gt;&amp;amp;")));
 
     // The number is text, every digit of it; the money is numbers; the unknown tax an empty cell.
     QVERIFY(cell(sheet, QStringLiteral("B2")).contains(QLatin1String("t=\"s\"")));
