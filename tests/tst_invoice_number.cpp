@@ -94,6 +94,10 @@ void TestInvoiceNumber::find_data() {
         << QStringLiteral("发票号码：\n开票日期：\n25437000000297554203\n2025年01月06日\n"
                           "备注：订单 25437000000297554299")
         << QString();
+    QTest::addRow("classic, labels first, a check code of 20 digits unspaced")
+        << QStringLiteral("增值税电子普通发票\n发票代码：\n发票号码：\n开票日期：\n校验码：\n031001900111\n"
+                          "12345678\n2019年12月10日\n12345678901234567890")
+        << QString();
     QTest::addRow("no text") << QString() << QString();
 }
 

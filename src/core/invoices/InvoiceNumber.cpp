@@ -63,7 +63,12 @@ InvoiceNumber::Parts InvoiceNumber::read(const QString& firstPageText) {
     const QString number = firstMatch(classicNumber, text);
     if (!number.isEmpty())
         return {code, number};
-    if (code.isEmpty() && anyNumberLabel.match(text).hasMatch())
+    // Only a digital invoice has a number of 20 digits; a classic one has a code and a check code of 20
+    // digits, which must never pass for its number.
+    static const QRegularExpression classicLabel(InvoiceLabels::spacedPattern(QStringLiteral("发票代码")) +
+                                                 QLatin1Char('|') +
+                                                 InvoiceLabels::spacedPattern(QStringLiteral("校验码")));
+    if (anyNumberLabel.match(text).hasMatch() && !classicLabel.match(text).hasMatch())
         return {{}, loneDigitalNumber(text)};
     return {code, {}};
 }

@@ -19,7 +19,8 @@ namespace tessavo {
 // values after them, so that the text reads "发票号码：开票日期：25437000000297554203 2025年…": where the
 // label "发票号码" is followed by no digits, the one run of exactly 20 digits in the text that no other
 // label cites (a check code, a confirmation number, a cancelled invoice) is the number; two such runs
-// give none. Empty when the text holds no such number.
+// give none, and so does a text with the labels of a classic invoice ("发票代码", "校验码"), whose check
+// code has 20 digits too. Empty when the text holds no such number.
 class InvoiceNumber {
 public:
     struct Parts {
