@@ -11,9 +11,10 @@ app_packages=(
     libzip-dev                # the OFD container (ZIP), read from memory under our own limits
     qt6-image-formats-plugins # TIFF and WebP photos and scans beside Qt's own JPEG, PNG, BMP
     fonts-liberation          # metric stand-ins for the Latin office fonts OFD invoices name
-    libzxing-dev              # QR codes of invoices; the OFD tests read one back (configured with the tests)
     qt6-translations-l10n # Qt's own dialogs and buttons in Chinese
     help2man # the man pages, made from the programs' --help at each build
+    libzxing-dev # the QR codes of invoices, read from page renders in the workers (the OFD tests read one back)
+    libxlsxwriter-dev # the claim summary as a real .xlsx: number cells, formats, a formula
 )
 # Making the Debian package (scripts/package.sh): cpack's dependency list needs dpkg-shlibdeps and file.
 package_packages=(dpkg-dev file)
@@ -21,6 +22,7 @@ test_packages=(
     xvfb xauth xdotool
     clang libclang-rt-14-dev
     cups cups-client # the print tests' private CUPS server (scripts/cups-test-server.sh)
+    unzip # the summary test reads the .xlsx it wrote, a ZIP of XML
     # The package test (scripts/test-package.sh): the package's tools and the desktop's validators.
     "${package_packages[@]}" desktop-file-utils appstream
 )

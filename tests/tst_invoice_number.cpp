@@ -81,6 +81,23 @@ void TestInvoiceNumber::find_data() {
         << QStringLiteral("纳税人识别号：12345678901234567890\n开票日期：2024年05月20日\n合计 ¥2000.00\n"
                           "订单号 24312000000012345678")
         << QString();
+    // Real digital invoices: their issuing platform draws the header's labels first, their values after.
+    QTest::addRow("digital, labels first, values after")
+        << QStringLiteral("电子发票（普通发票）\r\n发票号码：\r\n开票日期：\r\n25437000000297554203\r\n"
+                          "2025年01月06日\r\n购买方信息 名称：\r\n统一社会信用代码/纳税人识别号：\r\n")
+        << "25437000000297554203";
+    QTest::addRow("digital, labels first, a confirmation number and a 20-character taxpayer number cited")
+        << QStringLiteral("发票号码：\n开票日期：\n红字发票信息确认单编号：44012345678912345678\n"
+                          "纳税人识别号：12345678901234567890\n25437000000297554203\n2025年01月06日")
+        << "25437000000297554203";
+    QTest::addRow("digital, labels first, two candidates")
+        << QStringLiteral("发票号码：\n开票日期：\n25437000000297554203\n2025年01月06日\n"
+                          "备注：订单 25437000000297554299")
+        << QString();
+    QTest::addRow("classic, labels first, a check code of 20 digits unspaced")
+        << QStringLiteral("增值税电子普通发票\n发票代码：\n发票号码：\n开票日期：\n校验码：\n031001900111\n"
+                          "12345678\n2019年12月10日\n12345678901234567890")
+        << QString();
     QTest::addRow("no text") << QString() << QString();
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "invoices/InvoiceFields.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+namespace tessavo {
+
+// InvoiceFields as JSON, for the history's database and the workers' replies: each field as the text
+// InvoiceFields::text gives (money as a decimal string, exact), with where it came from and the
+// disagreements. Read back, a value of the wrong type or form leaves its field empty and unsourced:
+// the bytes may come from a damaged database or a worker gone wrong.
+class InvoiceFieldsCodec {
+public:
+    static QJsonObject toJson(const InvoiceFields& fields);
+    static InvoiceFields fromJson(const QJsonObject& object);
+    // Compact UTF-8 JSON; fromBytes of anything that is not a JSON object gives empty fields.
+    static QByteArray toBytes(const InvoiceFields& fields);
+    static InvoiceFields fromBytes(const QByteArray& bytes);
+};
+
+} // namespace tessavo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "invoices/InvoiceFields.h"
+
+#include <QImage>
+#include <QString>
+
+namespace tessavo {
+
+// The fields of an invoice's first page, read where the page is open: from its text and from the QR
+// code found on its render (the invoice corner first, the whole render when none is there), reconciled
+// by InvoiceFields::reconcile. A QR that carries no invoice (a shop's link) is passed over for the next
+// one; a page without text, or without a QR, gives what the other holds.
+class InvoicePageFields {
+public:
+    static InvoiceFields read(const QString& pageText, const QImage& render);
+    // The first of `render`'s QR payloads that InvoiceQr reads as an invoice's; empty when none does.
+    static QString invoicePayload(const QImage& render);
+};
+
+} // namespace tessavo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QStringList>
+
+namespace tessavo {
+
+// QR codes read from a page's render (zxing-cpp), for the invoice fields a QR carries. Runs where the
+// page is rendered: in the workers.
+class QrDecoder {
+public:
+    // The texts of the QR codes found in `region` of `image` (the whole image when `region` is null),
+    // top to bottom as zxing finds them; empty when there are none. A transparent render (what PDFium
+    // gives for an unpainted page) is read as if on white paper, and codes turned by 90° or mirrored
+    // count too. The image is never changed.
+    static QStringList decode(const QImage& image, const QRect& region = {});
+    // The region of a page's render where Chinese invoices print their QR (within 30 mm of the top-left
+    // corner of a 240 x 140 mm invoice): the left quarter, the top third. Decoding there first costs a
+    // fraction of the whole page.
+    static QRect invoiceCorner(const QSize& renderSize);
+};
+
+} // namespace tessavo
