@@ -1,7 +1,7 @@
 #include "pages/FileRowDelegate.h"
 
 #include "intake/FileCheck.h"
-#include "pages/FileListModel.h"
+#include "home/FileListModel.h"
 #include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace tessavo {
 
@@ -59,20 +61,29 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
-    // The check's tag sits left of the bin and the printed-before tag left of it, each as wide as its
-    // text; the name takes what is left. In a narrow pane a printed row shows only when it was printed,
-    // which matters more: the check is still in the tooltip and the plan line.
+    // The check's tag sits left of the bin and the mark (failed in a batch, or else printed before) left
+    // of it, each as wide as its text; the name takes what is left, but never less than nameRoom: in a
+    // narrow pane the check goes first (it is in the tooltip and the plan line), then the mark is cut.
     const auto verdict = FileCheck::Verdict(index.data(FileListModel::VerdictRole).toInt());
     const QString tag = index.data(FileListModel::TagRole).toString();
-    const QString printed = index.data(FileListModel::PrintedRole).toString();
+    const QString failed = index.data(FileListModel::FailedRole).toString();
+    QString mark = failed.isEmpty() ? index.data(FileListModel::PrintedRole).toString() : failed;
     QFont tagFont = option.font;
     tagFont.setPointSizeF(tagFont.pointSizeF() * 0.85);
     const QFontMetrics tagMetrics(tagFont);
-    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + 12;
-    const int printedWidth = printed.isEmpty() ? 0 : tagMetrics.horizontalAdvance(printed) + 12;
+    constexpr int tagPadding = 12;
     constexpr int nameRoom = 96;
-    if (printedWidth > 0 && bin.left() - icon.right() - padding - tagWidth - printedWidth - 16 < nameRoom)
+    const int tagRoom = std::max(0, bin.left() - icon.right() - padding - 16 - nameRoom);
+    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + tagPadding;
+    int markWidth = mark.isEmpty() ? 0 : tagMetrics.horizontalAdvance(mark) + tagPadding;
+    if (tagWidth + markWidth > tagRoom && markWidth > 0)
         tagWidth = 0;
+    if (tagWidth > tagRoom)
+        tagWidth = 0;
+    if (markWidth > tagRoom) {
+        mark = tagMetrics.elidedText(mark, Qt::ElideRight, tagRoom - tagPadding);
+        markWidth = mark.isEmpty() || tagRoom < 3 * tagPadding ? 0 : tagRoom;
+    }
     const QRect tagBox(bin.left() - 4 - tagWidth, row.top() + (row.height() - tagMetrics.height() - 4) / 2,
                        tagWidth, tagMetrics.height() + 4);
     painter->setFont(tagFont);
@@ -88,15 +99,18 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(colour);
         painter->drawText(tagBox, Qt::AlignCenter, tag);
     }
-    int textRight = tagBox.left() - 6;
-    if (printedWidth > 0) {
-        const QRect printedBox(textRight - printedWidth, tagBox.top(), printedWidth, tagBox.height());
+    int textRight = tagWidth > 0 ? tagBox.left() - 6 : bin.left() - 4;
+    if (markWidth > 0) {
+        const QRect markBox(textRight - markWidth, tagBox.top(), markWidth, tagBox.height());
+        QColor fill = failed.isEmpty() ? _printedBackground : _tagError;
+        if (!failed.isEmpty())
+            fill.setAlphaF(0.12);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(_printedBackground);
-        painter->drawRoundedRect(printedBox, 4, 4);
-        painter->setPen(_printedText);
-        painter->drawText(printedBox, Qt::AlignCenter, printed);
-        textRight = printedBox.left() - 6;
+        painter->setBrush(fill);
+        painter->drawRoundedRect(markBox, 4, 4);
+        painter->setPen(failed.isEmpty() ? _printedText : _tagError);
+        painter->drawText(markBox, Qt::AlignCenter, mark);
+        textRight = markBox.left() - 6;
     }
 
     QFont font = option.font;
@@ -104,8 +118,9 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
     const QRect text(icon.right() + padding, row.top(), textRight - icon.right() - padding, row.height());
+    // In the middle: invoice files differ at the end of their names ("dzfp_<number>_<seller>.pdf").
     const QString name =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
+        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width());
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, name);
     painter->restore();
 }
