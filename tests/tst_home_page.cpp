@@ -117,7 +117,8 @@ struct Screen {
     // Checks every change of the file list model against the rules of Qt's item models.
     QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
-    QAbstractItemModelTester logTester{&page.state().log(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester logTester{&page.state().log(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     // `historyBytes`: what the history's file holds before the page opens it; null for no such file.
     // A short busy timeout: a test that holds the history's lock waits for no more than that.
@@ -213,6 +214,8 @@ private slots:
     void manySheetsAreAskedAbout();
     void damagedHistoryIsAskedAbout_data();
     void damagedHistoryIsAskedAbout();
+    void rowLayoutLeavesTheNameItsRoom_data();
+    void rowLayoutLeavesTheNameItsRoom();
     void startWaitsForTheChecks();
     void skippingEveryPrintedFileSaysSo();
     void noticesReachTheStatusLine();
@@ -755,7 +758,8 @@ void TestHomePage::unreadableFilesAreAskedAboutFirst() {
     QTRY_VERIFY(!s.state().isPrinting());
     QCOMPARE(printerAsked, 2);
     QCOMPARE(s.state().files().size(), 1);
-    QCOMPARE(messagesOf(s.state()).first(), QStringLiteral("已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"));
+    QCOMPARE(messagesOf(s.state()).first(),
+             QStringLiteral("已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"));
     QVERIFY(s.printer->printed.isEmpty());
     QVERIFY(!s.state().previewEnabled());
     QCOMPARE(s.page.statusLine()->mode()->text(), QStringLiteral("打印机: 系统默认打印机"));
@@ -1021,6 +1025,61 @@ void TestHomePage::eachRunTakesTheSheetOptionsOfItsStart() {
     QVERIFY(!raster.pages.at(0).images.at(0).form);
 }
 
+void TestHomePage::rowLayoutLeavesTheNameItsRoom_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("tagShown");
+    QTest::addColumn<bool>("markShown");
+    const QString printed = QStringLiteral("已打印 12-10 14:32");
+    const QString failed = QStringLiteral("打印失败 · 批次_2");
+    QTest::addRow("wide: everything") << 700 << "拼版" << false << printed << true << true;
+    // The file list's width in an 800 x 600 window.
+    QTest::addRow("narrow printed: the plain tag goes") << 236 << "拼版" << false << printed << false << true;
+    QTest::addRow("narrow failed: the plain tag goes") << 236 << "拼版" << false << failed << false << true;
+    QTest::addRow("narrow unreadable printed: the warning stays")
+        << 236 << "无法读取" << true << printed << true << false;
+    QTest::addRow("narrow unreadable alone") << 236 << "无法读取" << true << "" << true << false;
+    QTest::addRow("too narrow for any tag") << 150 << "无法读取" << true << failed << false << false;
+}
+
+void TestHomePage::rowLayoutLeavesTheNameItsRoom() {
+    QFETCH(int, width);
+    QFETCH(QString, tag);
+    QFETCH(bool, warning);
+    QFETCH(QString, mark);
+    QFETCH(bool, tagShown);
+    QFETCH(bool, markShown);
+    const QString name = QStringLiteral("dzfp_26442000000123456781_广州市天河区某某科技有限公司.pdf");
+    const QRect row(0, 0, width, FileRowDelegate::rowHeight);
+    const FileRowDelegate::RowLayout layout =
+        FileRowDelegate::layOut(row, QApplication::font(), false, name, tag, warning, mark);
+    QCOMPARE(!layout.tag.isEmpty(), tagShown);
+    QCOMPARE(!layout.mark.isEmpty(), markShown);
+    if (width >= 700)
+        QVERIFY(layout.tag == tag && layout.mark == mark && layout.name == name);
+    // The name keeps its room: 96 pixels, or half of what the row leaves beside icon and bin.
+    const int room = FileRowDelegate::deleteButtonRect(row).left() - 12 - 22 - 12 - 16;
+    QVERIFY2(layout.nameBox.width() >= std::min(96, room / 2) - 1, qPrintable(QString::number(layout.nameBox.width())));
+    // Cut in the middle: the start and the end of the name stay.
+    QVERIFY2(layout.name == name || (layout.name.size() > 2 && layout.name.contains(QChar(0x2026)) &&
+                                     layout.name.front() == name.front() && layout.name.back() == name.back()),
+             qPrintable(layout.name));
+    QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(layout.name) <= layout.nameBox.width());
+    // Nothing overlaps: name, mark, tag, bin from left to right.
+    int right = layout.nameBox.right();
+    for (const QRect& box : {layout.markBox, layout.tagBox}) {
+        if (box.isEmpty())
+            continue;
+        QVERIFY(box.left() > right);
+        right = box.right();
+    }
+    QVERIFY(right < FileRowDelegate::deleteButtonRect(row).left());
+    for (const QString& shown : {layout.tag, layout.mark})
+        QVERIFY(QFontMetrics(layout.tagFont).horizontalAdvance(shown) <= std::max(layout.tagBox.width(), layout.markBox.width()));
+}
+
 void TestHomePage::startWaitsForTheChecks() {
     Screen s;
     s.queue({"a.pdf"});
@@ -1068,9 +1127,13 @@ void TestHomePage::skippingEveryPrintedFileSaysSo() {
     const QString a = s.pdf(QStringLiteral("a.pdf"), makePdf({{300, 400}}));
     const QDateTime then(QDate(2026, 12, 10), QTime(6, 32), Qt::UTC);
     const qint64 run = blockingWait(s.history->beginRun({then, RunMode::Print, "office"}));
-    blockingWait(s.history->recordBatch(
-        {run, then, InvoiceOutcome::Printed, "office", "批次_1",
-         {{a, blockingWait(ContentHash::ofFile(a)), QSizeF(300, 400), QString()}}}));
+    blockingWait(
+        s.history->recordBatch({run,
+                                then,
+                                InvoiceOutcome::Printed,
+                                "office",
+                                "批次_1",
+                                {{a, blockingWait(ContentHash::ofFile(a)), QSizeF(300, 400), QString()}}}));
     blockingWait(s.state()._processIncomingFiles({a}));
     int printerAsked = 0;
     s.page.setPrinterProblemQuestion([&](const QString&) {

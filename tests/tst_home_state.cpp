@@ -43,7 +43,8 @@ struct Bench {
     HomePageState state{
         {.chooser = chooser, .maxFileCount = [this] { return max; }, .now = [] { return fixedNow; }}};
     // Every change of the list is checked against the rules of Qt's item models.
-    QAbstractItemModelTester listTester{&state.fileList(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester listTester{&state.fileList(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     QString path(const QString& relative) const {
         return relative.isEmpty() ? dir.path() : dir.path() + QLatin1Char('/') + relative;
@@ -178,7 +179,8 @@ void TestHomeState::logKeepsEveryLineUntilCleared() {
 
     // A view starts again on a reset, instead of being told of 20,000 removals. (The model's tester
     // checks every row at each change: it watches from here on.)
-    QAbstractItemModelTester tester(&bench.state.log(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&bench.state.log(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&bench.state.log(), &LogModel::modelReset);
     bench.state.clearLogs();
     QVERIFY(bench.state.logs().isEmpty());
@@ -730,10 +732,11 @@ void TestHomeState::listIsKeptForTheNextStart() {
     for (const QString& path : paths)
         writeFile(path, makePdf({TestPage{}}));
     const auto facilities = [&prefs] {
-        return HomePageState::Facilities{.maxFileCount = [] { return qint64(100); },
-                                         .now = [] { return fixedNow; },
-                                         .savedList = [&prefs] { return prefs.fileList(); },
-                                         .saveList = [&prefs](const QStringList& list) { prefs.setFileList(list); }};
+        return HomePageState::Facilities{
+            .maxFileCount = [] { return qint64(100); },
+            .now = [] { return fixedNow; },
+            .savedList = [&prefs] { return prefs.fileList(); },
+            .saveList = [&prefs](const QStringList& list) { prefs.setFileList(list); }};
     };
     {
         HomePageState state(facilities());

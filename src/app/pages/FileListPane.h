@@ -19,7 +19,6 @@ class FileListPane : public QWidget {
 public:
     explicit FileListPane(HomePageState& state, QWidget* parent = nullptr);
 
-
     QLabel* title() const { return _title; }
     // What a run of the list would make: sheets, batches, skipped and unreadable files.
     QLabel* plan() const { return _plan; }

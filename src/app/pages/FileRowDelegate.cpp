@@ -1,7 +1,7 @@
 #include "pages/FileRowDelegate.h"
 
-#include "intake/FileCheck.h"
 #include "home/FileListModel.h"
+#include "intake/FileCheck.h"
 #include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
@@ -61,33 +61,15 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
-    // The check's tag sits left of the bin and the mark (failed in a batch, or else printed before) left
-    // of it, each as wide as its text; the name takes what is left, but never less than nameRoom: in a
-    // narrow pane the check goes first (it is in the tooltip and the plan line), then the mark is cut.
     const auto verdict = FileCheck::Verdict(index.data(FileListModel::VerdictRole).toInt());
-    const QString tag = index.data(FileListModel::TagRole).toString();
     const QString failed = index.data(FileListModel::FailedRole).toString();
-    QString mark = failed.isEmpty() ? index.data(FileListModel::PrintedRole).toString() : failed;
-    QFont tagFont = option.font;
-    tagFont.setPointSizeF(tagFont.pointSizeF() * 0.85);
-    const QFontMetrics tagMetrics(tagFont);
-    constexpr int tagPadding = 12;
-    constexpr int nameRoom = 96;
-    const int tagRoom = std::max(0, bin.left() - icon.right() - padding - 16 - nameRoom);
-    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + tagPadding;
-    int markWidth = mark.isEmpty() ? 0 : tagMetrics.horizontalAdvance(mark) + tagPadding;
-    if (tagWidth + markWidth > tagRoom && markWidth > 0)
-        tagWidth = 0;
-    if (tagWidth > tagRoom)
-        tagWidth = 0;
-    if (markWidth > tagRoom) {
-        mark = tagMetrics.elidedText(mark, Qt::ElideRight, tagRoom - tagPadding);
-        markWidth = mark.isEmpty() || tagRoom < 3 * tagPadding ? 0 : tagRoom;
-    }
-    const QRect tagBox(bin.left() - 4 - tagWidth, row.top() + (row.height() - tagMetrics.height() - 4) / 2,
-                       tagWidth, tagMetrics.height() + 4);
-    painter->setFont(tagFont);
-    if (tagWidth > 0) {
+    const bool warning = verdict == FileCheck::Verdict::Unreadable || verdict == FileCheck::Verdict::MultiPage;
+    const RowLayout layout =
+        layOut(row, option.font, selected, index.data(Qt::DisplayRole).toString(),
+               index.data(FileListModel::TagRole).toString(), warning,
+               failed.isEmpty() ? index.data(FileListModel::PrintedRole).toString() : failed);
+    painter->setFont(layout.tagFont);
+    if (!layout.tag.isEmpty()) {
         const QColor colour = verdict == FileCheck::Verdict::Unreadable  ? _tagError
                               : verdict == FileCheck::Verdict::MultiPage ? _tagWarning
                                                                          : _tagText;
@@ -95,34 +77,71 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         fill.setAlphaF(0.12);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
-        painter->drawRoundedRect(tagBox, 4, 4);
+        painter->drawRoundedRect(layout.tagBox, 4, 4);
         painter->setPen(colour);
-        painter->drawText(tagBox, Qt::AlignCenter, tag);
+        painter->drawText(layout.tagBox, Qt::AlignCenter, layout.tag);
     }
-    int textRight = tagWidth > 0 ? tagBox.left() - 6 : bin.left() - 4;
-    if (markWidth > 0) {
-        const QRect markBox(textRight - markWidth, tagBox.top(), markWidth, tagBox.height());
+    if (!layout.mark.isEmpty()) {
         QColor fill = failed.isEmpty() ? _printedBackground : _tagError;
         if (!failed.isEmpty())
             fill.setAlphaF(0.12);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
-        painter->drawRoundedRect(markBox, 4, 4);
+        painter->drawRoundedRect(layout.markBox, 4, 4);
         painter->setPen(failed.isEmpty() ? _printedText : _tagError);
-        painter->drawText(markBox, Qt::AlignCenter, mark);
-        textRight = markBox.left() - 6;
+        painter->drawText(layout.markBox, Qt::AlignCenter, layout.mark);
     }
-
     QFont font = option.font;
     font.setBold(selected);
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QRect text(icon.right() + padding, row.top(), textRight - icon.right() - padding, row.height());
-    // In the middle: invoice files differ at the end of their names ("dzfp_<number>_<seller>.pdf").
-    const QString name =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width());
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, name);
+    painter->drawText(layout.nameBox, Qt::AlignVCenter | Qt::AlignLeft, layout.name);
     painter->restore();
+}
+
+FileRowDelegate::RowLayout FileRowDelegate::layOut(const QRect& row, const QFont& font, bool selected,
+                                                   const QString& name, QString tag, bool warningTag,
+                                                   QString mark) {
+    constexpr int tagPadding = 12;
+    constexpr int tagGap = 6;
+    RowLayout layout;
+    layout.tagFont = font;
+    layout.tagFont.setPointSizeF(font.pointSizeF() * 0.85);
+    const QFontMetrics tagMetrics(layout.tagFont);
+    const int iconRight = row.left() + padding + iconSize - 1;
+    const QRect bin = deleteButtonRect(row);
+    const int room = std::max(0, bin.left() - iconRight - padding - 16);
+    const int tagRoom = room - std::min(96, room / 2);
+    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + tagPadding;
+    int markWidth = mark.isEmpty() ? 0 : tagMetrics.horizontalAdvance(mark) + tagPadding;
+    if (tagWidth > 0 && markWidth > 0 && tagWidth + tagGap + markWidth > tagRoom && !warningTag) {
+        tagWidth = 0;
+        tag.clear();
+    }
+    const auto fit = [&tagMetrics](QString& text, int& width, int limit) {
+        if (width <= limit)
+            return;
+        text = limit >= 3 * tagPadding ? tagMetrics.elidedText(text, Qt::ElideRight, limit - tagPadding)
+                                       : QString();
+        width = text.isEmpty() ? 0 : limit;
+    };
+    fit(tag, tagWidth, tagRoom);
+    fit(mark, markWidth, tagRoom - (tagWidth > 0 ? tagWidth + tagGap : 0));
+    const int top = row.top() + (row.height() - tagMetrics.height() - 4) / 2;
+    layout.tagBox = QRect(bin.left() - 4 - tagWidth, top, tagWidth, tagMetrics.height() + 4);
+    layout.tag = tag;
+    int textRight = tagWidth > 0 ? layout.tagBox.left() - tagGap : bin.left() - 4;
+    if (markWidth > 0) {
+        layout.markBox = QRect(textRight - markWidth, top, markWidth, tagMetrics.height() + 4);
+        layout.mark = mark;
+        textRight = layout.markBox.left() - tagGap;
+    }
+    layout.nameBox = QRect(iconRight + padding, row.top(), textRight - iconRight - padding, row.height());
+    QFont nameFont = font;
+    nameFont.setBold(selected);
+    // In the middle: invoice files differ past their common start ("dzfp_<number>_<seller>.pdf").
+    layout.name = QFontMetrics(nameFont).elidedText(name, Qt::ElideMiddle, layout.nameBox.width());
+    return layout;
 }
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

@@ -61,9 +61,13 @@ public:
     // StartQuestions, through the functions above.
     UnreadableAnswer askUnreadable(const QStringList& names) override { return _askUnreadable(names); }
     DamagedHistoryAnswer askDamagedHistory(const QString& path) override { return _askDamagedHistory(path); }
-    PrintedBeforeAnswer askPrintedBefore(const QStringList& files) override { return _askPrintedBefore(files); }
+    PrintedBeforeAnswer askPrintedBefore(const QStringList& files) override {
+        return _askPrintedBefore(files);
+    }
     ManySheetsAnswer askManySheets(qsizetype sheets) override { return _askManySheets(sheets); }
-    PrinterProblemAnswer askPrinterProblem(const QString& problem) override { return _askPrinterProblem(problem); }
+    PrinterProblemAnswer askPrinterProblem(const QString& problem) override {
+        return _askPrinterProblem(problem);
+    }
 
     StartButton* startButton() const { return _start; }
     IconButton* settingsButton() const { return _settings; }

@@ -59,7 +59,9 @@ public:
     void stop();
     // Asked during a run about a file that changed after it joined the list and whose new content was
     // printed before (ChangedFileRecheck). Unset: such a file is left out.
-    void setChangedFileQuestion(ChangedFileRecheck::ReprintQuestion ask) { _askReprintChanged = std::move(ask); }
+    void setChangedFileQuestion(ChangedFileRecheck::ReprintQuestion ask) {
+        _askReprintChanged = std::move(ask);
+    }
 
 signals:
     void started();

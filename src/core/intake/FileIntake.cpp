@@ -19,8 +19,9 @@ constexpr qsizetype identitiesAhead = 16;
 } // namespace
 
 FileIntake::FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log)
-    : FileIntake(files, [&files](const QueuedFilePtr& file) { files.append(file); }, std::move(rules),
-                 std::move(log)) {}
+    : FileIntake(
+          files, [&files](const QueuedFilePtr& file) { files.append(file); }, std::move(rules),
+          std::move(log)) {}
 
 FileIntake::FileIntake(const QList<QueuedFilePtr>& files, std::function<void(const QueuedFilePtr&)> append,
                        Rules rules, LogCallback log)

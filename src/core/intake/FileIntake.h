@@ -49,8 +49,8 @@ public:
     FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log);
     // The same over a list that `append` grows (a model that announces each row); `append` must add
     // the file at the end of `files`.
-    FileIntake(const QList<QueuedFilePtr>& files, std::function<void(const QueuedFilePtr&)> append, Rules rules,
-               LogCallback log);
+    FileIntake(const QList<QueuedFilePtr>& files, std::function<void(const QueuedFilePtr&)> append,
+               Rules rules, LogCallback log);
     // Readings still under way stop: their files are no longer wanted.
     ~FileIntake();
     FileIntake(const FileIntake&) = delete;
