@@ -1,5 +1,6 @@
 #include "home/StartPolicy.h"
 
+#include "async/NextEmission.h"
 #include "engine/PageLimits.h"
 #include "history/HistoryStore.h"
 #include "home/CurrentPlan.h"
@@ -8,7 +9,6 @@
 #include "home/PrintedBefore.h"
 #include "home/StartQuestions.h"
 
-#include <QCoro/QCoroSignal>
 #include <QScopeGuard>
 
 namespace tessavo {
@@ -35,7 +35,7 @@ QCoro::Task<bool> StartPolicy::waitForChecks() {
     while (alive() && _plan.plan().checking > 0 && !_session.runProgress().isStopRequested()) {
         const RunPlan& plan = _plan.plan();
         _session.waitingForChecks(plan.files - plan.checking, plan.files);
-        co_await qCoro(&_session, &PrintSession::progress);
+        co_await NextEmission(&_session, &PrintSession::progress);
     }
     if (!alive())
         co_return false;
