@@ -719,6 +719,8 @@ void TestHomePage::unreadableFilesAreAskedAboutFirst() {
     s.queue({"a.pdf"});
     s.queueFile(QStringLiteral("b damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
     QTRY_COMPARE_WITH_TIMEOUT(s.state().unreadableFiles().size(), 1, 20000);
+    // Every check done: the start asks at once (it waits for checks still running).
+    QTRY_COMPARE_WITH_TIMEOUT(s.state().plan().checking, 0, 20000);
     s.state().clearLogs();
     s.printer->problem = QStringLiteral("stopped");
     QList<QStringList> asked;
