@@ -1,10 +1,11 @@
 #include "CloseGuard.h"
 #include "async/BlockingWait.h"
+#include "async/Tasks.h"
 #include "config/PreferencesService.h"
 #include "errors/MessageError.h"
 #include "history/HistoryStore.h"
+#include "home/FileListModel.h"
 #include "invoices/ContentHash.h"
-#include "pages/FileListModel.h"
 #include "pages/FileListPane.h"
 #include "pages/FileRowDelegate.h"
 #include "pages/HomePage.h"
@@ -116,6 +117,8 @@ struct Screen {
     // Checks every change of the file list model against the rules of Qt's item models.
     QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester logTester{&page.state().log(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     // `historyBytes`: what the history's file holds before the page opens it; null for no such file.
     // A short busy timeout: a test that holds the history's lock waits for no more than that.
@@ -211,6 +214,11 @@ private slots:
     void manySheetsAreAskedAbout();
     void damagedHistoryIsAskedAbout_data();
     void damagedHistoryIsAskedAbout();
+    void rowLayoutLeavesTheNameItsRoom_data();
+    void rowLayoutLeavesTheNameItsRoom();
+    void startWaitsForTheChecks();
+    void skippingEveryPrintedFileSaysSo();
+    void noticesReachTheStatusLine();
 };
 
 void TestHomePage::emptyScreen() {
@@ -550,8 +558,7 @@ void TestHomePage::startButtonFollowsTheRun() {
     QVERIFY(!start->isEnabled());
     QCOMPARE(start->text(), QStringLiteral("打印中..."));
     const QImage ringBefore = start->icon().pixmap(start->iconSize()).toImage();
-    QTest::qWait(200);
-    QVERIFY(start->icon().pixmap(start->iconSize()).toImage() != ringBefore);
+    QTRY_VERIFY(start->icon().pixmap(start->iconSize()).toImage() != ringBefore);
     QVERIFY(s.page.fileList()->addFileButton()->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton); // disabled: no second run
     // Where the run stands, with the stop button, in the app bar.
@@ -614,6 +621,16 @@ void TestHomePage::failedBatchShowsInTheStatusLineAndOpensTheLog() {
     // Opened by the failure, the log shows its end, where the failure is told.
     QScrollBar* bar = s.page.logPanel()->view()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    // The row says which batch its file failed in, until the next run.
+    const QModelIndex row = s.list()->model()->index(0, 0);
+    QCOMPARE(row.data(FileListModel::FailedRole).toString(), QStringLiteral("打印失败 · 批次_1"));
+    QVERIFY(row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("打印失败 · 批次_1")));
+    s.printer->jobs.clear();
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    s.printer->finishAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+    QCOMPARE(row.data(FileListModel::FailedRole).toString(), QString());
 }
 
 // A job whose end the print server cannot tell, while another program holds the history for the whole
@@ -702,6 +719,8 @@ void TestHomePage::unreadableFilesAreAskedAboutFirst() {
     s.queue({"a.pdf"});
     s.queueFile(QStringLiteral("b damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
     QTRY_COMPARE_WITH_TIMEOUT(s.state().unreadableFiles().size(), 1, 20000);
+    // Every check done: the start asks at once (it waits for checks still running).
+    QTRY_COMPARE_WITH_TIMEOUT(s.state().plan().checking, 0, 20000);
     s.state().clearLogs();
     s.printer->problem = QStringLiteral("stopped");
     QList<QStringList> asked;
@@ -711,9 +730,10 @@ void TestHomePage::unreadableFilesAreAskedAboutFirst() {
         return answer;
     });
     int printerAsked = 0;
+    auto printerAnswer = HomePage::PrinterProblemAnswer::Cancel;
     s.page.setPrinterProblemQuestion([&](const QString&) {
         ++printerAsked;
-        return HomePage::PrinterProblemAnswer::Cancel;
+        return printerAnswer;
     });
 
     // Cancelled: the list stays as it is and the printer is not asked about.
@@ -723,13 +743,29 @@ void TestHomePage::unreadableFilesAreAskedAboutFirst() {
     QCOMPARE(printerAsked, 0);
     QVERIFY(messagesOf(s.state()).isEmpty());
 
-    // Removed: the printer question comes next, as it would for a list without such files.
+    // Removed: the printer question comes next, as it would for a list without such files; a cancel
+    // there still loses nothing, since nothing leaves the list before the last answer.
     answer = HomePage::UnreadableAnswer::RemoveAndStart;
     QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(printerAsked, 1, 20000);
     QCOMPARE(asked.size(), 2);
+    QTRY_VERIFY(s.page.startButton()->isEnabled());
+    QCOMPARE(s.state().files().size(), 2);
+    QVERIFY(messagesOf(s.state()).isEmpty());
+
+    // "改为预览": the file leaves the list, then this one run is a preview and ends as one.
+    printerAnswer = HomePage::PrinterProblemAnswer::Preview;
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(messagesOf(s.state()).contains(QStringLiteral("\n✓ 全部完成!")), 20000);
+    QTRY_VERIFY(!s.state().isPrinting());
+    QCOMPARE(printerAsked, 2);
     QCOMPARE(s.state().files().size(), 1);
-    QCOMPARE(messagesOf(s.state()), QStringList{"已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"});
+    QCOMPARE(messagesOf(s.state()).first(),
+             QStringLiteral("已删除 1 个无法读取的文件: b damaged.pdf (剩余: 1)"));
+    QVERIFY(s.printer->printed.isEmpty());
+    QVERIFY(!s.state().previewEnabled());
+    QCOMPARE(s.page.statusLine()->mode()->text(), QStringLiteral("打印机: 系统默认打印机"));
+    QCOMPARE(s.page.startButton()->text(), QStringLiteral("开始打印"));
 }
 
 void TestHomePage::manySheetsAreAskedAbout() {
@@ -832,10 +868,10 @@ void TestHomePage::closeAsksDuringARun() {
 
 void TestHomePage::emptyListDoesNotStartARun() {
     Screen s;
-    QSignalSpy changed(&s.state(), &HomePageState::changed);
+    QSignalSpy started(&s.state().session(), &PrintSession::started);
     QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
     QCOMPARE(messagesOf(s.state()), QStringList{"错误: 没有文件"});
-    QCOMPARE(changed.size(), 1); // the log line only: the printing flag was never set
+    QCOMPARE(started.size(), 0); // the log line only: the printing flag was never set
     QCOMPARE(s.page.startButton()->text(), QStringLiteral("开始打印"));
 }
 
@@ -847,7 +883,10 @@ void TestHomePage::failedRunEnablesTheButtonAgain() {
     blockingWait(s.state()._processIncomingFiles(broken));
     s.state().clearLogs();
 
-    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    // The run itself, past the start's questions (the start would offer to remove the file): the engine
+    // meets the broken file, as it meets one that breaks only after its check.
+    startDetached(s.state()._startPrinting());
+    QVERIFY(!s.page.startButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(s.page.startButton()->isEnabled(), 20000);
     QVERIFY(!s.state().isPrinting());
     QVERIFY(s.printer->jobs.isEmpty());
@@ -930,7 +969,7 @@ void TestHomePage::statusLineNamesThePrinterChecked() {
     s.queue({"a.pdf"});
     QCOMPARE(s.page.statusLine()->mode()->text(), QStringLiteral("打印机: 系统默认打印机"));
     s.prefs.setPrinterName(QStringLiteral("三楼 office"));
-    s.page.rebuild();
+    s.state().sheetOptionsChanged(); // as the settings dialog says after each change
     QCOMPARE(s.page.statusLine()->mode()->text(), QStringLiteral("打印机: 三楼 office"));
     s.printer->problem = QStringLiteral("The printer 三楼 office does not exist");
     s.page.setPrinterProblemQuestion([](const QString&) { return HomePage::PrinterProblemAnswer::Cancel; });
@@ -986,6 +1025,155 @@ void TestHomePage::eachRunTakesTheSheetOptionsOfItsStart() {
     QVERIFY(messages.contains(QStringLiteral("收尾: S.pdf (单独成页)")));
     QCOMPARE(raster.pages.size(), 1);
     QVERIFY(!raster.pages.at(0).images.at(0).form);
+}
+
+void TestHomePage::rowLayoutLeavesTheNameItsRoom_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("tagShown");
+    QTest::addColumn<bool>("markShown");
+    const QString printed = QStringLiteral("已打印 12-10 14:32");
+    const QString failed = QStringLiteral("打印失败 · 批次_2");
+    QTest::addRow("wide: everything") << 700 << "拼版" << false << printed << true << true;
+    // The file list's width in an 800 x 600 window.
+    QTest::addRow("narrow printed: the plain tag goes") << 236 << "拼版" << false << printed << false << true;
+    QTest::addRow("narrow failed: the plain tag goes") << 236 << "拼版" << false << failed << false << true;
+    QTest::addRow("narrow unreadable printed: the warning stays")
+        << 236 << "无法读取" << true << printed << true << false;
+    QTest::addRow("narrow unreadable alone") << 236 << "无法读取" << true << "" << true << false;
+    QTest::addRow("too narrow for any tag") << 150 << "无法读取" << true << failed << false << false;
+}
+
+void TestHomePage::rowLayoutLeavesTheNameItsRoom() {
+    QFETCH(int, width);
+    QFETCH(QString, tag);
+    QFETCH(bool, warning);
+    QFETCH(QString, mark);
+    QFETCH(bool, tagShown);
+    QFETCH(bool, markShown);
+    const QString name = QStringLiteral("dzfp_26442000000123456781_广州市天河区某某科技有限公司.pdf");
+    const QRect row(0, 0, width, FileRowDelegate::rowHeight);
+    const FileRowDelegate::RowLayout layout =
+        FileRowDelegate::layOut(row, QApplication::font(), false, name, tag, warning, mark);
+    QCOMPARE(!layout.tag.isEmpty(), tagShown);
+    QCOMPARE(!layout.mark.isEmpty(), markShown);
+    if (width >= 700)
+        QVERIFY(layout.tag == tag && layout.mark == mark && layout.name == name);
+    // The name keeps its room: 96 pixels, or half of what the row leaves beside icon and bin.
+    const int room = FileRowDelegate::deleteButtonRect(row).left() - 12 - 22 - 12 - 16;
+    QVERIFY2(layout.nameBox.width() >= std::min(96, room / 2) - 1, qPrintable(QString::number(layout.nameBox.width())));
+    // Cut in the middle: the start and the end of the name stay.
+    QVERIFY2(layout.name == name || (layout.name.size() > 2 && layout.name.contains(QChar(0x2026)) &&
+                                     layout.name.front() == name.front() && layout.name.back() == name.back()),
+             qPrintable(layout.name));
+    QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(layout.name) <= layout.nameBox.width());
+    // Nothing overlaps: name, mark, tag, bin from left to right.
+    int right = layout.nameBox.right();
+    for (const QRect& box : {layout.markBox, layout.tagBox}) {
+        if (box.isEmpty())
+            continue;
+        QVERIFY(box.left() > right);
+        right = box.right();
+    }
+    QVERIFY(right < FileRowDelegate::deleteButtonRect(row).left());
+    for (const QString& shown : {layout.tag, layout.mark})
+        QVERIFY(QFontMetrics(layout.tagFont).horizontalAdvance(shown) <= std::max(layout.tagBox.width(), layout.markBox.width()));
+}
+
+void TestHomePage::startWaitsForTheChecks() {
+    Screen s;
+    s.queue({"a.pdf"});
+    // Its check is under way: replies come through the event loop, which has not run since.
+    s.queueFile(QStringLiteral("b damaged.pdf"), QByteArray("%PDF-1.4 garbage"));
+    QVERIFY(s.state().plan().checking > 0);
+    s.state().clearLogs();
+    QList<QStringList> asked;
+    qsizetype checkingWhenAsked = -1;
+    s.page.setUnreadableQuestion([&](const QStringList& names) {
+        asked.append(names);
+        checkingWhenAsked = s.state().plan().checking;
+        return HomePage::UnreadableAnswer::Cancel;
+    });
+    QSignalSpy started(&s.state().session(), &PrintSession::started);
+
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    // Nothing is asked or run while a file is being checked; the progress says what the start waits for.
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!s.page.startButton()->isEnabled());
+    QVERIFY(s.page.runProgress()->isVisible());
+    QVERIFY2(s.page.runProgress()->label()->text().startsWith(QStringLiteral("等待文件检查完成… ")),
+             qPrintable(s.page.runProgress()->label()->text()));
+    // Then the start asks about the unreadable file as usual.
+    QTRY_COMPARE_WITH_TIMEOUT(asked, (QList<QStringList>{{"b damaged.pdf"}}), 20000);
+    QCOMPARE(checkingWhenAsked, 0);
+    QTRY_VERIFY(s.page.startButton()->isEnabled());
+    QVERIFY(!s.page.runProgress()->isVisible());
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(s.state().files().size(), 2);
+
+    // A stop while the start waits gives the start up.
+    s.queueFile(QStringLiteral("c.pdf"), makePdf({TestPage{}}));
+    QVERIFY(s.state().plan().checking > 0);
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QVERIFY(s.page.runProgress()->stopButton()->isEnabled());
+    QTest::mouseClick(s.page.runProgress()->stopButton(), Qt::LeftButton);
+    QTRY_VERIFY(s.page.startButton()->isEnabled());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(started.size(), 0);
+}
+
+void TestHomePage::skippingEveryPrintedFileSaysSo() {
+    Screen s({}, true);
+    const QString a = s.pdf(QStringLiteral("a.pdf"), makePdf({{300, 400}}));
+    const QDateTime then(QDate(2026, 12, 10), QTime(6, 32), Qt::UTC);
+    const qint64 run = blockingWait(s.history->beginRun({then, RunMode::Print, "office"}));
+    blockingWait(
+        s.history->recordBatch({run,
+                                then,
+                                InvoiceOutcome::Printed,
+                                "office",
+                                "批次_1",
+                                {{a, blockingWait(ContentHash::ofFile(a)), QSizeF(300, 400), QString()}}}));
+    blockingWait(s.state()._processIncomingFiles({a}));
+    int printerAsked = 0;
+    s.page.setPrinterProblemQuestion([&](const QString&) {
+        ++printerAsked;
+        return HomePage::PrinterProblemAnswer::Cancel;
+    });
+    s.page.setPrintedBeforeQuestion([](const QStringList&) { return HomePage::PrintedBeforeAnswer::Skip; });
+    s.printer->problem = QStringLiteral("stopped");
+
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(s.state().files().isEmpty(), 20000);
+    QTRY_VERIFY(s.page.startButton()->isEnabled());
+    // Where the user looks, not only in the log; nothing to print, so the printer is not asked about.
+    const QString status = s.page.statusLine()->outcome()->text();
+    QVERIFY2(status.contains(QStringLiteral("已跳过全部 1 个已打印的文件")), qPrintable(status));
+    QCOMPARE(printerAsked, 0);
+    QVERIFY(s.printer->jobs.isEmpty());
+    QVERIFY(messagesOf(s.state()).contains(QStringLiteral("已跳过全部 1 个已打印的文件，没有要打印的文件")));
+}
+
+void TestHomePage::noticesReachTheStatusLine() {
+    Screen s;
+    // Start on an empty list.
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QVERIFY2(s.page.statusLine()->outcome()->text().contains(QStringLiteral("没有文件")),
+             qPrintable(s.page.statusLine()->outcome()->text()));
+    // The same file again: skipped, and said.
+    s.queue({"a.pdf"});
+    QCOMPARE(s.state().notice(), QString());
+    s.queue({"a.pdf"});
+    QVERIFY2(s.page.statusLine()->outcome()->text().contains(QStringLiteral("跳过 1 个重复文件")),
+             qPrintable(s.page.statusLine()->outcome()->text()));
+    // A run replaces the notice with its outcome.
+    QTest::mouseClick(s.page.startButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.printer->jobs.size(), 1, 20000);
+    s.printer->finishAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.state().isPrinting(), 20000);
+    QVERIFY(s.page.statusLine()->outcome()->text().contains(QStringLiteral("全部成功")));
 }
 
 QTEST_MAIN(TestHomePage)

@@ -1,4 +1,5 @@
 #include "async/BlockingWait.h"
+#include "config/PreferencesService.h"
 #include "home/HomePageState.h"
 #include "intake/NaturalOrder.h"
 #include "intake/PdfFileFinder.h"
@@ -10,6 +11,7 @@
 #include "support/Unprivileged.h"
 #include "workers/PdfWorkerPool.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,6 +42,9 @@ struct Bench {
     qint64 max = 100;
     HomePageState state{
         {.chooser = chooser, .maxFileCount = [this] { return max; }, .now = [] { return fixedNow; }}};
+    // Every change of the list is checked against the rules of Qt's item models.
+    QAbstractItemModelTester listTester{&state.fileList(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     QString path(const QString& relative) const {
         return relative.isEmpty() ? dir.path() : dir.path() + QLatin1Char('/') + relative;
@@ -128,6 +133,9 @@ private slots:
     void vectorSheetsReadPageOneAsVectors();
     void runPlan_data();
     void runPlan();
+    void intakeNotices_data();
+    void intakeNotices();
+    void listIsKeptForTheNextStart();
 };
 
 void TestHomeState::logLineFormat_data() {
@@ -153,10 +161,12 @@ void TestHomeState::logLineFormat() {
     QFETCH(QString, message);
     QFETCH(QString, line);
     HomePageState state({.now = [&] { return QDateTime(QDate(2026, 1, 1), time); }});
-    QSignalSpy changed(&state, &HomePageState::changed);
+    QAbstractItemModelTester tester(&state.log(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy added(&state.log(), &LogModel::rowsInserted);
     state._addLog(message);
     QCOMPARE(state.logs(), QStringList{line});
-    QCOMPARE(changed.size(), 1);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(state.log().index(0).data().toString(), line);
 }
 
 void TestHomeState::logKeepsEveryLineUntilCleared() {
@@ -167,10 +177,14 @@ void TestHomeState::logKeepsEveryLineUntilCleared() {
     QCOMPARE(bench.messages().first(), QStringLiteral("0"));
     QCOMPARE(bench.messages().last(), QStringLiteral("19999"));
 
-    const quint64 generation = bench.state.logGeneration();
+    // A view starts again on a reset, instead of being told of 20,000 removals. (The model's tester
+    // checks every row at each change: it watches from here on.)
+    QAbstractItemModelTester tester(&bench.state.log(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&bench.state.log(), &LogModel::modelReset);
     bench.state.clearLogs();
     QVERIFY(bench.state.logs().isEmpty());
-    QVERIFY(bench.state.logGeneration() != generation);
+    QCOMPARE(reset.size(), 1);
     bench.state._addLog(QStringLiteral("after"));
     QCOMPARE(bench.messages(), QStringList{"after"});
 }
@@ -205,11 +219,13 @@ void TestHomeState::removeAndClear() {
 void TestHomeState::selection() {
     Bench bench;
     bench.queue({"a.pdf", "b.pdf"});
-    QSignalSpy changed(&bench.state, &HomePageState::changed);
+    QSignalSpy changed(&bench.state.fileList(), &FileListModel::selectionChanged);
+    QSignalSpy rows(&bench.state.fileList(), &FileListModel::dataChanged);
     const QueuedFilePtr a = bench.state.files()[0];
     bench.state.selectFile(a);
     bench.state.selectFile(a);
     QCOMPARE(changed.size(), 1); // tapping the selected row again changes nothing
+    QCOMPARE(rows.size(), 1);    // only the row that became selected is redrawn
 
     // The selection is the entry itself: an equal path elsewhere is another file.
     bench.state.selectFile(makeQueuedFile(a->path()));
@@ -671,6 +687,78 @@ void TestHomeState::runPlan() {
         checks.append(FileCheck::of(measurement, file, options));
     }
     QCOMPARE(RunPlan::of(checks, batchPageLimit).summary(), summary);
+}
+
+void TestHomeState::intakeNotices_data() {
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<qint64>("max");
+    QTest::addColumn<QString>("notice"); // what the status line says besides the log; empty: nothing
+    QTest::addRow("all added") << QStringList() << QStringList{"a.pdf", "b.pdf"} << qint64(10) << "";
+    QTest::addRow("the limit leaves files out")
+        << QStringList{"a.pdf"} << QStringList{"b.pdf", "c.pdf", "d.pdf"} << qint64(2)
+        << "已达到文件上限 (2)，忽略 2 个文件";
+    QTest::addRow("duplicates skipped")
+        << QStringList{"a.pdf"} << QStringList{"a.pdf", "b.pdf"} << qint64(10) << "跳过 1 个重复文件";
+    QTest::addRow("nothing found") << QStringList() << QStringList{"notes.txt"} << qint64(10)
+                                   << "未找到 PDF 文件";
+}
+
+void TestHomeState::intakeNotices() {
+    QFETCH(QStringList, queued);
+    QFETCH(QStringList, dropped);
+    QFETCH(qint64, max);
+    QFETCH(QString, notice);
+    Bench bench;
+    bench.max = max;
+    if (!queued.isEmpty())
+        bench.queue(queued);
+    bench.make(dropped);
+    QSignalSpy told(&bench.state, &HomePageState::noticeChanged);
+    bench.intake(dropped);
+    QCOMPARE(bench.state.notice(), notice);
+    QCOMPARE(told.size(), notice.isEmpty() ? 0 : 1);
+    // The log has the same words.
+    if (!notice.isEmpty())
+        QVERIFY(bench.messages().contains(notice));
+}
+
+void TestHomeState::listIsKeptForTheNextStart() {
+    QTemporaryDir dir;
+    PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    blockingWait(prefs.init());
+    const QStringList paths{dir.filePath(QStringLiteral("a.pdf")), dir.filePath(QStringLiteral("gone.pdf")),
+                            dir.filePath(QStringLiteral("c.pdf"))};
+    for (const QString& path : paths)
+        writeFile(path, makePdf({TestPage{}}));
+    const auto facilities = [&prefs] {
+        return HomePageState::Facilities{
+            .maxFileCount = [] { return qint64(100); },
+            .now = [] { return fixedNow; },
+            .savedList = [&prefs] { return prefs.fileList(); },
+            .saveList = [&prefs](const QStringList& list) { prefs.setFileList(list); }};
+    };
+    {
+        HomePageState state(facilities());
+        blockingWait(state._processIncomingFiles(paths));
+        QCOMPARE(prefs.fileList(), paths);
+        state._removeFile(state.files().constLast());
+        QCOMPARE(prefs.fileList(), paths.mid(0, 2));
+    }
+    QVERIFY(QFile::remove(paths[1]));
+    for (int start = 0; start < 2; ++start) {
+        HomePageState state(facilities());
+        // Each file is taken in again, checked as on arrival; a missing one is named once, then forgotten.
+        QTRY_COMPARE(state.files().size(), 1);
+        QCOMPARE(state.files()[0]->path(), paths[0]);
+        QTRY_VERIFY(state.checkOf(state.files()[0]).verdict != FileCheck::Verdict::Checking);
+        QCOMPARE(state.checkOf(state.files()[0]).verdict, FileCheck::Verdict::Small);
+        const bool named = std::any_of(state.logs().cbegin(), state.logs().cend(), [](const QString& line) {
+            return line.endsWith(QStringLiteral("上次的列表中有 1 个文件已不存在: gone.pdf"));
+        });
+        QCOMPARE(named, start == 0);
+        QTRY_COMPARE(prefs.fileList(), QStringList{paths[0]});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHomeState)

@@ -29,6 +29,8 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     home.history = std::make_shared<HistoryStore>(HistoryStore::defaultPath());
     home.skipDuplicates = true;
     home.sheetOptions = [&prefs] { return prefs.sheetOptions(); };
+    home.savedList = [&prefs] { return prefs.fileList(); };
+    home.saveList = [&prefs](const QStringList& paths) { prefs.setFileList(paths); };
     return {config, prefs, std::move(home)};
 }
 

@@ -1,8 +1,8 @@
 #include "pages/FileListPane.h"
 
 #include "async/Tasks.h"
+#include "home/FileListModel.h"
 #include "home/HomePageState.h"
-#include "pages/FileListModel.h"
 #include "pages/FileRowDelegate.h"
 #include "ui/ColorScheme.h"
 #include "ui/IconButton.h"
@@ -42,7 +42,7 @@ QWidget* bar(QLayout* layout, const char* name) {
 FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     : QWidget(parent)
     , _state(state)
-    , _model(new FileListModel(this))
+    , _model(&state.fileList())
     , _title(new QLabel)
     , _plan(new QLabel)
     , _addFile(headerButton(Icon::AddFile, QStringLiteral("添加文件"), "addFileButton",
@@ -132,10 +132,15 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
             _state._removeFile(file);
     });
     connect(_clear, &QPushButton::clicked, &_state, &HomePageState::_clearFiles);
+    connect(_model, &FileListModel::rowsInserted, this, &FileListPane::syncRows);
+    connect(_model, &FileListModel::rowsRemoved, this, &FileListPane::syncRows);
+    connect(_model, &FileListModel::modelReset, this, &FileListPane::syncRows);
+    connect(&_state.currentPlan(), &CurrentPlan::changed, this, &FileListPane::syncPlan);
     // The state outlives its screen's buttons, and the pick steps log their own errors.
     connect(_addFile, &IconButton::clicked, &_state, [this] { startDetached(_state._pickFiles()); });
     connect(_addFolder, &IconButton::clicked, &_state, [this] { startDetached(_state._pickFolder()); });
-    sync();
+    syncRows();
+    syncPlan();
 }
 
 bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
@@ -166,19 +171,17 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void FileListPane::sync() {
-    const QList<QueuedFilePtr>& files = _state.files();
-    _title->setText(QStringLiteral("文件列表 (%1)").arg(files.size()));
-    // Worked out once a rebuild: rows and plan read the same checks.
-    const QList<FileCheck> checks = _state.checks();
-    const QString plan = _state.plan(checks).summary();
+void FileListPane::syncRows() {
+    const qsizetype count = _model->rowCount();
+    _title->setText(QStringLiteral("文件列表 (%1)").arg(count));
+    _area->setCurrentWidget(count == 0 ? static_cast<QWidget*>(_hint) : _list);
+    _footer->setVisible(count > 0);
+}
+
+void FileListPane::syncPlan() {
+    const QString plan = _state.currentPlan().plan().summary();
     _plan->setText(plan);
     _plan->setVisible(!plan.isEmpty());
-    _model->sync(files, _state.selectedFile());
-    _model->syncChecks(checks);
-    _model->syncPrinted([this](const QueuedFile& file) { return _state.printedAt(file); });
-    _area->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(_hint) : _list);
-    _footer->setVisible(!files.isEmpty());
 }
 
 } // namespace tessavo

@@ -19,8 +19,6 @@ class FileListPane : public QWidget {
 public:
     explicit FileListPane(HomePageState& state, QWidget* parent = nullptr);
 
-    void sync();
-
     QLabel* title() const { return _title; }
     // What a run of the list would make: sheets, batches, skipped and unreadable files.
     QLabel* plan() const { return _plan; }
@@ -34,6 +32,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void syncRows();
+    void syncPlan();
+
     HomePageState& _state;
     FileListModel* _model;
     QLabel* _title;

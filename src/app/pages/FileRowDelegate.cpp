@@ -1,7 +1,7 @@
 #include "pages/FileRowDelegate.h"
 
+#include "home/FileListModel.h"
 #include "intake/FileCheck.h"
-#include "pages/FileListModel.h"
 #include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace tessavo {
 
@@ -59,24 +61,15 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));
 
-    // The check's tag sits left of the bin and the printed-before tag left of it, each as wide as its
-    // text; the name takes what is left. In a narrow pane a printed row shows only when it was printed,
-    // which matters more: the check is still in the tooltip and the plan line.
     const auto verdict = FileCheck::Verdict(index.data(FileListModel::VerdictRole).toInt());
-    const QString tag = index.data(FileListModel::TagRole).toString();
-    const QString printed = index.data(FileListModel::PrintedRole).toString();
-    QFont tagFont = option.font;
-    tagFont.setPointSizeF(tagFont.pointSizeF() * 0.85);
-    const QFontMetrics tagMetrics(tagFont);
-    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + 12;
-    const int printedWidth = printed.isEmpty() ? 0 : tagMetrics.horizontalAdvance(printed) + 12;
-    constexpr int nameRoom = 96;
-    if (printedWidth > 0 && bin.left() - icon.right() - padding - tagWidth - printedWidth - 16 < nameRoom)
-        tagWidth = 0;
-    const QRect tagBox(bin.left() - 4 - tagWidth, row.top() + (row.height() - tagMetrics.height() - 4) / 2,
-                       tagWidth, tagMetrics.height() + 4);
-    painter->setFont(tagFont);
-    if (tagWidth > 0) {
+    const QString failed = index.data(FileListModel::FailedRole).toString();
+    const bool warning = verdict == FileCheck::Verdict::Unreadable || verdict == FileCheck::Verdict::MultiPage;
+    const RowLayout layout =
+        layOut(row, option.font, selected, index.data(Qt::DisplayRole).toString(),
+               index.data(FileListModel::TagRole).toString(), warning,
+               failed.isEmpty() ? index.data(FileListModel::PrintedRole).toString() : failed);
+    painter->setFont(layout.tagFont);
+    if (!layout.tag.isEmpty()) {
         const QColor colour = verdict == FileCheck::Verdict::Unreadable  ? _tagError
                               : verdict == FileCheck::Verdict::MultiPage ? _tagWarning
                                                                          : _tagText;
@@ -84,30 +77,71 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         fill.setAlphaF(0.12);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
-        painter->drawRoundedRect(tagBox, 4, 4);
+        painter->drawRoundedRect(layout.tagBox, 4, 4);
         painter->setPen(colour);
-        painter->drawText(tagBox, Qt::AlignCenter, tag);
+        painter->drawText(layout.tagBox, Qt::AlignCenter, layout.tag);
     }
-    int textRight = tagBox.left() - 6;
-    if (printedWidth > 0) {
-        const QRect printedBox(textRight - printedWidth, tagBox.top(), printedWidth, tagBox.height());
+    if (!layout.mark.isEmpty()) {
+        QColor fill = failed.isEmpty() ? _printedBackground : _tagError;
+        if (!failed.isEmpty())
+            fill.setAlphaF(0.12);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(_printedBackground);
-        painter->drawRoundedRect(printedBox, 4, 4);
-        painter->setPen(_printedText);
-        painter->drawText(printedBox, Qt::AlignCenter, printed);
-        textRight = printedBox.left() - 6;
+        painter->setBrush(fill);
+        painter->drawRoundedRect(layout.markBox, 4, 4);
+        painter->setPen(failed.isEmpty() ? _printedText : _tagError);
+        painter->drawText(layout.markBox, Qt::AlignCenter, layout.mark);
     }
-
     QFont font = option.font;
     font.setBold(selected);
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QRect text(icon.right() + padding, row.top(), textRight - icon.right() - padding, row.height());
-    const QString name =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, name);
+    painter->drawText(layout.nameBox, Qt::AlignVCenter | Qt::AlignLeft, layout.name);
     painter->restore();
+}
+
+FileRowDelegate::RowLayout FileRowDelegate::layOut(const QRect& row, const QFont& font, bool selected,
+                                                   const QString& name, QString tag, bool warningTag,
+                                                   QString mark) {
+    constexpr int tagPadding = 12;
+    constexpr int tagGap = 6;
+    RowLayout layout;
+    layout.tagFont = font;
+    layout.tagFont.setPointSizeF(font.pointSizeF() * 0.85);
+    const QFontMetrics tagMetrics(layout.tagFont);
+    const int iconRight = row.left() + padding + iconSize - 1;
+    const QRect bin = deleteButtonRect(row);
+    const int room = std::max(0, bin.left() - iconRight - padding - 16);
+    const int tagRoom = room - std::min(96, room / 2);
+    int tagWidth = tag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(tag) + tagPadding;
+    int markWidth = mark.isEmpty() ? 0 : tagMetrics.horizontalAdvance(mark) + tagPadding;
+    if (tagWidth > 0 && markWidth > 0 && tagWidth + tagGap + markWidth > tagRoom && !warningTag) {
+        tagWidth = 0;
+        tag.clear();
+    }
+    const auto fit = [&tagMetrics](QString& text, int& width, int limit) {
+        if (width <= limit)
+            return;
+        text = limit >= 3 * tagPadding ? tagMetrics.elidedText(text, Qt::ElideRight, limit - tagPadding)
+                                       : QString();
+        width = text.isEmpty() ? 0 : limit;
+    };
+    fit(tag, tagWidth, tagRoom);
+    fit(mark, markWidth, tagRoom - (tagWidth > 0 ? tagWidth + tagGap : 0));
+    const int top = row.top() + (row.height() - tagMetrics.height() - 4) / 2;
+    layout.tagBox = QRect(bin.left() - 4 - tagWidth, top, tagWidth, tagMetrics.height() + 4);
+    layout.tag = tag;
+    int textRight = tagWidth > 0 ? layout.tagBox.left() - tagGap : bin.left() - 4;
+    if (markWidth > 0) {
+        layout.markBox = QRect(textRight - markWidth, top, markWidth, tagMetrics.height() + 4);
+        layout.mark = mark;
+        textRight = layout.markBox.left() - tagGap;
+    }
+    layout.nameBox = QRect(iconRight + padding, row.top(), textRight - iconRight - padding, row.height());
+    QFont nameFont = font;
+    nameFont.setBold(selected);
+    // In the middle: invoice files differ past their common start ("dzfp_<number>_<seller>.pdf").
+    layout.name = QFontMetrics(nameFont).elidedText(name, Qt::ElideMiddle, layout.nameBox.width());
+    return layout;
 }
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

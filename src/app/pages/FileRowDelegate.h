@@ -16,6 +16,23 @@ public:
     // Where the bin button of a row drawn in `row` sits.
     static QRect deleteButtonRect(const QRect& row);
 
+    // Where a row's parts go and what they show: the check's tag left of the bin, the mark (failed in a
+    // batch, or else printed before) left of it, each as wide as its text, the name, cut in the middle,
+    // in the rest. The name keeps at least 96 pixels, or half the room when that is less, so no tag ever
+    // takes the whole row. When both tags do not fit, a warning tag stays and the mark is cut; a plain
+    // tag goes first (it is in the tooltip and the plan line). A tag left too narrow is dropped.
+    struct RowLayout {
+        QFont tagFont;
+        QRect nameBox;
+        QString name;
+        QRect tagBox; // empty with `tag`
+        QString tag;
+        QRect markBox; // empty with `mark`
+        QString mark;
+    };
+    static RowLayout layOut(const QRect& row, const QFont& font, bool selected, const QString& name, QString tag,
+                            bool warningTag, QString mark);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

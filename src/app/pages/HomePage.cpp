@@ -3,7 +3,6 @@
 #include "app/AppDefaults.h"
 #include "async/Tasks.h"
 #include "config/PreferencesService.h"
-#include "engine/PageLimits.h"
 #include "history/HistoryStore.h"
 #include "log/VisibleText.h"
 #include "pages/FileListPane.h"
@@ -102,10 +101,18 @@ HomePage::HomePage(HomePageState::Facilities facilities, PreferencesService& pre
     connect(_body, &DropArea::dragEntered, _state.get(), [this] { _state->setDragging(true); });
     connect(_body, &DropArea::dragLeft, _state.get(), [this] { _state->setDragging(false); });
     connect(_body, &DropArea::dropped, _state.get(), &HomePageState::dropPaths);
-    connect(_state.get(), &HomePageState::changed, this, &HomePage::rebuild);
+    connect(_state.get(), &HomePageState::draggingChanged, _body, &DropArea::setHighlighted);
+    connect(_state.get(), &HomePageState::showLogChanged, this, &HomePage::syncLogShown);
     // The log keeps its place as lines come in; only a failure, which opens it, brings its end in view.
     connect(_state.get(), &HomePageState::runFailed, _logPanel, &LogPanel::scrollToEnd);
-    rebuild();
+    PrintSession& session = _state->session();
+    connect(&session, &PrintSession::started, this, &HomePage::syncStart);
+    connect(&session, &PrintSession::finished, this, &HomePage::syncStart);
+    connect(&session, &PrintSession::modeChanged, this, &HomePage::syncStart);
+    connect(_state.get(), &HomePageState::startingChanged, this, &HomePage::syncStart);
+    connect(&session, &PrintSession::progress, _runProgress, &RunProgressView::sync);
+    syncStart();
+    syncLogShown(_state->showLog());
 }
 
 HomePage::~HomePage() {
@@ -142,7 +149,7 @@ QWidget* HomePage::buildAppBar() {
     auto* bar = new AppBar(AppDefaults::applicationName);
     bar->setObjectName(QStringLiteral("appBar"));
     _start = new StartButton;
-    _runProgress = new RunProgressView(_state->progress(), [this] { _state->stopPrinting(); });
+    _runProgress = new RunProgressView(_state->session().runProgress(), [this] { _state->stopPrinting(); });
     _settings = new IconButton(Icon::Settings, QStringLiteral("设置"));
     _settings->setObjectName(QStringLiteral("settingsButton"));
     _logToggle = new IconButton(Icon::Eye, QStringLiteral("显示日志"));
@@ -163,71 +170,11 @@ QWidget* HomePage::buildAppBar() {
     connect(_history, &IconButton::clicked, this, &HomePage::historyRequested);
     connect(_logToggle, &IconButton::clicked, _state.get(), &HomePageState::toggleLog);
     connect(_start, &QPushButton::clicked, _state.get(), [this] {
-        if (!_state->isPrinting())
-            // The button does not look at the run's outcome: the run has logged what the user needs.
-            startDetached(startChecked(this));
+        // The start logs what the user needs; its questions are this page's dialogs, and the page
+        // outlives them (the state ends the start when it goes).
+        startDetached(_state->start(*this));
     });
     return bar;
-}
-
-QCoro::Task<> HomePage::startChecked(HomePage* page) {
-    QPointer<HomePage> guard(page);
-    if (page->_state->files().isEmpty()) {
-        co_await page->_state->_startPrinting();
-        co_return;
-    }
-    QStringList unreadable;
-    for (const QueuedFilePtr& file : page->_state->unreadableFiles())
-        unreadable.append(file->displayName());
-    if (!unreadable.isEmpty()) {
-        if (page->_askUnreadable(unreadable) != UnreadableAnswer::RemoveAndStart || !guard)
-            co_return;
-        page->_state->removeUnreadableFiles();
-        if (page->_state->files().isEmpty())
-            co_return;
-    }
-    // Read again now: another window may have printed some of these files since they were added.
-    co_await page->_state->refreshPrintedBefore();
-    if (!guard)
-        co_return;
-    if (co_await page->_state->historyIsDamaged()) {
-        if (!guard)
-            co_return;
-        const DamagedHistoryAnswer answer = page->_askDamagedHistory(page->_state->history()->path());
-        if (!guard || answer == DamagedHistoryAnswer::Cancel)
-            co_return;
-        if (answer == DamagedHistoryAnswer::StartNew)
-            co_await page->_state->startNewHistory();
-        if (!guard)
-            co_return;
-    }
-    const QList<QueuedFilePtr> printed = page->_state->printedBeforeFiles();
-    if (!printed.isEmpty()) {
-        QStringList named;
-        for (const QueuedFilePtr& file : printed)
-            named.append(file->displayName() + QStringLiteral(" (") +
-                         HomePageState::printedLabel(page->_state->printedAt(*file)) + QLatin1Char(')'));
-        const PrintedBeforeAnswer answer = page->_askPrintedBefore(named);
-        if (!guard || answer == PrintedBeforeAnswer::Cancel)
-            co_return;
-        if (answer == PrintedBeforeAnswer::Skip)
-            page->_state->_skipPrintedBefore();
-    }
-    if (const qsizetype sheets = page->_state->plan().sheets; sheets > PageLimits::askAboveSheets) {
-        if (page->_askManySheets(sheets) != ManySheetsAnswer::Start || !guard)
-            co_return;
-    }
-    const QString problem = co_await page->_state->printerProblem();
-    if (!guard)
-        co_return;
-    HomePageState::RunMode mode = HomePageState::RunMode::AsSet;
-    if (!problem.isEmpty()) {
-        if (page->_askPrinterProblem(problem) != PrinterProblemAnswer::Preview)
-            co_return;
-        mode = HomePageState::RunMode::PreviewThisRun;
-    }
-    if (guard && !guard->_state->isPrinting())
-        co_await guard->_state->_startPrinting(mode);
 }
 
 HomePage::PrinterProblemAnswer HomePage::askPrinterProblem(QWidget* parent, const QString& problem) {
@@ -305,24 +252,19 @@ void HomePage::_showSettingsDialog() {
         this, _prefs, [this] { _state->sheetOptionsChanged(); }, _printService);
 }
 
-void HomePage::rebuild() {
-    const HomePageState& state = *_state;
-    _start->setPrinting(state.isPrinting());
-    _start->setPreview(state.previewEnabled());
-    _runProgress->sync();
-    _statusLine->sync();
-    _body->setHighlighted(state.isDragging());
-    _fileList->sync();
-    _preview->sync();
-    _logPanel->sync();
-    if (state.showLog() == _logPanel->isHidden()) {
-        const bool shown = state.showLog();
-        _logPanel->setVisible(shown);
-        if (shown)
-            _vertical->applyWeights();
-        _logToggle->setIconShape(shown ? Icon::EyeOff : Icon::Eye);
-        _logToggle->setToolTip(shown ? QStringLiteral("隐藏日志") : QStringLiteral("显示日志"));
-    }
+void HomePage::syncStart() {
+    _start->setPrinting(_state->isPrinting() || _state->isStarting());
+    _start->setPreview(_state->previewEnabled());
+}
+
+void HomePage::syncLogShown(bool shown) {
+    if (shown != _logPanel->isHidden())
+        return;
+    _logPanel->setVisible(shown);
+    if (shown)
+        _vertical->applyWeights();
+    _logToggle->setIconShape(shown ? Icon::EyeOff : Icon::Eye);
+    _logToggle->setToolTip(shown ? QStringLiteral("隐藏日志") : QStringLiteral("显示日志"));
 }
 
 } // namespace tessavo

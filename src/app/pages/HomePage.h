@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home/HomePageState.h"
+#include "home/StartQuestions.h"
 
 #include <QWidget>
 
@@ -20,9 +21,9 @@ class StartButton;
 class StatusLine;
 class WeightedSplitter;
 
-// The home screen: app bar, file list, preview and activity log. It owns the state and redraws from it
-// after every change; its controls only forward to the state.
-class HomePage : public QWidget {
+// The home screen: app bar, file list, preview and activity log. It owns the state, binds each pane to
+// the part of it that pane shows, and answers the start's questions with its dialogs.
+class HomePage : public QWidget, public StartQuestions {
     Q_OBJECT
 public:
     // The settings dialog shows and writes `prefs`, which must outlive the page.
@@ -31,47 +32,41 @@ public:
 
     HomePageState& state() { return *_state; }
 
-    // The question before a print run whose printer cannot take jobs (none, stopped, not accepting).
-    enum class PrinterProblemAnswer { Preview, Cancel };
+    // The dialogs behind the start's questions (StartQuestions); tests answer them themselves.
     static PrinterProblemAnswer askPrinterProblem(QWidget* parent, const QString& problem);
-    // Tests answer it themselves.
     void setPrinterProblemQuestion(std::function<PrinterProblemAnswer(const QString&)> ask) {
         _askPrinterProblem = std::move(ask);
     }
-    // The question before a print run that holds files printed before; `files` names each with when
-    // ("a.pdf (已打印 12-10 14:32)").
-    enum class PrintedBeforeAnswer { Skip, PrintAnyway, Cancel };
+    // `files` names each with when ("a.pdf (已打印 12-10 14:32)").
     static PrintedBeforeAnswer askPrintedBefore(QWidget* parent, const QStringList& files);
     void setPrintedBeforeQuestion(std::function<PrintedBeforeAnswer(const QStringList&)> ask) {
         _askPrintedBefore = std::move(ask);
     }
-
-    // The question before a run whose list holds files that cannot be read: the run would end at the
-    // first of them.
-    enum class UnreadableAnswer { RemoveAndStart, Cancel };
     static UnreadableAnswer askUnreadable(QWidget* parent, const QStringList& names);
     void setUnreadableQuestion(std::function<UnreadableAnswer(const QStringList&)> ask) {
         _askUnreadable = std::move(ask);
     }
-
     // The question during a run about a file that changed after it joined the list and whose new
     // content was printed before: true prints it.
     static bool askChangedPrinted(QWidget* parent, const QString& name, const QDateTime& printedAt);
-
-    // The question before a run that would print more sheets than PageLimits::askAboveSheets: a file
-    // placed page by page may give far more paper than its size suggests.
-    enum class ManySheetsAnswer { Start, Cancel };
     static ManySheetsAnswer askManySheets(QWidget* parent, qsizetype sheets);
     void setManySheetsQuestion(std::function<ManySheetsAnswer(qsizetype)> ask) {
         _askManySheets = std::move(ask);
     }
-
-    // The question before a run when the print history's file is damaged: every run would print
-    // unrecorded until it is replaced.
-    enum class DamagedHistoryAnswer { StartNew, PrintUnrecorded, Cancel };
     static DamagedHistoryAnswer askDamagedHistory(QWidget* parent, const QString& path);
     void setDamagedHistoryQuestion(std::function<DamagedHistoryAnswer(const QString&)> ask) {
         _askDamagedHistory = std::move(ask);
+    }
+
+    // StartQuestions, through the functions above.
+    UnreadableAnswer askUnreadable(const QStringList& names) override { return _askUnreadable(names); }
+    DamagedHistoryAnswer askDamagedHistory(const QString& path) override { return _askDamagedHistory(path); }
+    PrintedBeforeAnswer askPrintedBefore(const QStringList& files) override {
+        return _askPrintedBefore(files);
+    }
+    ManySheetsAnswer askManySheets(qsizetype sheets) override { return _askManySheets(sheets); }
+    PrinterProblemAnswer askPrinterProblem(const QString& problem) override {
+        return _askPrinterProblem(problem);
     }
 
     StartButton* startButton() const { return _start; }
@@ -89,8 +84,6 @@ public:
     StatusLine* statusLine() const { return _statusLine; }
 
 public slots:
-    // Builds the screen again from the state.
-    void rebuild();
     // The settings button: opens the dialog over this screen and returns at once.
     void _showSettingsDialog();
 
@@ -101,8 +94,9 @@ signals:
     void historyRequested();
 
 private:
-    // The start button: checks the printer first, then runs.
-    static QCoro::Task<> startChecked(HomePage* page);
+    // The start button, the run and the preview flag.
+    void syncStart();
+    void syncLogShown(bool shown);
     QWidget* buildAppBar();
     QWidget* _buildMainContent();
     QWidget* _buildFileList();

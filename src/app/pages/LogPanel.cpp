@@ -84,31 +84,28 @@ LogPanel::LogPanel(HomePageState& state, QWidget* parent)
     layout->addWidget(_view, 1);
 
     connect(_clear, &QToolButton::clicked, &_state, &HomePageState::clearLogs);
-    sync();
+    const LogModel& log = _state.log();
+    connect(&log, &LogModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { append(first, last); });
+    connect(&log, &LogModel::modelReset, _view, &QPlainTextEdit::clear);
+    if (log.rowCount() > 0)
+        append(0, log.rowCount() - 1);
 }
 
-void LogPanel::sync() {
-    const QStringList& logs = _state.logs();
-    if (_generation != _state.logGeneration() || logs.size() < _shown) {
-        _view->clear();
-        _shown = 0;
-        _generation = _state.logGeneration();
-    }
-    if (_shown == logs.size())
-        return;
+void LogPanel::append(int first, int last) {
+    const QStringList& lines = _state.log().lines();
     QScrollBar* bar = _view->verticalScrollBar();
     const int position = bar->value();
     QTextCursor cursor(_view->document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    for (qsizetype i = _shown; i < logs.size(); ++i) {
+    for (int i = first; i <= last; ++i) {
         if (i > 0)
             cursor.insertBlock();
         // A line break inside a message starts a new row of the same entry.
-        cursor.insertText(logs[i]);
+        cursor.insertText(lines[i]);
     }
     cursor.endEditBlock();
-    _shown = logs.size();
     bar->setValue(position);
 }
 

@@ -105,6 +105,7 @@ PreviewPane::PreviewPane(HomePageState& state, QWidget* parent)
 
     addWidget(_placeholder);
     addWidget(_page);
+    connect(&_state.fileList(), &FileListModel::selectionChanged, this, &PreviewPane::sync);
     sync();
 }
 

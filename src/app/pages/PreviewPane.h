@@ -22,6 +22,7 @@ class PreviewPane : public QStackedWidget {
 public:
     explicit PreviewPane(HomePageState& state, QWidget* parent = nullptr);
 
+    // Follows the list's selection.
     void sync();
 
     QWidget* placeholder() const { return _placeholder; }

@@ -41,6 +41,13 @@ void RunProgressView::sync() {
         return;
     _stop->setEnabled(!p.isStopRequested());
     _stop->setText(p.isStopRequested() ? QStringLiteral("正在停止...") : QStringLiteral("停止"));
+    if (p.phase() == RunProgress::Phase::Checking) {
+        // The start waits for these before it asks anything.
+        _label->setText(QStringLiteral("等待文件检查完成… %1/%2").arg(p.checksDone()).arg(p.checkCount()));
+        _bar->setRange(0, int(qMax<qsizetype>(1, p.checkCount())));
+        _bar->setValue(int(p.checksDone()));
+        return;
+    }
     if (p.phase() == RunProgress::Phase::Building) {
         _label->setText(QStringLiteral("正在生成批次..."));
         _bar->setRange(0, 0); // busy: the number of sheets is not known yet

@@ -43,20 +43,29 @@ StatusLine::StatusLine(HomePageState& state, std::function<QString()> previewFol
         if (!_state.showLog())
             _state.toggleLog();
     });
+    const PrintSession& session = _state.session();
+    connect(&session, &PrintSession::started, this, &StatusLine::sync);
+    connect(&session, &PrintSession::finished, this, &StatusLine::sync);
+    connect(&session, &PrintSession::modeChanged, this, &StatusLine::sync);
+    connect(&_state, &HomePageState::noticeChanged, this, &StatusLine::sync);
+    connect(&_state.printedBefore(), &PrintedBefore::problemChanged, this, &StatusLine::sync);
     sync();
 }
 
 void StatusLine::sync() {
     const RunOutcome& last = _state.lastRun();
     QString html;
+    const ColorScheme scheme = ColorScheme::forPalette(palette());
     if (_state.isPrinting()) {
         html = QStringLiteral("正在运行...");
+    } else if (!_state.notice().isEmpty()) {
+        html = QStringLiteral("<span style=\"color:%1\">ⓘ %2</span> &nbsp;<a href=\"log\">查看日志</a>")
+                   .arg(scheme.warning.name(), _state.notice().toHtmlEscaped());
     } else if (last.kind == RunOutcome::Kind::None) {
         html = QStringLiteral("就绪");
     } else {
         const bool good = last.kind == RunOutcome::Kind::Succeeded;
         const bool stopped = last.kind == RunOutcome::Kind::Stopped;
-        const ColorScheme scheme = ColorScheme::forPalette(palette());
         const QColor colour = good ? scheme.success : stopped ? scheme.warning : scheme.error;
         const QString mark = good ? QStringLiteral("✓") : stopped ? QStringLiteral("■") : QStringLiteral("✗");
         html = QStringLiteral("<span style=\"color:%1\">%2 上次运行: %3</span>")

@@ -10,7 +10,8 @@ namespace tessavo {
 
 class HomePageState;
 
-// The line at the bottom of the home screen: how the last run ended, in one sentence (green when every
+// The line at the bottom of the home screen: a notice the log alone would hide (HomePageState::notice),
+// or else how the last run ended, in one sentence (green when every
 // batch went out, red when some did not), with a link that opens the log; a warning naming the batches
 // of the last run that the print history did not take, or else while the history cannot be used; and
 // where the batches go: the printer in use, or in preview mode the folder.
@@ -19,6 +20,7 @@ class StatusLine : public QWidget {
 public:
     StatusLine(HomePageState& state, std::function<QString()> previewFolder, QWidget* parent = nullptr);
 
+    // Bound to the session, the notices and the history's problems; the settings change the rest.
     void sync();
 
     QLabel* outcome() const { return _outcome; }

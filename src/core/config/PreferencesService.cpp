@@ -19,6 +19,7 @@ const QString sheetModeKey = QStringLiteral("sheet_mode");
 const QString cutLinesKey = QStringLiteral("cut_lines");
 const QString turnPagesKey = QStringLiteral("turn_pages");
 const QString multiPageKey = QStringLiteral("multi_page");
+const QString fileListKey = QStringLiteral("file_list");
 const QString vectorValue = QStringLiteral("vector");
 const QString rasterValue = QStringLiteral("raster");
 const QString eachPageValue = QStringLiteral("each_page");
@@ -148,6 +149,26 @@ void PreferencesService::setSheetOptions(const SheetOptions& options) {
     _prefs->setValue(turnPagesKey, options.turnPages);
     _prefs->setValue(multiPageKey,
                      options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
+}
+
+QStringList PreferencesService::fileList() const {
+    // A hand-edited store may hold anything here: only a list of texts is taken.
+    const QVariant saved = _prefs->value(fileListKey);
+    if (saved.typeId() == QMetaType::QString)
+        return {saved.toString()};
+    QStringList paths;
+    for (const QVariant& entry : saved.toList()) {
+        if (entry.typeId() == QMetaType::QString && !entry.toString().isEmpty())
+            paths.append(entry.toString());
+    }
+    return paths;
+}
+
+void PreferencesService::setFileList(const QStringList& paths) {
+    if (paths.isEmpty())
+        _prefs->remove(fileListKey);
+    else
+        _prefs->setValue(fileListKey, paths);
 }
 
 } // namespace tessavo

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -46,6 +47,10 @@ public:
     SheetOptions sheetOptions() const;
     // Like setEnablePreviewMode: seen at once, written to disk soon after.
     void setSheetOptions(const SheetOptions& options);
+    // The print list as it was last left, paths in list order; entries that are not text are dropped.
+    QStringList fileList() const;
+    // Like setEnablePreviewMode. An empty list removes the entry.
+    void setFileList(const QStringList& paths);
 
 private:
     // The store's file where it is one; empty on Windows and macOS for the user's store.

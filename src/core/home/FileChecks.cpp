@@ -53,6 +53,7 @@ void FileChecks::_check(const QueuedFilePtr& file) {
             }
             if (entry->error.isEmpty() && !entry->pageSizes.isEmpty() && guard->_vectorSheets())
                 guard->_checkVector(file);
+            emit guard->checked(file);
             emit guard->changed();
         });
 }
@@ -77,6 +78,7 @@ void FileChecks::_checkVector(const QueuedFilePtr& file) {
                     entry->vectorError = e.text();
             } catch (...) {
             }
+            emit guard->checked(file);
             emit guard->changed();
         });
 }

@@ -34,6 +34,8 @@ public:
 signals:
     // A check has completed.
     void changed();
+    // The check of `file` has completed (said just before changed()).
+    void checked(const QueuedFilePtr& file);
 
 private:
     void _check(const QueuedFilePtr& file);

@@ -2,15 +2,14 @@
 
 #include "async/Tasks.h"
 #include "errors/AppError.h"
-#include "errors/HistoryError.h"
-#include "history/HistoryStore.h"
-#include "history/RunHistory.h"
+#include "history/HistoryRecords.h"
+#include "home/StartPolicy.h"
 #include "intake/FileIntake.h"
-#include "log/LogLine.h"
 #include "platform/FileChooser.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -20,8 +19,8 @@ namespace tessavo {
 
 namespace {
 
-// The pool comes first: the engine is made with it.
-HomePageState::Facilities withPool(HomePageState::Facilities facilities) {
+// The pool comes first: the parts are made with it.
+HomeFacilities withPool(HomeFacilities facilities) {
     if (!facilities.pdfWorkers)
         facilities.pdfWorkers = std::make_shared<PdfWorkerPool>();
     return facilities;
@@ -32,15 +31,29 @@ HomePageState::Facilities withPool(HomePageState::Facilities facilities) {
 HomePageState::HomePageState(Facilities facilities, QObject* parent)
     : QObject(parent)
     , _facilities(withPool(std::move(facilities)))
-    , _pdfService(*_facilities.pdfWorkers)
+    , _log(_facilities.now)
     , _checks(*_facilities.pdfWorkers, [this] { return sheetOptions().mode == SheetMode::Vector; })
-    , _output(std::make_unique<BatchOutput>(
-          _facilities.printService, _facilities.launcher, _facilities.temporaryFolder,
-          [this] { return previewEnabled(); }, _facilities.clock, [this] { return printer(); })) {
-    connect(&_progress, &RunProgress::changed, this, &HomePageState::changed);
-    connect(&_checks, &FileChecks::changed, this, &HomePageState::changed);
+    , _history(_facilities.history, _log)
+    , _list(_checks, _history, _facilities.sheetOptions)
+    , _plan(_list, _facilities.batchPageLimit)
+    , _session(_facilities, *_facilities.pdfWorkers, _log, _history) {
+    connect(&_session, &PrintSession::finished, this, [this](const RunOutcome& outcome) {
+        _list.markFailed(outcome.failedFiles);
+        // A run that did not end well shows its log without being asked.
+        if (outcome.kind == RunOutcome::Kind::Failed) {
+            if (!_showLog)
+                toggleLog();
+            emit runFailed();
+        }
+    });
+    if (_facilities.saveList) {
+        connect(&_list, &FileListModel::rowsInserted, this, &HomePageState::saveList);
+        connect(&_list, &FileListModel::rowsRemoved, this, &HomePageState::saveList);
+    }
     if (_facilities.history)
-        startDetached(checkHistory());
+        startDetached(_history.open());
+    if (_facilities.savedList)
+        startDetached(restoreList());
 }
 
 HomePageState::~HomePageState() = default;
@@ -49,129 +62,19 @@ qint64 HomePageState::_maxFileLimit() const {
     return _facilities.maxFileCount();
 }
 
-void HomePageState::_addLog(const QString& message) {
-    _logs.append(formatLogLine(_facilities.now(), message));
-    emit changed();
-}
-
-void HomePageState::clearLogs() {
-    _logs.clear();
-    ++_logGeneration;
-    emit changed();
-}
-
-void HomePageState::selectFile(const QueuedFilePtr& file) {
-    if (!file || file == _selectedFile || !_files.contains(file))
-        return;
-    _selectedFile = file;
-    emit changed();
-}
-
-SheetOptions HomePageState::sheetOptions() const {
-    return _facilities.sheetOptions ? _facilities.sheetOptions() : SheetOptions();
-}
-
-FileCheck HomePageState::checkOf(const QueuedFilePtr& file) const {
-    return FileCheck::of(_checks.of(file), file->path(), sheetOptions());
-}
-
-QList<FileCheck> HomePageState::checks() const {
-    QList<FileCheck> checks;
-    checks.reserve(_files.size());
-    const SheetOptions options = sheetOptions();
-    for (const QueuedFilePtr& file : _files)
-        checks.append(FileCheck::of(_checks.of(file), file->path(), options));
-    return checks;
-}
-
-RunPlan HomePageState::plan(const QList<FileCheck>& checks) const {
-    return RunPlan::of(checks, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0);
-}
-
 QList<QueuedFilePtr> HomePageState::unreadableFiles() const {
     const QList<FileCheck> all = checks();
     QList<QueuedFilePtr> unreadable;
-    for (qsizetype i = 0; i < _files.size(); ++i) {
+    for (qsizetype i = 0; i < all.size(); ++i) {
         if (all[i].verdict == FileCheck::Verdict::Unreadable)
-            unreadable.append(_files[i]);
+            unreadable.append(files()[i]);
     }
     return unreadable;
 }
 
-void HomePageState::removeUnreadableFiles() {
-    const QList<QueuedFilePtr> unreadable = unreadableFiles();
-    if (unreadable.isEmpty())
-        return;
-    QStringList names;
-    for (const QueuedFilePtr& file : unreadable) {
-        _files.removeOne(file);
-        names.append(file->displayName());
-    }
-    if (_selectedFile && !_files.contains(_selectedFile))
-        _selectedFile.reset();
-    _checks.follow(_files);
-    emit changed();
-    _addLog(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(unreadable.size()) +
-            names.join(QStringLiteral(", ")) + QStringLiteral(" (剩余: ") + QString::number(_files.size()) +
-            QLatin1Char(')'));
-}
-
-void HomePageState::_removeFile(QueuedFilePtr file) {
-    _files.removeOne(file);
-    if (_selectedFile == file)
-        _selectedFile.reset();
-    _checks.follow(_files);
-    emit changed();
-    // Concatenated, not arg(): a file name may itself hold "%1".
-    _addLog(QStringLiteral("已删除: ") + file->displayName() + QStringLiteral(" (剩余: ") +
-            QString::number(_files.size()) + QLatin1Char(')'));
-}
-
-void HomePageState::_clearFiles() {
-    _files.clear();
-    _selectedFile.reset();
-    _checks.follow(_files);
-    emit changed();
-    _addLog(QStringLiteral("已清空文件列表"));
-}
-
-void HomePageState::toggleLog() {
-    _showLog = !_showLog;
-    emit changed();
-}
-
-void HomePageState::sheetOptionsChanged() {
-    _checks.follow(_files);
-    emit changed();
-}
-
-void HomePageState::setDragging(bool dragging) {
-    if (_isDragging == dragging)
-        return;
-    _isDragging = dragging;
-    emit changed();
-}
-
-QCoro::Task<QString> HomePageState::printerProblem() const {
-    if (previewEnabled() || !_facilities.printService)
-        co_return QString();
-    co_return co_await _facilities.printService->printerProblem(printer());
-}
-
-QDateTime HomePageState::printedAt(const QueuedFile& file) const {
-    const InvoiceIdentity& identity = file.identity();
-    const QDateTime byContent =
-        identity.sha256.isEmpty() ? QDateTime() : _printedBySha256.value(identity.sha256);
-    const QDateTime byNumber =
-        identity.invoiceNumber.isEmpty() ? QDateTime() : _printedByNumber.value(identity.invoiceNumber);
-    if (!byContent.isValid())
-        return byNumber;
-    return byNumber.isValid() && byNumber > byContent ? byNumber : byContent;
-}
-
 QList<QueuedFilePtr> HomePageState::printedBeforeFiles() const {
     QList<QueuedFilePtr> printed;
-    for (const QueuedFilePtr& file : _files) {
+    for (const QueuedFilePtr& file : files()) {
         if (printedAt(*file).isValid())
             printed.append(file);
     }
@@ -182,183 +85,109 @@ QString HomePageState::printedLabel(const QDateTime& printedAt) {
     return tessavo::printedLabel(printedAt);
 }
 
-void HomePageState::_reportHistoryProblem(const QString& errorText) {
-    if (_historyProblem.isEmpty())
-        _addLog(RunHistory::problemLine(errorText));
-    _historyProblem = errorText;
-    emit changed();
+void HomePageState::removeUnreadable(const QList<QueuedFilePtr>& unreadable) {
+    if (unreadable.isEmpty())
+        return;
+    QStringList names;
+    for (const QueuedFilePtr& file : unreadable)
+        names.append(file->displayName());
+    _list.remove(unreadable);
+    _log.add(QStringLiteral("已删除 %1 个无法读取的文件: ").arg(unreadable.size()) +
+             names.join(QStringLiteral(", ")) + QStringLiteral(" (剩余: ") + QString::number(files().size()) +
+             QLatin1Char(')'));
 }
 
-QCoro::Task<> HomePageState::checkHistory() {
-    if (!_facilities.history)
-        co_return;
-    QPointer<HomePageState> guard(this);
-    std::exception_ptr failure;
-    try {
-        co_await _facilities.history->open();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (guard && failure)
-        _reportHistoryProblem(errorText(failure));
+void HomePageState::_removeFile(QueuedFilePtr file) {
+    _list.remove({file});
+    // Concatenated, not arg(): a file name may itself hold "%1".
+    _log.add(QStringLiteral("已删除: ") + file->displayName() + QStringLiteral(" (剩余: ") +
+             QString::number(files().size()) + QLatin1Char(')'));
 }
 
-QCoro::Task<> HomePageState::refreshPrintedBefore() {
-    if (!_facilities.history)
-        co_return;
-    QStringList sha256s;
-    QStringList numbers;
-    for (const QueuedFilePtr& file : std::as_const(_files)) {
-        sha256s.append(file->identity().sha256);
-        numbers.append(file->identity().invoiceNumber);
-    }
-    // The window may close while the history answers: the store is kept, the state checked.
-    QPointer<HomePageState> guard(this);
-    const std::shared_ptr<HistoryStore> store = _facilities.history;
-    std::exception_ptr failure;
-    try {
-        QHash<QString, QDateTime> bySha256 = co_await store->printedBefore(sha256s);
-        QHash<QString, QDateTime> byNumber = co_await store->numbersPrintedBefore(numbers);
-        if (!guard)
-            co_return;
-        _printedBySha256 = std::move(bySha256);
-        _printedByNumber = std::move(byNumber);
-        _historyProblem.clear();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        _reportHistoryProblem(errorText(failure));
-    else
-        emit changed();
+void HomePageState::_clearFiles() {
+    _list.clear();
+    _log.add(QStringLiteral("已清空文件列表"));
 }
 
-QCoro::Task<bool> HomePageState::historyIsDamaged() {
-    if (!_facilities.history || _historyProblem.isEmpty())
-        co_return false;
-    const std::shared_ptr<HistoryStore> store = _facilities.history;
-    try {
-        co_await store->checkIntegrity();
-    } catch (const HistoryError& e) {
-        co_return e.isDamaged();
-    } catch (...) {
-    }
-    co_return false;
+void HomePageState::toggleLog() {
+    _showLog = !_showLog;
+    emit showLogChanged(_showLog);
 }
 
-QCoro::Task<> HomePageState::startNewHistory() {
-    if (!_facilities.history)
-        co_return;
-    QPointer<HomePageState> guard(this);
-    const std::shared_ptr<HistoryStore> store = _facilities.history;
-    std::exception_ptr failure;
-    QString aside;
-    try {
-        aside = co_await store->moveAside();
-        co_await store->open();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
-        co_return;
-    if (failure) {
-        _historyProblem.clear(); // the new failure is logged even if it repeats the old one's words
-        _reportHistoryProblem(errorText(failure));
-        co_return;
-    }
-    _historyProblem.clear();
-    _addLog(QStringLiteral("已新建打印历史，损坏的旧文件保留为 ") + aside);
-    emit changed();
+void HomePageState::sheetOptionsChanged() {
+    _list.sheetOptionsChanged();
+    // The preference behind the preview flag and the printer may have changed with them.
+    emit _session.modeChanged();
 }
 
-qsizetype HomePageState::_skipPrintedBefore() {
-    const QList<QueuedFilePtr> printed = printedBeforeFiles();
+void HomePageState::setDragging(bool dragging) {
+    if (_isDragging == dragging)
+        return;
+    _isDragging = dragging;
+    emit draggingChanged(dragging);
+}
+
+void HomePageState::setNotice(const QString& notice) {
+    if (_notice == notice)
+        return;
+    _notice = notice;
+    emit noticeChanged(_notice);
+}
+
+void HomePageState::setStarting(bool starting) {
+    if (_starting == starting)
+        return;
+    _starting = starting;
+    emit startingChanged(starting);
+}
+
+qsizetype HomePageState::skipPrinted(const QList<QueuedFilePtr>& printed) {
     for (const QueuedFilePtr& file : printed) {
         const QString label = printedLabel(printedAt(*file));
-        _files.removeOne(file);
-        if (_selectedFile == file)
-            _selectedFile.reset();
-        _addLog(QStringLiteral("已跳过已打印的文件: ") + file->displayName() + QStringLiteral(" (") + label +
-                QLatin1Char(')'));
+        _list.remove({file});
+        _log.add(QStringLiteral("已跳过已打印的文件: ") + file->displayName() + QStringLiteral(" (") + label +
+                 QLatin1Char(')'));
     }
-    emit changed();
     return printed.size();
 }
 
-QCoro::Task<> HomePageState::_startPrinting(RunMode mode) {
-    if (_files.isEmpty()) {
-        _addLog(QStringLiteral("错误: 没有文件"));
+QCoro::Task<> HomePageState::start(StartQuestions& questions) {
+    if (files().isEmpty() || _starting || isPrinting()) {
+        if (!_starting && !isPrinting())
+            co_await _startPrinting();
         co_return;
     }
-    _previewThisRun = mode == RunMode::PreviewThisRun;
-    const auto resetMode = qScopeGuard([this] { _previewThisRun = false; });
-    _isPrinting = true;
-    _progress.start();
-    emit changed();
-    std::exception_ptr failure;
-    PrintRun::Result result;
-    std::optional<RunHistory> history;
-    if (_facilities.history)
-        history.emplace(*_facilities.history, [this](const QString& text) { _reportHistoryProblem(text); });
-    RunHistory* const recording = history ? &*history : nullptr;
-    try {
-        const PrintRun run(_facilities.batchPause);
-        const LogCallback log = [this](const QString& message) { _addLog(message); };
-        // The live list: a change of its length while the batches are built ends the run.
-        const SheetOptions options = sheetOptions();
-        const ChangedFileRecheck recheck(_files, _facilities.history.get(), log, _askReprintChanged);
-        result = co_await run.run(_files, _facilities.batchPageLimit(), _pdfService, *_output, log,
-                                  &_progress, options, recording, recheck.check());
-    } catch (...) {
-        failure = std::current_exception();
+    QPointer<HomePageState> guard(this);
+    setStarting(true);
+    const auto done = qScopeGuard([guard] {
+        if (guard)
+            guard->setStarting(false);
+    });
+    StartPolicy policy(*this, _list, _plan, _history, _session, questions);
+    const std::optional<StartDecision> decision = co_await policy.decide();
+    if (!guard || !decision)
+        co_return;
+    removeUnreadable(decision->unreadable);
+    if (files().isEmpty())
+        co_return;
+    const qsizetype skipped = skipPrinted(decision->printedBefore);
+    if (files().isEmpty()) {
+        _log.add(QStringLiteral("已跳过全部 %1 个已打印的文件，没有要打印的文件").arg(skipped));
+        setNotice(QStringLiteral("已跳过全部 %1 个已打印的文件，列表已空，没有打印").arg(skipped));
+        co_return;
     }
-    if (history && !history->isBroken())
-        co_await refreshPrintedBefore();
-    _isPrinting = false;
-    _progress.finish();
-    _lastRun = outcomeOf(result, failure);
-    _unrecorded = RunHistory::unrecordedWarning(result.unrecorded);
-    // A run that did not end well shows its log without being asked.
-    if (_lastRun.kind == RunOutcome::Kind::Failed)
-        _showLog = true;
-    emit changed();
-    if (_lastRun.kind == RunOutcome::Kind::Failed)
-        emit runFailed();
-    if (failure)
-        std::rethrow_exception(failure);
+    setStarting(false);
+    co_await _startPrinting(decision->only);
 }
 
-void HomePageState::stopPrinting() {
-    _progress.requestStop();
-}
-
-RunOutcome HomePageState::outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure) {
-    if (failure) {
-        const QString text = errorText(failure);
-        return {RunOutcome::Kind::Failed,
-                QStringLiteral("未能生成批次: ") + text.section(QLatin1Char('\n'), 0, 0)};
+QCoro::Task<> HomePageState::_startPrinting(std::optional<RunMode> only) {
+    if (files().isEmpty()) {
+        _log.add(QStringLiteral("错误: 没有文件"));
+        setNotice(QStringLiteral("没有文件：请先添加 PDF 发票"));
+        co_return;
     }
-    QStringList problems;
-    if (!result.failed.isEmpty())
-        problems.append(QStringLiteral("%1/%2 个批次失败: %3")
-                            .arg(result.failedCount)
-                            .arg(result.batchCount)
-                            .arg(result.failed.join(QStringLiteral(", "))));
-    // Neither printed nor failed: the user must look at the printer's queue, as after a failure.
-    if (!result.unknown.isEmpty())
-        problems.append(QStringLiteral("%1/%2 个批次结果未知，请检查打印机队列: %3")
-                            .arg(result.unknown.size())
-                            .arg(result.batchCount)
-                            .arg(result.unknown.join(QStringLiteral(", "))));
-    if (!problems.isEmpty())
-        return {RunOutcome::Kind::Failed, problems.join(QStringLiteral("；"))};
-    if (!result.notSent.isEmpty())
-        return {RunOutcome::Kind::Stopped, QStringLiteral("已停止，%1 个批次未打印: %2")
-                                               .arg(result.notSent.size())
-                                               .arg(result.notSent.join(QStringLiteral(", ")))};
-    if (result.batchCount == 0)
-        return {RunOutcome::Kind::Succeeded, QStringLiteral("已完成，没有可打印的发票")};
-    return {RunOutcome::Kind::Succeeded, QStringLiteral("已完成，%1 个批次全部成功").arg(result.batchCount)};
+    setNotice({});
+    co_await _session.run(_list.files(), sheetOptions(), only);
 }
 
 QCoro::Task<> HomePageState::_pickFiles() {
@@ -368,7 +197,7 @@ QCoro::Task<> HomePageState::_pickFiles() {
             co_return;
         co_await _processIncomingFiles(*chosen);
     } catch (...) {
-        _addLog(QStringLiteral("选择文件出错: ") + errorText(std::current_exception()));
+        _log.add(QStringLiteral("选择文件出错: ") + errorText(std::current_exception()));
     }
 }
 
@@ -380,13 +209,13 @@ QCoro::Task<> HomePageState::_pickFolder() {
         const QStringList paths{*chosen};
         co_await _processIncomingFiles(paths);
     } catch (...) {
-        _addLog(QStringLiteral("选择文件夹出错: ") + errorText(std::current_exception()));
+        _log.add(QStringLiteral("选择文件夹出错: ") + errorText(std::current_exception()));
     }
 }
 
 void HomePageState::dropPaths(const QStringList& paths) {
     // The coroutine owns its copy: the drop event that delivered the paths is gone before it resumes.
-    _dropIntake(new QStringList(paths));
+    startDetached(_dropIntake(new QStringList(paths)));
 }
 
 QCoro::Task<> HomePageState::_dropIntake(QStringList* paths) {
@@ -394,25 +223,67 @@ QCoro::Task<> HomePageState::_dropIntake(QStringList* paths) {
     try {
         co_await _processIncomingFiles(*owned);
     } catch (...) {
-        // Deliberately unreported: the user sees what was added before the error and nothing else.
+        _log.add(QStringLiteral("添加文件出错: ") + errorText(std::current_exception()));
     }
     emit dropHandled();
 }
 
 QCoro::Task<> HomePageState::_processIncomingFiles(const QStringList& paths) {
-    FileIntake intake(_files,
-                      {.maxFileCount = [this] { return _maxFileLimit(); },
-                       .identifyWith = _facilities.skipDuplicates ? _facilities.pdfWorkers.get() : nullptr},
-                      [this](const QString& line) { _addLog(line); });
+    FileIntake intake(
+        _list.files(), [this](const QueuedFilePtr& file) { _list.append(file); },
+        {.maxFileCount = [this] { return _maxFileLimit(); },
+         .identifyWith = _facilities.skipDuplicates ? _facilities.pdfWorkers.get() : nullptr},
+        [this](const QString& line) { _log.add(line); });
     // What came in before an error is checked too.
-    const auto check = qScopeGuard([this] { _checks.follow(_files); });
+    const auto check = qScopeGuard([this] { _checks.follow(files()); });
     const FileIntake::Counts counts = co_await intake.take(paths);
-    _checks.follow(_files);
-    emit changed();
-    for (const QString& line : FileIntake::summary(counts, _files.size(), _maxFileLimit()))
-        _addLog(line);
+    _checks.follow(files());
+    const QStringList summary = FileIntake::summary(counts, files().size(), _maxFileLimit());
+    for (const QString& line : summary)
+        _log.add(line);
+    // Files left out, or none found, are said where the user looks; a plain addition clears the notice.
+    QStringList notice = summary;
+    if (counts.added > 0)
+        notice.removeFirst();
+    setNotice(notice.join(QStringLiteral("；")));
     if (counts.added > 0)
         co_await refreshPrintedBefore();
+}
+
+void HomePageState::saveList() {
+    QStringList paths;
+    paths.reserve(files().size());
+    for (const QueuedFilePtr& file : files())
+        paths.append(file->path());
+    _facilities.saveList(paths);
+}
+
+QCoro::Task<> HomePageState::restoreList() {
+    const QStringList saved = _facilities.savedList();
+    if (saved.isEmpty())
+        co_return;
+    QStringList present;
+    QStringList missing;
+    for (const QString& path : saved)
+        (QFileInfo(path).isFile() ? present : missing).append(path);
+    if (!missing.isEmpty()) {
+        QStringList names;
+        for (const QString& path : std::as_const(missing))
+            names.append(QueuedFile(path).displayName());
+        _log.add(QStringLiteral("上次的列表中有 %1 个文件已不存在: ").arg(missing.size()) +
+                 names.join(QStringLiteral(", ")));
+    }
+    QPointer<HomePageState> guard(this);
+    try {
+        // The intake reads each file again, as if it had just been added.
+        co_await _processIncomingFiles(present);
+    } catch (...) {
+        if (guard)
+            _log.add(QStringLiteral("添加文件出错: ") + errorText(std::current_exception()));
+    }
+    // The missing files are named once: the list kept from now on is without them.
+    if (guard)
+        saveList();
 }
 
 } // namespace tessavo

@@ -24,6 +24,8 @@ struct RunPlan {
     // One line for the list's header: "A4 纸 3 张 · 1 个批次 · 跳过 1 个 · 无法读取 2 个", or how far the
     // checks are while some are running; empty for an empty list.
     QString summary() const;
+
+    bool operator==(const RunPlan&) const = default;
 };
 
 } // namespace tessavo

@@ -19,7 +19,14 @@ constexpr qsizetype identitiesAhead = 16;
 } // namespace
 
 FileIntake::FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log)
+    : FileIntake(
+          files, [&files](const QueuedFilePtr& file) { files.append(file); }, std::move(rules),
+          std::move(log)) {}
+
+FileIntake::FileIntake(const QList<QueuedFilePtr>& files, std::function<void(const QueuedFilePtr&)> append,
+                       Rules rules, LogCallback log)
     : _files(files)
+    , _append(std::move(append))
     , _rules(std::move(rules))
     , _log(std::move(log)) {
     _known.reserve(_files.size());
@@ -113,7 +120,7 @@ QCoro::Task<> FileIntake::offer(const QString& path, Counts& counts) {
             co_return;
         }
     }
-    _files.append(makeQueuedFile(path, identity));
+    _append(makeQueuedFile(path, identity));
     _known.insert(keyOf(path));
     ++counts.added;
     if (_rules.identifyWith && _listedSize == _files.size() - 1) {

@@ -47,6 +47,10 @@ public:
     // `files` is the caller's live list: it must outlive the intake. Each folder that cannot be read
     // is logged with its own "错误: 无法读取目录 " line; the search goes on with the rest.
     FileIntake(QList<QueuedFilePtr>& files, Rules rules, LogCallback log);
+    // The same over a list that `append` grows (a model that announces each row); `append` must add
+    // the file at the end of `files`.
+    FileIntake(const QList<QueuedFilePtr>& files, std::function<void(const QueuedFilePtr&)> append,
+               Rules rules, LogCallback log);
     // Readings still under way stop: their files are no longer wanted.
     ~FileIntake();
     FileIntake(const FileIntake&) = delete;
@@ -75,7 +79,8 @@ private:
     // this intake's own appends, so that each file is compared in constant time.
     void syncListed();
 
-    QList<QueuedFilePtr>& _files;
+    const QList<QueuedFilePtr>& _files;
+    std::function<void(const QueuedFilePtr&)> _append;
     Rules _rules;
     LogCallback _log;
     QSet<QString> _known;

@@ -170,6 +170,8 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
         } else if (outcome == BatchOutput::Sent::Outcome::NotReached) {
             ++result.failedCount;
             result.failed.append(batchName(number));
+            for (const PdfProcessingService::PlacedFile& file : placed.at(i))
+                result.failedFiles.append({file.file, batchName(number)});
         }
         if (call->progress)
             call->progress->sent(sheets.at(i));

@@ -30,6 +30,7 @@ public:
         qsizetype batchCount = 0;
         qsizetype failedCount = 0; // batches sent but not printed or previewed, for whatever reason
         QStringList failed;        // their names
+        QList<std::pair<QueuedFilePtr, QString>> failedFiles; // the files they held, each with its batch
         QStringList unknown;       // batches sent whose end the print system cannot tell, by name
         QStringList notSent;       // the batches a stop left out, by name
         QList<UnrecordedBatch> unrecorded; // batches sent whose outcome the history did not take

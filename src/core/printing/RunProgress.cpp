@@ -10,6 +10,15 @@ void RunProgress::requestStop() {
     emit changed();
 }
 
+void RunProgress::checking(qsizetype done, qsizetype count) {
+    if (_phase != Phase::Checking)
+        _stopRequested = false;
+    _phase = Phase::Checking;
+    _checksDone = done;
+    _checkCount = count;
+    emit changed();
+}
+
 void RunProgress::start() {
     _phase = Phase::Building;
     _batch = _batchCount = _sheetsDone = _sheetCount = 0;

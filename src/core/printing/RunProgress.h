@@ -11,6 +11,7 @@ class RunProgress : public QObject {
 public:
     enum class Phase {
         Idle,     // no run
+        Checking, // the start waits for the files' checks to complete
         Building, // measuring files and building the batches
         Sending,  // a batch is with the printer or the preview
         Pausing,  // the pause after a batch
@@ -22,10 +23,14 @@ public:
     qsizetype sheetsDone() const { return _sheetsDone; } // sheets of the batches sent
     qsizetype sheetCount() const { return _sheetCount; }
     bool isStopRequested() const { return _stopRequested; }
+    qsizetype checksDone() const { return _checksDone; } // while Checking
+    qsizetype checkCount() const { return _checkCount; }
 
     // Ends the run after the batch being sent: a pause is cut short and no further batch is sent.
     void requestStop();
 
+    // For the start, before the run: a stop asked for meanwhile cancels the start.
+    void checking(qsizetype done, qsizetype count);
     // For the run.
     void start();
     void building();
@@ -46,6 +51,8 @@ private:
     qsizetype _sheetsDone = 0;
     qsizetype _sheetCount = 0;
     bool _stopRequested = false;
+    qsizetype _checksDone = 0;
+    qsizetype _checkCount = 0;
 };
 
 } // namespace tessavo

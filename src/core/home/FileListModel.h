@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/SheetOptions.h"
+#include "intake/FileCheck.h"
+#include "intake/QueuedFile.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+namespace tessavo {
+
+class FileChecks;
+class PrintedBefore;
+
+// The print list: one row per queued file, in list order, with what the run will make of it, when it was
+// printed before, and the batch it failed in. Columns past Printed are for what later readings of the
+// invoice add; they are empty until then. Changes are announced row by row, so a view keeps its scroll
+// position and redraws only the rows that changed.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Name, Check, Printed, Kind, Date, Seller, Total, ColumnCount };
+    enum Role {
+        SelectedRole = Qt::UserRole + 1,
+        PathRole,
+        PrintedRole, // "已打印 MM-dd HH:mm" when the file was printed before, else empty
+        VerdictRole, // FileCheck::Verdict, as an int
+        TagRole,     // the check's short tag
+        FailedRole,  // "打印失败 · 批次_2" when the file's batch of the last run failed, else empty
+    };
+
+    // `checks` measures the files as they arrive and `history` marks those printed before; both must
+    // outlive the model. `options` is read for each check's verdict; empty: the default sheets.
+    FileListModel(FileChecks& checks, const PrintedBefore& history, std::function<SheetOptions()> options,
+                  QObject* parent = nullptr);
+
+    // The live list: a run reads it while it builds its batches.
+    const QList<QueuedFilePtr>& files() const { return _files; }
+    const QueuedFilePtr& selected() const { return _selected; }
+    QueuedFilePtr fileAt(int row) const;
+    // -1 when `file` is not in the list.
+    int rowOf(const QueuedFilePtr& file) const;
+
+    void append(const QueuedFilePtr& file);
+    // Entries not in the list are passed over; the selection goes with its file.
+    void remove(const QList<QueuedFilePtr>& files);
+    void clear();
+    // `file` must be an entry of the list; selecting the selected one changes nothing.
+    void select(const QueuedFilePtr& file);
+
+    SheetOptions sheetOptions() const;
+    // What the run will make of the file with the options as they are now.
+    FileCheck checkOf(const QueuedFilePtr& file) const;
+    // checkOf for every row, with one reading of the options.
+    QList<FileCheck> checks() const;
+    // The options changed: every verdict may have.
+    void sheetOptionsChanged();
+
+    // Marks the files of the batches that failed, each with its batch's name; a later run's marks
+    // replace them. Files no longer listed are passed over.
+    void markFailed(const QList<std::pair<QueuedFilePtr, QString>>& failed);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void selectionChanged(const QueuedFilePtr& selected);
+    // A check completed or the options changed: the plan may differ.
+    void checksChanged();
+
+private:
+    void rowsChanged(int first, int last, const QList<int>& roles);
+
+    FileChecks& _checks;
+    const PrintedBefore& _history;
+    std::function<SheetOptions()> _options;
+    QList<QueuedFilePtr> _files;
+    QueuedFilePtr _selected;
+    QHash<const QueuedFile*, QString> _failed;
+    bool _followQueued = false;
+};
+
+} // namespace tessavo
