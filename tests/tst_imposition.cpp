@@ -299,7 +299,8 @@ void TestImposition::renderFailureInPairEndsRun() {
         QFAIL("the run completed");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), queue[2]->path());
-        QVERIFY2(e.cause().contains(QStringLiteral("too large to render")), qPrintable(e.text()));
+        QVERIFY2(e.detail().contains(QStringLiteral("too large to render")), qPrintable(e.text()));
+        QCOMPARE(e.cause(), PdfCause::PageTooLarge);
     }
     // Nothing after the failure: S3 is not logged, and nothing is logged about the failure.
     QCOMPARE(lines, (QStringList{"直通: L1.pdf", "缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + S2.pdf"}));

@@ -103,14 +103,16 @@ QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
     const std::shared_ptr<PrinterJob> job = co_await settingUp;
 
     PdfWorkerReply sizes;
+    std::exception_ptr unread;
     try {
         QFuture<PdfWorkerReply> measuring =
             task.pdfWorkers->submit(PdfWorkerRequest::pageSizes(job->documentPath));
         sizes = co_await measuring;
     } catch (...) {
+        unread = std::current_exception();
     }
     if (sizes.pageSizes.isEmpty())
-        throw MessageError(QStringLiteral("The document to print is not a readable PDF"));
+        throw MessageError(QStringLiteral("The document to print is not a readable PDF"), unread);
 
     QList<PageImage> pages;
     for (int page = 0; page < sizes.pageSizes.size(); ++page) {
@@ -119,7 +121,8 @@ QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
                 job->documentPath, page, job->dpi / 72.0, PdfWorkerRequest::Encoding::Planes));
             pages.append((co_await rendering).planes);
         } catch (...) {
-            throw MessageError(QStringLiteral("Failed to render page %1 for printing").arg(page + 1));
+            throw MessageError(QStringLiteral("Failed to render page %1 for printing").arg(page + 1),
+                               std::current_exception());
         }
     }
     QFuture<PrintOutcome> drawing = QtConcurrent::run(drawPages, job, pages, sizes.pageSizes);

@@ -20,23 +20,33 @@ namespace tessavo {
 
 namespace {
 
-QString loadErrorCause(QPdfDocument::Error error) {
+PdfWorkerReply loadFailure(QPdfDocument::Error error, QIODevice* device) {
     switch (error) {
     case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("cannot open the file (missing or not readable)");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("not a PDF file, or the file is damaged");
+        return PdfWorkerReply::pdfFailure(PdfCause::Missing,
+                                          QStringLiteral("cannot open the file (missing or not readable)"));
+    case QPdfDocument::Error::InvalidFileFormat: {
+        // PDF readers look for the header in the first kilobyte; without one the file is something else.
+        device->seek(0);
+        if (!device->peek(1024).contains("%PDF-"))
+            return PdfWorkerReply::pdfFailure(PdfCause::NotPdf, QStringLiteral("not a PDF file"));
+        return PdfWorkerReply::pdfFailure(PdfCause::Damaged,
+                                          QStringLiteral("not a PDF file, or the file is damaged"));
+    }
     case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("the file is password-protected");
+        return PdfWorkerReply::pdfFailure(PdfCause::Password, QStringLiteral("the file is password-protected"));
     case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("the file is encrypted with an unsupported security scheme");
+        return PdfWorkerReply::pdfFailure(
+            PdfCause::Encrypted, QStringLiteral("the file is encrypted with an unsupported security scheme"));
     case QPdfDocument::Error::DataNotYetAvailable:
-        return QStringLiteral("the file could not be read completely");
+        return PdfWorkerReply::pdfFailure(PdfCause::Incomplete,
+                                          QStringLiteral("the file could not be read completely"));
     case QPdfDocument::Error::None:
     case QPdfDocument::Error::Unknown:
         break;
     }
-    return QStringLiteral("the PDF cannot be opened (unknown error)");
+    return PdfWorkerReply::pdfFailure(PdfCause::Damaged,
+                                      QStringLiteral("the PDF cannot be opened (unknown error)"));
 }
 
 // The user's file of one request, opened once: a FIFO or device put in its place is refused before
@@ -53,9 +63,9 @@ public:
         bool notRegular = false;
         if (!FileSystem::openRegularFile(_file, _path, &reason, &notRegular)) {
             if (notRegular)
-                return PdfWorkerReply::pdfFailure(reason, PdfError::Kind::Hostile);
-            return PdfWorkerReply::pdfFailure(
-                QStringLiteral("cannot open the file (missing or not readable)"));
+                return PdfWorkerReply::pdfFailure(PdfCause::NotRegularFile, reason);
+            return PdfWorkerReply::pdfFailure(PdfCause::Missing,
+                                              QStringLiteral("cannot open the file (missing or not readable)"));
         }
         // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
         if (_file.size() > _limits.maxFileBytes)
@@ -72,7 +82,7 @@ public:
         for (;;) {
             const QByteArray block = _file.read(blockSize);
             if (_file.error() != QFileDevice::NoError)
-                return PdfWorkerReply::pdfFailure(QStringLiteral("cannot read the file"));
+                return PdfWorkerReply::pdfFailure(PdfCause::ReadFailed, QStringLiteral("cannot read the file"));
             if (block.isEmpty())
                 break;
             _bytes.append(block);
@@ -92,8 +102,8 @@ public:
 
 private:
     PdfWorkerReply tooLarge() const {
-        return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
-                                          _limits.maxFileSizeText());
+        return PdfWorkerReply::pdfFailure(PdfCause::TooLarge,
+                                          QStringLiteral("the file is larger than ") + _limits.maxFileSizeText());
     }
 
     QString _path;
@@ -135,10 +145,13 @@ QImage renderPage(QPdfDocument& document, int page, QSize pixels) {
 constexpr double checkScale = 0.5;
 constexpr double checkSide = 1000;
 
-QString outOfRange(int page, int pageCount) {
+PdfWorkerReply outOfRange(int page, int pageCount) {
     if (pageCount < 1)
-        return QStringLiteral("page %1 is out of range: the document has no pages").arg(page + 1);
-    return QStringLiteral("page %1 is out of range: the document has %2 pages").arg(page + 1).arg(pageCount);
+        return PdfWorkerReply::pdfFailure(
+            PdfCause::NoPages, QStringLiteral("page %1 is out of range: the document has no pages").arg(page + 1));
+    return PdfWorkerReply::pdfFailure(
+        PdfCause::NoSuchPage,
+        QStringLiteral("page %1 is out of range: the document has %2 pages").arg(page + 1).arg(pageCount));
 }
 
 PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, PdfWorkerReply reply) {
@@ -149,7 +162,7 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
                   QSizeF(request.pixelWidth, request.pixelWidth * points.height() / points.width()), 1)
             : RenderSize::of(points, request.scale);
     if (!RenderSize::accepted(pixels)) {
-        return PdfWorkerReply::pdfFailure(RenderSize::refusal(request.page, pixels));
+        return PdfWorkerReply::pdfFailure(PdfCause::PageTooLarge, RenderSize::refusal(request.page, pixels));
     }
     QImage image;
     if (pixels.width() > 0 && pixels.height() > 0)
@@ -171,7 +184,7 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
     try {
         reply.vectorPage = VectorPage::extract(file.bytes(), path, page);
     } catch (const PdfError& e) {
-        return PdfWorkerReply::pdfFailure(e.cause(), e.kind());
+        return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     }
     QByteArray pdf = reply.vectorPage.pdf();
     QBuffer buffer(&pdf);

@@ -31,7 +31,8 @@ PdfWorkerRequest measureRequest(const QueuedFile& file, int page = 0) {
 }
 
 PdfError changedWhileRead(const QueuedFile& file) {
-    return PdfError(QStringLiteral("the file changed while the run was reading it"), file.path());
+    return PdfError(PdfCause::Changed, QStringLiteral("the file changed while the run was reading it"),
+                    file.path());
 }
 
 // A page at two pixels per point, compressed by the worker as the sheets embed it.
@@ -351,7 +352,7 @@ QCoro::Task<SheetPage> BatchRun::_sheetPage(const LookaheadPtr& lookahead) {
         } catch (const PdfError& e) {
             if (e.isFinal())
                 throw;
-            cause = e.cause();
+            cause = e.detail();
         }
         if (reply) {
             if (reply->sha256 != lookahead->identity.sha256)

@@ -49,7 +49,8 @@ void FileChecks::_check(const QueuedFilePtr& file) {
             try {
                 entry->pageSizes = reply.result().pageSizes;
             } catch (...) {
-                entry->error = errorText(std::current_exception());
+                entry->failure = std::current_exception();
+                entry->error = errorText(entry->failure);
             }
             if (entry->error.isEmpty() && !entry->pageSizes.isEmpty() && guard->_vectorSheets())
                 guard->_checkVector(file);
@@ -73,8 +74,10 @@ void FileChecks::_checkVector(const QueuedFilePtr& file) {
             } catch (const PdfError& e) {
                 // A page qpdf merely cannot read is placed as its render; one refused or over a limit
                 // cannot be placed at all.
-                if (e.isFinal())
+                if (e.isFinal()) {
+                    entry->vectorFailure = std::current_exception();
                     entry->vectorError = e.text();
+                }
             } catch (...) {
             }
             emit guard->changed();

@@ -10,7 +10,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr quint8 protocolVersion = 4;
+constexpr quint8 protocolVersion = 5;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A render to pixels is refused beyond this many pixels before anything is allocated for it.
 constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
@@ -127,15 +127,15 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
 
 bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     quint8 status = 0;
-    quint8 failure = 0;
+    quint8 cause = 0;
     qint32 planeWidth = 0;
     qint32 planeHeight = 0;
     QByteArray rgb;
     QByteArray alpha;
-    in >> status >> failure >> reply.message >> reply.pageCount;
-    if (failure > quint8(PdfError::Kind::Hostile))
+    in >> status >> cause >> reply.message >> reply.pageCount;
+    if (cause > quint8(lastPdfCause))
         return false;
-    reply.failure = PdfError::Kind(failure);
+    reply.cause = PdfCause(cause);
     if (!readSizes(in, reply.pageSizes))
         return false;
     in >> planeWidth >> planeHeight >> rgb >> alpha;
@@ -169,7 +169,7 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerRequest& request) {
 
 QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
     return encodeWith([&](QDataStream& out) {
-        out << quint8(reply.status) << quint8(reply.failure) << reply.message << reply.pageCount;
+        out << quint8(reply.status) << quint8(reply.cause) << reply.message << reply.pageCount;
         writeSizes(out, reply.pageSizes);
         out << qint32(reply.planes.width()) << qint32(reply.planes.height()) << reply.planes.rgbFlate()
             << reply.planes.alphaFlate();

@@ -35,7 +35,8 @@ PdfWorkerPool::~PdfWorkerPool() {
         delete std::exchange(worker, nullptr);
     for (std::deque<Pending>* queue : {&_interactive, &_batch}) {
         for (const Pending& pending : *queue)
-            _finish(pending, PdfWorkerReply::pdfFailure(QStringLiteral("the PDF workers were shut down")));
+            _finish(pending, PdfWorkerReply::pdfFailure(PdfCause::WorkerUnavailable,
+                                                        QStringLiteral("the PDF workers were shut down")));
         queue->clear();
     }
 }

@@ -5,11 +5,11 @@
 
 namespace tessavo {
 
-PdfWorkerReply PdfWorkerReply::pdfFailure(const QString& cause, PdfError::Kind kind) {
+PdfWorkerReply PdfWorkerReply::pdfFailure(PdfCause cause, const QString& detail) {
     PdfWorkerReply reply;
     reply.status = Status::PdfFailure;
-    reply.message = cause;
-    reply.failure = kind;
+    reply.message = detail;
+    reply.cause = cause;
     return reply;
 }
 

@@ -20,8 +20,8 @@ struct PdfWorkerReply {
     };
 
     Status status = Status::Ok;
-    QString message; // PdfFailure: the cause; MessageFailure: the whole message
-    PdfError::Kind failure = PdfError::Kind::Unreadable; // PdfFailure: which kind
+    QString message; // PdfFailure: the detail (PdfError::detail); MessageFailure: the whole message
+    PdfCause cause = PdfCause::Damaged; // PdfFailure: why
     qint64 pageCount = 0;                                // 0 for Vector, which PDFium does not open
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
@@ -32,7 +32,7 @@ struct PdfWorkerReply {
     // knows what it placed even when the file changed after the intake read it.
     QString sha256;
 
-    static PdfWorkerReply pdfFailure(const QString& cause, PdfError::Kind kind = PdfError::Kind::Unreadable);
+    static PdfWorkerReply pdfFailure(PdfCause cause, const QString& detail);
     static PdfWorkerReply messageFailure(const QString& message);
 
     // Throws the failure as the error the engine reports: PdfError naming `path`, or MessageError.
