@@ -51,6 +51,9 @@ struct Lookahead {
     QSizeF pageSize; // once measured
     int page = 0;
     QString name;             // the page in the log lines, once the run has reached it
+    // A page of a file placed page by page: no sheet of another page may come between it and the
+    // file's other pages.
+    bool keptWithItsFile = false;
     InvoiceIdentity identity; // of the bytes measured: what the sheet must show
     QFuture<PdfWorkerReply> measuring;
     // What goes on the sheet, asked for once the measurement shows a page to place: the page as vectors
@@ -130,6 +133,10 @@ private:
     // Logs the decision for one measured page and adds the sheet it completes, if any.
     QCoro::Task<> _place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info);
     QCoro::Task<SheetPage> _sheetPage(const LookaheadPtr& lookahead);
+    // The waiting invoice on a sheet of its own, after the finishing line.
+    QCoro::Task<> _addLoneSheet();
+    // The same before the end of the list, followed by the batch check.
+    QCoro::Task<> _closeWaiting();
     // Whether the file measured in `measured` is to be placed, and with which identity (set in
     // `lookahead`): a file changed since the intake read it is logged and put to onChanged.
     QCoro::Task<bool> _identify(const LookaheadPtr& lookahead, const PdfWorkerReply* measured);
@@ -280,6 +287,7 @@ QCoro::Task<> BatchRun::_process() {
         if (!co_await _identify(lookahead, &measured))
             continue;
         lookahead->name = invoicePageName(name, 0, info.pageCount());
+        lookahead->keptWithItsFile = pages > 1;
         co_await _place(lookahead, info);
         for (qint64 page = 1; page < pages; ++page) {
             const LookaheadPtr next = _pageLookaheadFor(file, page, pages);
@@ -288,25 +296,38 @@ QCoro::Task<> BatchRun::_process() {
             if (pageMeasured.sha256 != lookahead->identity.sha256)
                 throw changedWhileRead(*file);
             next->identity = lookahead->identity;
+            next->keptWithItsFile = true;
             co_await _place(next, sizeInfoOf(pageMeasured));
         }
     }
 
-    if (_waiting) {
-        // No batch check after the lone sheet: the final flush closes its batch.
-        _log(QStringLiteral("收尾: ") + _waiting->name + QStringLiteral(" (单独成页)"));
-        const SheetPage page = co_await _sheetPage(_waiting);
-        _current.addSheet(SheetLayout::Lone, {page});
-        _currentFiles.append({_waiting->file, _waiting->pageSize, _waiting->identity});
-        _waiting.reset();
-    }
+    // No batch check after the lone sheet: the final flush closes its batch.
+    if (_waiting)
+        co_await _addLoneSheet();
     co_await flushBatch();
+}
+
+QCoro::Task<> BatchRun::_addLoneSheet() {
+    _log(QStringLiteral("收尾: ") + _waiting->name + QStringLiteral(" (单独成页)"));
+    const SheetPage page = co_await _sheetPage(_waiting);
+    _current.addSheet(SheetLayout::Lone, {page});
+    _currentFiles.append({_waiting->file, _waiting->pageSize, _waiting->identity});
+    _waiting.reset();
+}
+
+QCoro::Task<> BatchRun::_closeWaiting() {
+    co_await _addLoneSheet();
+    co_await _batchCheck();
 }
 
 QCoro::Task<> BatchRun::_place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info) {
     lookahead->pageSize = QSizeF(info.width(), info.height());
     if (!isSmallInvoice(info)) {
-        // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
+        // A small invoice in the pairing buffer keeps waiting and its sheet comes after this one, unless
+        // it is a page of a file placed page by page: a two-page invoice whose goods list is large must
+        // not print the list first and the invoice sheets later.
+        if (_waiting && _waiting->keptWithItsFile)
+            co_await _closeWaiting();
         _log(QStringLiteral("直通: ") + lookahead->name);
         const SheetPage page = co_await _sheetPage(lookahead);
         _current.addSheet(SheetLayout::Full, {page});
