@@ -89,7 +89,7 @@ void PdfPageView::_onSizes(const QList<QSizeF>& sizes) {
 }
 
 void PdfPageView::_fail(const std::exception_ptr& error) {
-    _error = errorText(error);
+    _error = tessavo::errorText(error);
     _errorWords = errorCauseWords(error);
     if (_errorWords.isEmpty())
         _errorWords = QStringLiteral("无法打开此 PDF 文件");
@@ -250,7 +250,7 @@ void PdfPageView::_requestVisible() {
             [this, page, width](const std::exception_ptr& error) {
                 if (_rendering.value(page).pixelWidth == width)
                     _rendering.remove(page);
-                _pageErrors.insert(page, errorText(error));
+                _pageErrors.insert(page, tessavo::errorText(error));
                 viewport()->update();
             });
         _rendering.insert(page, render);
@@ -280,10 +280,9 @@ void PdfPageView::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), background);
     if (!_error.isEmpty() || _pageSizes.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));
-        const QString text = _error.isEmpty()
-                                 ? QStringLiteral("正在打开…")
-                                 : QStringLiteral("无法预览此文件：") + _errorWords +
-                                       QStringLiteral("\n\n") + _error;
+        const QString text = _error.isEmpty() ? QStringLiteral("正在打开…")
+                                              : QStringLiteral("无法预览此文件：") + _errorWords +
+                                                    QStringLiteral("\n\n") + _error;
         painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24),
                          Qt::AlignCenter | Qt::TextWrapAnywhere, text);
         return;
