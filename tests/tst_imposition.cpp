@@ -558,18 +558,19 @@ void TestImposition::multiPageFiles_data() {
         // it belongs to, and no other file's sheet comes between them.
         QTest::addRow("invoice and its goods list, %s", modeName)
             << QStringList{"V.pdf:680x397+595x842", "L.pdf:600x800", "S2.pdf:302x400"}
-            << MultiPageMode::EachPageAnInvoice << mode
-            << QStringList{"缓冲: V.pdf 第 1 页 (等待配对)", "收尾: V.pdf 第 1 页 (单独成页)",
-                           "直通: V.pdf 第 2 页", "直通: L.pdf", "缓冲: S2.pdf (等待配对)",
-                           "收尾: S2.pdf (单独成页)"}
+            << MultiPageMode::EachPageAnInvoice << mode << QStringList{"缓冲: V.pdf 第 1 页 (等待配对)",
+                                                                       "收尾: V.pdf 第 1 页 (单独成页)",
+                                                                       "直通: V.pdf 第 2 页",
+                                                                       "直通: L.pdf",
+                                                                       "缓冲: S2.pdf (等待配对)",
+                                                                       "收尾: S2.pdf (单独成页)"}
             << QStringList{"V.pdf 第 1 页|V.pdf 第 2 页", "L.pdf|S2.pdf"};
         // The file's last page waits for a partner: a large file after it does not pass it.
         QTest::addRow("last page waiting, a large file next, %s", modeName)
             << QStringList{"S1.pdf:300x400", "M.pdf:320x400+330x400", "L.pdf:600x800"}
             << MultiPageMode::EachPageAnInvoice << mode
             << QStringList{"缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + M.pdf 第 1 页",
-                           "缓冲: M.pdf 第 2 页 (等待配对)", "收尾: M.pdf 第 2 页 (单独成页)",
-                           "直通: L.pdf"}
+                           "缓冲: M.pdf 第 2 页 (等待配对)", "收尾: M.pdf 第 2 页 (单独成页)", "直通: L.pdf"}
             << QStringList{"S1.pdf/M.pdf 第 1 页|M.pdf 第 2 页", "L.pdf"};
     }
 }

@@ -167,8 +167,7 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QCOMPARE(failure->message, QStringLiteral("not a PDF file"));
     QCOMPARE(failure->cause, PdfCause::NotPdf);
     const std::optional<PdfWorkerReply> limit = PdfWorkerCodec::decodeReply(
-        PdfWorkerCodec::encode(
-            PdfWorkerReply::pdfFailure(PdfCause::MemoryLimit, QStringLiteral("too much")))
+        PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(PdfCause::MemoryLimit, QStringLiteral("too much")))
             .mid(PdfWorkerCodec::headerSize));
     QVERIFY(limit);
     QCOMPARE(limit->cause, PdfCause::MemoryLimit);
@@ -297,9 +296,9 @@ void TestPdfWorkers::hostileFileEndsInClearError_data() {
     QTest::addRow("self-drawing form, as vectors")
         << "form.pdf" << selfDrawingFormPdf() << qint64(0) << PdfWorkerLimits() << int(Ask::Vector)
         << selfReference << false << PdfCause::FormDrawsItself;
-    QTest::addRow("form cycle, as vectors") << "cycle.pdf" << formCyclePdf() << qint64(0) << PdfWorkerLimits()
-                                            << int(Ask::Vector) << selfReference << false
-                                            << PdfCause::FormDrawsItself;
+    QTest::addRow("form cycle, as vectors")
+        << "cycle.pdf" << formCyclePdf() << qint64(0) << PdfWorkerLimits() << int(Ask::Vector)
+        << selfReference << false << PdfCause::FormDrawsItself;
     QTest::addRow("inflating content, as vectors")
         << "inflate.pdf" << inflatingContentPdf(qint64(512) << 20) << qint64(0) << PdfWorkerLimits()
         << int(Ask::Vector) << inflation << false << PdfCause::Inflates;
@@ -373,15 +372,16 @@ void TestPdfWorkers::failureCarriesItsCause_data() {
     QTest::addColumn<PdfCause>("cause");
     QTest::addColumn<QString>("words");
 
-    QTest::addRow("text file named .pdf") << QByteArray("hello\n") << int(Ask::Measure) << PdfCause::NotPdf
-                                          << "不是 PDF 文件";
-    QTest::addRow("empty file") << QByteArray() << int(Ask::Measure) << PdfCause::NotPdf << "不是 PDF 文件";
+    QTest::addRow("text file named .pdf")
+        << QByteArray("hello\n") << int(Ask::Measure) << PdfCause::NotPdf << "不是 PDF 文件";
+    QTest::addRow("empty file") << QByteArray() << int(Ask::Measure) << PdfCause::Damaged
+                                << "不是 PDF 文件，或文件已损坏";
     QTest::addRow("header and nothing else") << QByteArray("%PDF-1.7\nnothing else") << int(Ask::Measure)
                                              << PdfCause::Damaged << "不是 PDF 文件，或文件已损坏";
     QTest::addRow("password") << makePdf({{300, 400}}, Protection::UserPassword) << int(Ask::Measure)
                               << PdfCause::Password << "文件有密码保护";
-    QTest::addRow("page too large to render") << makePdf({{14400, 14400}}) << int(Ask::Render)
-                                              << PdfCause::PageTooLarge << "页面过大，无法渲染";
+    QTest::addRow("page too large to render")
+        << makePdf({{14400, 14400}}) << int(Ask::Render) << PdfCause::PageTooLarge << "页面过大，无法渲染";
     QTest::addRow("qpdf cannot read it") << QByteArray("%PDF-1.7\nnothing else") << int(Ask::Vector)
                                          << PdfCause::VectorUnreadable << "无法按矢量读取页面";
     QTest::addRow("missing") << QByteArray() << -1 << PdfCause::Missing << "文件不存在或无法打开";

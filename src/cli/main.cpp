@@ -24,6 +24,7 @@
 #include "printing/BatchOutput.h"
 #include "printing/ChangedFileRecheck.h"
 #include "printing/PrintRun.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoreApplication>
@@ -369,6 +370,8 @@ int main(int argc, char** argv) {
 
         // Every PDF is opened by these worker processes, one per core, and never by this one.
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
+        pdfWorkers->reads().setPlacing(
+            [sheets = options.sheets] { return PdfProcessingService::placingFor(sheets); });
         pdfWorkers->start();
         if (options.print)
             return printBatches(collectFiles(options.paths, nullptr, *pdfWorkers), batchSize, options.printer,

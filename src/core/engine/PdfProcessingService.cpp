@@ -7,6 +7,7 @@
 #include "errors/PageLimitError.h"
 #include "errors/PdfError.h"
 #include "invoices/InvoiceNumber.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoroFuture>
@@ -95,6 +96,37 @@ void sendPlacing(const LookaheadPtr& lookahead, PdfWorkerPool* pool, SheetMode m
         sendVector(lookahead, pool);
     else
         sendRendering(*lookahead, *pool);
+}
+
+// The page as the file's reading placed it, when it did so as this run places it: nothing more is asked
+// of the workers. A vector page that qpdf could not read still has its render asked for at once.
+bool adoptPlacement(const LookaheadPtr& lookahead, const PdfWorkerReply& read, PdfWorkerPool* pool,
+                    SheetMode mode) {
+    const auto wanted =
+        mode == SheetMode::Vector ? PdfWorkerRequest::Placement::Vector : PdfWorkerRequest::Placement::Render;
+    if (lookahead->page != 0 || read.placed != wanted || !read.hasPlacement())
+        return false;
+    if (lookahead->vectorSent || lookahead->renderingSent)
+        return true;
+    QFuture<PdfWorkerReply> placed;
+    try {
+        read.throwIfPlacementFailed(lookahead->file->path());
+        placed = QtFuture::makeReadyFuture(read);
+    } catch (const PdfError& e) {
+        placed = QtFuture::makeExceptionalFuture<PdfWorkerReply>(std::current_exception());
+        if (mode == SheetMode::Vector && !e.isFinal())
+            sendRendering(*lookahead, *pool);
+    } catch (...) {
+        placed = QtFuture::makeExceptionalFuture<PdfWorkerReply>(std::current_exception());
+    }
+    if (mode == SheetMode::Vector) {
+        lookahead->vector = placed;
+        lookahead->vectorSent = true;
+    } else {
+        lookahead->rendering = placed;
+        lookahead->renderingSent = true;
+    }
+    return true;
 }
 
 // The working state of one batchProcessFiles call. Owned by its coroutine, so the caller's temporaries
@@ -203,13 +235,17 @@ LookaheadPtr BatchRun::_sendAhead(const QueuedFilePtr& file, int page) const {
     lookahead->file = file;
     lookahead->page = page;
     PdfWorkerPool* pool = &_service.pool();
-    lookahead->measuring = pool->submit(measureRequest(*file, page));
+    // Page 1 comes from the file's one reading, which the intake has usually made already: with the
+    // page placed as this run places it, the run asks the workers for nothing more.
+    lookahead->measuring = page == 0 ? pool->reads().take(file->path(), file->identity().sha256.isEmpty())
+                                     : pool->submit(measureRequest(*file, page));
     lookahead->measuring.then(pool, [lookahead, pool, options = _options](const PdfWorkerReply& reply) {
         // Page 1 tells whether the file is placed at all; a later page is only asked for when it is.
         if (lookahead->abandoned ||
             (lookahead->page == 0 && invoicePageCount(reply.pageCount, options.multiPage) == 0))
             return;
-        sendPlacing(lookahead, pool, options.mode);
+        if (!adoptPlacement(lookahead, reply, pool, options.mode))
+            sendPlacing(lookahead, pool, options.mode);
     });
     return lookahead;
 }
@@ -272,6 +308,12 @@ QCoro::Task<> BatchRun::_process() {
         const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
         const PdfWorkerReply measured = co_await lookahead->measuring;
+        if (measured.pageCount == 0)
+            throw PdfError(PdfCause::NoPages,
+                           QStringLiteral("page 1 is out of range: the document has no pages"), file->path());
+        // Before the continuation above, perhaps: the placement is taken here then.
+        if (!lookahead->abandoned && invoicePageCount(measured.pageCount, _options.multiPage) > 0)
+            adoptPlacement(lookahead, measured, &_service.pool(), _options.mode);
         const PdfPageSizeInfo info = sizeInfoOf(measured);
         const qint64 pages = invoicePageCount(info.pageCount(), _options.multiPage);
         if (pages == 0) {
@@ -413,6 +455,12 @@ QCoro::Task<> BatchRun::flushBatch() {
 }
 
 } // namespace
+
+PdfReadCache::Placing PdfProcessingService::placingFor(const SheetOptions& options) {
+    return {options.mode == SheetMode::Vector ? PdfWorkerRequest::Placement::Vector
+                                              : PdfWorkerRequest::Placement::Render,
+            options.multiPage == MultiPageMode::EachPageAnInvoice};
+}
 
 QFuture<PdfPageSizeInfo> PdfProcessingService::analyzePdf(const QueuedFile& file) const {
     return _pool.submit(measureRequest(file)).then(sizeInfoOf);

@@ -252,7 +252,8 @@ private:
                            _shownPath);
         if (_depth >= _nesting)
             throw PdfError(PdfCause::FormsNestTooDeep,
-                           QStringLiteral("the page's forms nest more than %1 deep").arg(_nesting), _shownPath);
+                           QStringLiteral("the page's forms nest more than %1 deep").arg(_nesting),
+                           _shownPath);
         if (indirect)
             _open.insert(id);
         ++_depth;
@@ -432,11 +433,13 @@ VectorPage VectorPage::extract(const QByteArray& bytes, const QString& shownPath
         throw PdfError(PdfCause::Inflates, inflationCause(e.bound), shownPath);
     } catch (const QPDFExc& e) {
         throw PdfError(PdfCause::VectorUnreadable,
-                       QStringLiteral("qpdf cannot read the file: ") + QString::fromStdString(e.getMessageDetail()),
+                       QStringLiteral("qpdf cannot read the file: ") +
+                           QString::fromStdString(e.getMessageDetail()),
                        shownPath);
     } catch (const std::exception& e) {
         throw PdfError(PdfCause::VectorUnreadable,
-                       QStringLiteral("qpdf cannot read the file: ") + QString::fromUtf8(e.what()), shownPath);
+                       QStringLiteral("qpdf cannot read the file: ") + QString::fromUtf8(e.what()),
+                       shownPath);
     }
 }
 

@@ -48,7 +48,8 @@ FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path,
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         return unreadable(PageLimitError(PageLimitError::Scope::File, name, pages, PageLimits::perFile));
     }
-    if (options.mode == SheetMode::Vector && (measurement.vectorFailure || !measurement.vectorError.isEmpty()))
+    if (options.mode == SheetMode::Vector &&
+        (measurement.vectorFailure || !measurement.vectorError.isEmpty()))
         return unreadable(measurement.vectorFailure, measurement.vectorError);
     for (qsizetype page = 0; page < pages; ++page) {
         const QSizeF size = measurement.pageSizes[page];

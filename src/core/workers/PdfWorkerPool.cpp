@@ -1,6 +1,7 @@
 #include "workers/PdfWorkerPool.h"
 
 #include "errors/PdfError.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerProcess.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,8 @@ PdfWorkerPool::PdfWorkerPool(const PdfWorkerLimits& limits, int workerCount, con
     : QObject(parent)
     , _limits(limits)
     , _program(program.isEmpty() ? defaultProgram() : program)
-    , _workers(size_t(workerCount > 0 ? workerCount : std::max(1, QThread::idealThreadCount())), nullptr) {}
+    , _workers(size_t(workerCount > 0 ? workerCount : std::max(1, QThread::idealThreadCount())), nullptr)
+    , _reads(new PdfReadCache(*this, PdfReadCache::defaultBudgetBytes, this)) {}
 
 PdfWorkerPool::~PdfWorkerPool() {
     // The requests in hand fail as their workers end; nothing new is sent.
@@ -135,6 +137,7 @@ void PdfWorkerPool::_dispatch() {
         Pending next;
         if (!worker || !_takeNext(next))
             break;
+        ++_requestsSent;
         worker->send(next.request, [this, next, worker](const PdfWorkerReply& reply) {
             if (worker->isLostToRequest())
                 _fileFailures.insert(fileKey(next.request), reply);

@@ -86,7 +86,8 @@ void PdfWorkerProcess::_onFinished(int exitCode, QProcess::ExitStatus status) {
               QStringLiteral("the PDF engine used more than %1 of memory").arg(_limits.memoryLimitText()));
 #if !defined(Q_OS_WIN)
     else if (status == QProcess::CrashExit)
-        _lose(PdfCause::WorkerCrash, QStringLiteral("the PDF worker stopped unexpectedly (signal %1)").arg(exitCode));
+        _lose(PdfCause::WorkerCrash,
+              QStringLiteral("the PDF worker stopped unexpectedly (signal %1)").arg(exitCode));
 #endif
     else
         _lose(PdfCause::WorkerCrash,
@@ -106,7 +107,8 @@ void PdfWorkerProcess::_startClock() {
 
 void PdfWorkerProcess::_onTimeout() {
     if (_ready)
-        _lose(PdfCause::TimeLimit, QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()));
+        _lose(PdfCause::TimeLimit,
+              QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()));
     else
         _lose(PdfCause::WorkerUnavailable,
               QStringLiteral("the PDF worker did not start within %1").arg(_limits.startLimitText()));

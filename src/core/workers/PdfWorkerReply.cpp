@@ -25,9 +25,20 @@ void PdfWorkerReply::throwIfFailed(const QString& path) const {
     case Status::Ok:
         return;
     case Status::PdfFailure:
-        throw PdfError(message, path, failure);
+        throw PdfError(cause, message, path);
     case Status::MessageFailure:
         throw MessageError(message);
+    }
+}
+
+void PdfWorkerReply::throwIfPlacementFailed(const QString& path) const {
+    switch (placeStatus) {
+    case Status::Ok:
+        return;
+    case Status::PdfFailure:
+        throw PdfError(placeCause, placeMessage, path);
+    case Status::MessageFailure:
+        throw MessageError(placeMessage);
     }
 }
 
