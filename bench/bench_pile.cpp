@@ -2,6 +2,7 @@
 // files (bench/run_bench_impose_memory.sh). One invoice is drawn; the others are copies of it told apart
 // by a comment after its end, which PDF readers ignore, so that no two files have the same bytes.
 // Usage: tessavo-bench-pile FOLDER N
+//        tessavo-bench-pile FOLDER sample   (the benchmarks' 200 varied invoices, writeSamplePile)
 
 #include "support/SampleInvoice.h"
 
@@ -15,6 +16,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[2] == QStringLiteral("sample")) {
+        QDir().mkpath(args[1]);
+        const QStringList paths = tessavo::bench::writeSamplePile(args[1]);
+        std::printf("%lld invoices in %s\n", static_cast<long long>(paths.size()), qPrintable(args[1]));
+        return 0;
+    }
     bool ok = false;
     const int count = args.size() == 3 ? args[2].toInt(&ok) : 0;
     if (!ok || count < 1) {

@@ -1010,10 +1010,11 @@ void TestHomePage::eachRunTakesTheSheetOptionsOfItsStart() {
     ReadBatch vector;
     run(vector);
     QStringList messages = messagesOf(state);
-    for (const char* line :
-         {"缓冲: M.pdf 第 1 页 (等待配对)", "直通: M.pdf 第 2 页", "拼版: M.pdf 第 1 页 + S.pdf"})
+    // The file's pages stay together and in order: page 1 alone, then page 2, then S.
+    for (const char* line : {"缓冲: M.pdf 第 1 页 (等待配对)", "收尾: M.pdf 第 1 页 (单独成页)",
+                             "直通: M.pdf 第 2 页", "收尾: S.pdf (单独成页)"})
         QVERIFY2(messages.contains(QString::fromUtf8(line)), qPrintable(messages.join(QLatin1Char('\n'))));
-    QCOMPARE(vector.pages.size(), 2);
+    QCOMPARE(vector.pages.size(), 3);
     for (const ReadPage& page : vector.pages)
         for (const PlacedImage& placed : page.images)
             QVERIFY(placed.form);

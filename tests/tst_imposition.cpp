@@ -299,7 +299,8 @@ void TestImposition::renderFailureInPairEndsRun() {
         QFAIL("the run completed");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), queue[2]->path());
-        QVERIFY2(e.cause().contains(QStringLiteral("too large to render")), qPrintable(e.text()));
+        QVERIFY2(e.detail().contains(QStringLiteral("too large to render")), qPrintable(e.text()));
+        QCOMPARE(e.cause(), PdfCause::PageTooLarge);
     }
     // Nothing after the failure: S3 is not logged, and nothing is logged about the failure.
     QCOMPARE(lines, (QStringList{"直通: L1.pdf", "缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + S2.pdf"}));
@@ -528,21 +529,24 @@ void TestImposition::vectorRunMatchesRaster() {
 }
 
 void TestImposition::multiPageFiles_data() {
+    QTest::addColumn<QStringList>("files");
     QTest::addColumn<MultiPageMode>("multiPage");
     QTest::addColumn<SheetMode>("mode");
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<QStringList>("batches");
 
+    const QStringList mixed{"S1.pdf:300x400", "M.pdf:320x400+700x800+330x400", "S2.pdf:302x400",
+                            "L.pdf:600x800", "E.pdf:620x800+340x400"};
     for (const SheetMode mode : {SheetMode::Raster, SheetMode::Vector}) {
         const char* modeName = mode == SheetMode::Vector ? "vector" : "raster";
         QTest::addRow("skipped, %s", modeName)
-            << MultiPageMode::Skip << mode
+            << mixed << MultiPageMode::Skip << mode
             << QStringList{"缓冲: S1.pdf (等待配对)", "跳过: M.pdf (页数: 3, 非发票文件)",
                            "拼版: S1.pdf + S2.pdf", "直通: L.pdf", "跳过: E.pdf (页数: 2, 非发票文件)"}
             << QStringList{"S1.pdf/S2.pdf|L.pdf"};
         // The pages pair with the files around them and with each other, a large one goes alone.
         QTest::addRow("each page an invoice, %s", modeName)
-            << MultiPageMode::EachPageAnInvoice << mode
+            << mixed << MultiPageMode::EachPageAnInvoice << mode
             << QStringList{"缓冲: S1.pdf (等待配对)",       "拼版: S1.pdf + M.pdf 第 1 页",
                            "直通: M.pdf 第 2 页",           "缓冲: M.pdf 第 3 页 (等待配对)",
                            "拼版: M.pdf 第 3 页 + S2.pdf",  "直通: L.pdf",
@@ -550,18 +554,35 @@ void TestImposition::multiPageFiles_data() {
                            "收尾: E.pdf 第 2 页 (单独成页)"}
             << QStringList{"S1.pdf/M.pdf 第 1 页|M.pdf 第 2 页", "M.pdf 第 3 页/S2.pdf|L.pdf",
                            "E.pdf 第 1 页|E.pdf 第 2 页"};
+        // A VAT invoice (half a sheet) and its goods list (A4): the list never goes ahead of the invoice
+        // it belongs to, and no other file's sheet comes between them.
+        QTest::addRow("invoice and its goods list, %s", modeName)
+            << QStringList{"V.pdf:680x397+595x842", "L.pdf:600x800", "S2.pdf:302x400"}
+            << MultiPageMode::EachPageAnInvoice << mode << QStringList{"缓冲: V.pdf 第 1 页 (等待配对)",
+                                                                       "收尾: V.pdf 第 1 页 (单独成页)",
+                                                                       "直通: V.pdf 第 2 页",
+                                                                       "直通: L.pdf",
+                                                                       "缓冲: S2.pdf (等待配对)",
+                                                                       "收尾: S2.pdf (单独成页)"}
+            << QStringList{"V.pdf 第 1 页|V.pdf 第 2 页", "L.pdf|S2.pdf"};
+        // The file's last page waits for a partner: a large file after it does not pass it.
+        QTest::addRow("last page waiting, a large file next, %s", modeName)
+            << QStringList{"S1.pdf:300x400", "M.pdf:320x400+330x400", "L.pdf:600x800"}
+            << MultiPageMode::EachPageAnInvoice << mode
+            << QStringList{"缓冲: S1.pdf (等待配对)", "拼版: S1.pdf + M.pdf 第 1 页",
+                           "缓冲: M.pdf 第 2 页 (等待配对)", "收尾: M.pdf 第 2 页 (单独成页)", "直通: L.pdf"}
+            << QStringList{"S1.pdf/M.pdf 第 1 页|M.pdf 第 2 页", "L.pdf"};
     }
 }
 
 void TestImposition::multiPageFiles() {
+    QFETCH(QStringList, files);
     QFETCH(MultiPageMode, multiPage);
     QFETCH(SheetMode, mode);
     QFETCH(QStringList, log);
     QFETCH(QStringList, batches);
 
-    const QList<QueuedFilePtr> queue =
-        makeFiles({"S1.pdf:300x400", "M.pdf:320x400+700x800+330x400", "S2.pdf:302x400", "L.pdf:600x800",
-                   "E.pdf:620x800+340x400"});
+    const QList<QueuedFilePtr> queue = makeFiles(files);
     QStringList lines;
     const LogCallback onLog = [&lines](const QString& line) { lines.append(line); };
     const QList<QByteArray> result = blockingWait(

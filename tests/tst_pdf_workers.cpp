@@ -1,5 +1,8 @@
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
+#include "errors/ErrorWords.h"
+#include "errors/MessageError.h"
+#include "errors/PdfError.h"
 #include "invoices/ContentHash.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -18,6 +21,7 @@ using namespace tessavo;
 using namespace tessavo::testing;
 
 Q_DECLARE_METATYPE(tessavo::PdfWorkerLimits)
+Q_DECLARE_METATYPE(tessavo::PdfCause)
 
 namespace {
 
@@ -45,6 +49,17 @@ QString errorOf(QFuture<PdfWorkerReply> future) {
     return {};
 }
 
+// The cause a request that must fail failed with; nothing when it did not fail with a PdfError.
+std::optional<PdfCause> causeOf(QFuture<PdfWorkerReply> future) {
+    try {
+        blockingWait(future);
+    } catch (const PdfError& e) {
+        return e.cause();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 PdfWorkerLimits limits(std::chrono::milliseconds time, qint64 memory = PdfWorkerLimits().memoryLimitBytes) {
     PdfWorkerLimits l;
     l.timeLimit = time;
@@ -65,6 +80,9 @@ private slots:
     void answersEachKindOfRequest();
     void hostileFileEndsInClearError_data();
     void hostileFileEndsInClearError();
+    void failureCarriesItsCause_data();
+    void failureCarriesItsCause();
+    void errorWordsFollowTheCause();
     void changedFileIsTriedAgain();
     void killedWorkerIsReplaced();
     void workerThatDoesNotStartFails_data();
@@ -142,18 +160,17 @@ void TestPdfWorkers::codecReadsBackWhatItWrites() {
     QVERIFY(readReply->vectorPage.isNull());
 
     const std::optional<PdfWorkerReply> failure = PdfWorkerCodec::decodeReply(
-        PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(QStringLiteral("not a PDF file")))
+        PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(PdfCause::NotPdf, QStringLiteral("not a PDF file")))
             .mid(PdfWorkerCodec::headerSize));
     QVERIFY(failure);
     QCOMPARE(failure->status, PdfWorkerReply::Status::PdfFailure);
     QCOMPARE(failure->message, QStringLiteral("not a PDF file"));
-    QCOMPARE(failure->failure, PdfError::Kind::Unreadable);
+    QCOMPARE(failure->cause, PdfCause::NotPdf);
     const std::optional<PdfWorkerReply> limit = PdfWorkerCodec::decodeReply(
-        PdfWorkerCodec::encode(
-            PdfWorkerReply::pdfFailure(QStringLiteral("too much"), PdfError::Kind::MemoryLimit))
+        PdfWorkerCodec::encode(PdfWorkerReply::pdfFailure(PdfCause::MemoryLimit, QStringLiteral("too much")))
             .mid(PdfWorkerCodec::headerSize));
     QVERIFY(limit);
-    QCOMPARE(limit->failure, PdfError::Kind::MemoryLimit);
+    QCOMPARE(limit->cause, PdfCause::MemoryLimit);
 }
 
 void TestPdfWorkers::codecRefusesDamagedMessages_data() {
@@ -254,51 +271,54 @@ void TestPdfWorkers::hostileFileEndsInClearError_data() {
     QTest::addColumn<int>("what");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("workerLost");
+    QTest::addColumn<PdfCause>("kind");
 
     // Time plays no part in the memory rows: the cap is met within seconds, the time limit is a minute.
     constexpr qint64 memory = qint64(160) << 20;
     const PdfWorkerLimits memoryBound = limits(std::chrono::minutes(1), memory);
     QTest::addRow("self-drawing form")
         << "form.pdf" << selfDrawingFormPdf() << qint64(0) << memoryBound << int(Ask::Render)
-        << "the PDF engine used more than 160 MiB of memory" << true;
+        << "the PDF engine used more than 160 MiB of memory" << true << PdfCause::MemoryLimit;
     QTest::addRow("inflating content")
         << "inflate.pdf" << inflatingContentPdf(qint64(512) << 20) << qint64(0) << memoryBound
-        << int(Ask::Render) << "the PDF engine used more than 160 MiB of memory" << true;
+        << int(Ask::Render) << "the PDF engine used more than 160 MiB of memory" << true
+        << PdfCause::MemoryLimit;
     // A hang always hangs: the limit is short so that the test is.
     QTest::addRow("deep page tree") << "deep.pdf" << deepPageTreePdf(1025) << qint64(0)
                                     << limits(std::chrono::milliseconds(1500)) << int(Ask::Measure)
-                                    << "measuring took longer than 1.5 s" << true;
+                                    << "measuring took longer than 1.5 s" << true << PdfCause::TimeLimit;
     QTest::addRow("deep page tree, rendering")
         << "deep.pdf" << deepPageTreePdf(1025) << qint64(0) << limits(std::chrono::milliseconds(1500))
-        << int(Ask::Render) << "rendering took longer than 1.5 s" << true;
+        << int(Ask::Render) << "rendering took longer than 1.5 s" << true << PdfCause::TimeLimit;
     // As vectors, qpdf refuses what it would otherwise copy into the batch; the worker lives on.
     const QString selfReference = QStringLiteral("a form of the page draws itself (object 4)");
     const QString inflation = QStringLiteral("a stream of the page inflates to more than 64 MiB");
     QTest::addRow("self-drawing form, as vectors")
         << "form.pdf" << selfDrawingFormPdf() << qint64(0) << PdfWorkerLimits() << int(Ask::Vector)
-        << selfReference << false;
-    QTest::addRow("form cycle, as vectors") << "cycle.pdf" << formCyclePdf() << qint64(0) << PdfWorkerLimits()
-                                            << int(Ask::Vector) << selfReference << false;
+        << selfReference << false << PdfCause::FormDrawsItself;
+    QTest::addRow("form cycle, as vectors")
+        << "cycle.pdf" << formCyclePdf() << qint64(0) << PdfWorkerLimits() << int(Ask::Vector)
+        << selfReference << false << PdfCause::FormDrawsItself;
     QTest::addRow("inflating content, as vectors")
         << "inflate.pdf" << inflatingContentPdf(qint64(512) << 20) << qint64(0) << PdfWorkerLimits()
-        << int(Ask::Vector) << inflation << false;
+        << int(Ask::Vector) << inflation << false << PdfCause::Inflates;
     QTest::addRow("inflating resource never drawn, as vectors")
         << "resource.pdf" << inflatingResourcePdf(qint64(80) << 20) << qint64(0) << PdfWorkerLimits()
-        << int(Ask::Vector) << inflation << false;
+        << int(Ask::Vector) << inflation << false << PdfCause::Inflates;
     // A FIFO where a file was listed: refused on what was opened, never waited on.
     QTest::addRow("FIFO, measuring") << "fifo.pdf" << QByteArray() << qint64(-1) << PdfWorkerLimits()
                                      << int(Ask::Measure) << "not a regular file (a FIFO, device or socket)"
-                                     << false;
+                                     << false << PdfCause::NotRegularFile;
     QTest::addRow("FIFO, as vectors")
         << "fifo.pdf" << QByteArray() << qint64(-1) << PdfWorkerLimits() << int(Ask::Vector)
-        << "not a regular file (a FIFO, device or socket)" << false;
+        << "not a regular file (a FIFO, device or socket)" << false << PdfCause::NotRegularFile;
     // Refused before any of it is read; the worker lives on.
     QTest::addRow("sparse 4 GiB file")
         << "sparse.pdf" << QByteArray() << (qint64(4) << 30) << PdfWorkerLimits() << int(Ask::Measure)
-        << "the file is larger than 256 MiB" << false;
+        << "the file is larger than 256 MiB" << false << PdfCause::TooLarge;
     QTest::addRow("sparse 4 GiB file, as vectors")
         << "sparse.pdf" << QByteArray() << (qint64(4) << 30) << PdfWorkerLimits() << int(Ask::Vector)
-        << "the file is larger than 256 MiB" << false;
+        << "the file is larger than 256 MiB" << false << PdfCause::TooLarge;
 }
 
 void TestPdfWorkers::hostileFileEndsInClearError() {
@@ -309,6 +329,7 @@ void TestPdfWorkers::hostileFileEndsInClearError() {
     QFETCH(int, what);
     QFETCH(QString, cause);
     QFETCH(bool, workerLost);
+    QFETCH(PdfCause, kind);
 
     const QString path = _dir.filePath(name);
     QFile::remove(path);
@@ -341,6 +362,73 @@ void TestPdfWorkers::hostileFileEndsInClearError() {
     QCOMPARE(errorOf(ask(pool, again, path)),
              QStringLiteral("PdfException: %1, path = '%2'").arg(cause, path));
     QCOMPARE(pool.processIds(), serving);
+    // The cause survives the pipe and the pool's memory of a file that cost a worker.
+    QCOMPARE(causeOf(ask(pool, again, path)), std::optional(kind));
+}
+
+void TestPdfWorkers::failureCarriesItsCause_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("what");
+    QTest::addColumn<PdfCause>("cause");
+    QTest::addColumn<QString>("words");
+
+    QTest::addRow("text file named .pdf")
+        << QByteArray("hello\n") << int(Ask::Measure) << PdfCause::NotPdf << "不是 PDF 文件";
+    QTest::addRow("empty file") << QByteArray() << int(Ask::Measure) << PdfCause::Damaged
+                                << "不是 PDF 文件，或文件已损坏";
+    QTest::addRow("header and nothing else") << QByteArray("%PDF-1.7\nnothing else") << int(Ask::Measure)
+                                             << PdfCause::Damaged << "不是 PDF 文件，或文件已损坏";
+    QTest::addRow("password") << makePdf({{300, 400}}, Protection::UserPassword) << int(Ask::Measure)
+                              << PdfCause::Password << "文件有密码保护";
+    QTest::addRow("page too large to render")
+        << makePdf({{14400, 14400}}) << int(Ask::Render) << PdfCause::PageTooLarge << "页面过大，无法渲染";
+    QTest::addRow("qpdf cannot read it") << QByteArray("%PDF-1.7\nnothing else") << int(Ask::Vector)
+                                         << PdfCause::VectorUnreadable << "无法按矢量读取页面";
+    QTest::addRow("missing") << QByteArray() << -1 << PdfCause::Missing << "文件不存在或无法打开";
+}
+
+void TestPdfWorkers::failureCarriesItsCause() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, what);
+    QFETCH(PdfCause, cause);
+    QFETCH(QString, words);
+
+    const QString name = QStringLiteral("%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag()));
+    const QString path = what < 0 ? _dir.filePath(QStringLiteral("no such file.pdf")) : file(name, bytes);
+    PdfWorkerPool pool({}, 1);
+    QFuture<PdfWorkerReply> reply = ask(pool, what < 0 ? Ask::Measure : Ask(what), path);
+    QCOMPARE(causeOf(reply), std::optional(cause));
+    QCOMPARE(causeWords(cause), words);
+    std::exception_ptr failure;
+    try {
+        blockingWait(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QCOMPARE(errorCauseWords(failure), words);
+    QCOMPARE(errorWords(failure),
+             QStringLiteral("无法读取 %1：%2").arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), words));
+}
+
+void TestPdfWorkers::errorWordsFollowTheCause() {
+    // A program error that carries a file's failure speaks of the file; one that carries nothing, and a
+    // cause without words, fall back to the error's text.
+    const auto held = [](const auto& error) { return std::make_exception_ptr(error); };
+    const PdfError timeLimit(PdfCause::TimeLimit, QStringLiteral("measuring took longer than 20 s"),
+                             QStringLiteral("/in/a.pdf"));
+    QCOMPARE(errorWords(held(MessageError(QStringLiteral("The document to print is not a readable PDF"),
+                                          held(timeLimit)))),
+             QStringLiteral("无法读取 a.pdf：处理超时，文件可能有问题"));
+    QCOMPARE(errorWords(held(MessageError(QStringLiteral("There is no default printer")))),
+             QStringLiteral("Exception: There is no default printer"));
+    const PdfError shutDown(PdfCause::WorkerUnavailable, QStringLiteral("the PDF workers were shut down"),
+                            QStringLiteral("a.pdf"));
+    QCOMPARE(errorWords(held(shutDown)), shutDown.text());
+    QCOMPARE(errorCauseWords(held(shutDown)), QString());
+    // Every cause the wire can carry but that one has words.
+    for (int cause = 0; cause <= int(lastPdfCause); ++cause)
+        QVERIFY2(PdfCause(cause) == PdfCause::WorkerUnavailable || !causeWords(PdfCause(cause)).isEmpty(),
+                 qPrintable(QString::number(cause)));
 }
 
 void TestPdfWorkers::changedFileIsTriedAgain() {

@@ -214,7 +214,7 @@ void TestVectorPage::refusesWhatQpdfCannotRead() {
         QFAIL("no error");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), path);
-        QVERIFY2(e.cause().startsWith(cause), qPrintable(e.text()));
+        QVERIFY2(e.detail().startsWith(cause), qPrintable(e.text()));
     }
     QCOMPARE(openFileCount(QFileInfo(_dir.path()).canonicalFilePath()), openBefore);
     if (rasterWorks)

@@ -29,6 +29,7 @@
 #include "printing/BatchOutput.h"
 #include "printing/ChangedFileRecheck.h"
 #include "printing/PrintRun.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoreApplication>
@@ -362,6 +363,8 @@ int main(int argc, char** argv) {
 
         // Every PDF is opened by these worker processes, one per core, and never by this one.
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
+        pdfWorkers->reads().setPlacing(
+            [sheets = options.sheets] { return PdfProcessingService::placingFor(sheets); });
         pdfWorkers->start();
         if (options.print) {
             // Asked before any file is read: a printer that cannot take the jobs would otherwise fail

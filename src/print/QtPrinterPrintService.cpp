@@ -101,14 +101,16 @@ QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
     const std::shared_ptr<PrinterJob> job = co_await settingUp;
 
     PdfWorkerReply sizes;
+    std::exception_ptr unread;
     try {
         QFuture<PdfWorkerReply> measuring =
             task.pdfWorkers->submit(PdfWorkerRequest::pageSizes(job->documentPath));
         sizes = co_await measuring;
     } catch (...) {
+        unread = std::current_exception();
     }
     if (sizes.pageSizes.isEmpty())
-        throw MessageError(QStringLiteral("要打印的文档不是可读取的 PDF"));
+        throw MessageError(QStringLiteral("要打印的文档不是可读取的 PDF"), unread);
 
     QList<PageImage> pages;
     for (int page = 0; page < sizes.pageSizes.size(); ++page) {
@@ -117,7 +119,7 @@ QCoro::Task<PrintOutcome> printDocument(PrintTask& task) {
                 job->documentPath, page, job->dpi / 72.0, PdfWorkerRequest::Encoding::Planes));
             pages.append((co_await rendering).planes);
         } catch (...) {
-            throw MessageError(QStringLiteral("无法为打印渲染第 %1 页").arg(page + 1));
+            throw MessageError(QStringLiteral("无法为打印渲染第 %1 页").arg(page + 1), std::current_exception());
         }
     }
     QFuture<PrintOutcome> drawing = QtConcurrent::run(drawPages, job, pages, sizes.pageSizes);

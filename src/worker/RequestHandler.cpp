@@ -20,23 +20,36 @@ namespace tessavo {
 
 namespace {
 
-QString loadErrorCause(QPdfDocument::Error error) {
+PdfWorkerReply loadFailure(QPdfDocument::Error error, QIODevice* device) {
     switch (error) {
     case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("cannot open the file (missing or not readable)");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("not a PDF file, or the file is damaged");
+        return PdfWorkerReply::pdfFailure(PdfCause::Missing,
+                                          QStringLiteral("cannot open the file (missing or not readable)"));
+    case QPdfDocument::Error::InvalidFileFormat: {
+        // PDF readers look for the header in the first kilobyte; without one the file is something else.
+        // An empty file is only a damaged one: a download or copy that ended before it began.
+        device->seek(0);
+        const QByteArray start = device->peek(1024);
+        if (!start.isEmpty() && !start.contains("%PDF-"))
+            return PdfWorkerReply::pdfFailure(PdfCause::NotPdf, QStringLiteral("not a PDF file"));
+        return PdfWorkerReply::pdfFailure(PdfCause::Damaged,
+                                          QStringLiteral("not a PDF file, or the file is damaged"));
+    }
     case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("the file is password-protected");
+        return PdfWorkerReply::pdfFailure(PdfCause::Password,
+                                          QStringLiteral("the file is password-protected"));
     case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("the file is encrypted with an unsupported security scheme");
+        return PdfWorkerReply::pdfFailure(
+            PdfCause::Encrypted, QStringLiteral("the file is encrypted with an unsupported security scheme"));
     case QPdfDocument::Error::DataNotYetAvailable:
-        return QStringLiteral("the file could not be read completely");
+        return PdfWorkerReply::pdfFailure(PdfCause::Incomplete,
+                                          QStringLiteral("the file could not be read completely"));
     case QPdfDocument::Error::None:
     case QPdfDocument::Error::Unknown:
         break;
     }
-    return QStringLiteral("the PDF cannot be opened (unknown error)");
+    return PdfWorkerReply::pdfFailure(PdfCause::Damaged,
+                                      QStringLiteral("the PDF cannot be opened (unknown error)"));
 }
 
 // The user's file of one request, opened once: a FIFO or device put in its place is refused before
@@ -53,9 +66,9 @@ public:
         bool notRegular = false;
         if (!FileSystem::openRegularFile(_file, _path, &reason, &notRegular)) {
             if (notRegular)
-                return PdfWorkerReply::pdfFailure(reason, PdfError::Kind::Hostile);
+                return PdfWorkerReply::pdfFailure(PdfCause::NotRegularFile, reason);
             return PdfWorkerReply::pdfFailure(
-                QStringLiteral("cannot open the file (missing or not readable)"));
+                PdfCause::Missing, QStringLiteral("cannot open the file (missing or not readable)"));
         }
         // A file far larger than any invoice is refused before PDFium or qpdf reads any of it.
         if (_file.size() > _limits.maxFileBytes)
@@ -72,7 +85,8 @@ public:
         for (;;) {
             const QByteArray block = _file.read(blockSize);
             if (_file.error() != QFileDevice::NoError)
-                return PdfWorkerReply::pdfFailure(QStringLiteral("cannot read the file"));
+                return PdfWorkerReply::pdfFailure(PdfCause::ReadFailed,
+                                                  QStringLiteral("cannot read the file"));
             if (block.isEmpty())
                 break;
             _bytes.append(block);
@@ -92,8 +106,8 @@ public:
 
 private:
     PdfWorkerReply tooLarge() const {
-        return PdfWorkerReply::pdfFailure(QStringLiteral("the file is larger than ") +
-                                          _limits.maxFileSizeText());
+        return PdfWorkerReply::pdfFailure(PdfCause::TooLarge, QStringLiteral("the file is larger than ") +
+                                                                  _limits.maxFileSizeText());
     }
 
     QString _path;
@@ -135,10 +149,14 @@ QImage renderPage(QPdfDocument& document, int page, QSize pixels) {
 constexpr double checkScale = 0.5;
 constexpr double checkSide = 1000;
 
-QString outOfRange(int page, int pageCount) {
+PdfWorkerReply outOfRange(int page, int pageCount) {
     if (pageCount < 1)
-        return QStringLiteral("page %1 is out of range: the document has no pages").arg(page + 1);
-    return QStringLiteral("page %1 is out of range: the document has %2 pages").arg(page + 1).arg(pageCount);
+        return PdfWorkerReply::pdfFailure(
+            PdfCause::NoPages,
+            QStringLiteral("page %1 is out of range: the document has no pages").arg(page + 1));
+    return PdfWorkerReply::pdfFailure(
+        PdfCause::NoSuchPage,
+        QStringLiteral("page %1 is out of range: the document has %2 pages").arg(page + 1).arg(pageCount));
 }
 
 PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, PdfWorkerReply reply) {
@@ -149,7 +167,7 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
                   QSizeF(request.pixelWidth, request.pixelWidth * points.height() / points.width()), 1)
             : RenderSize::of(points, request.scale);
     if (!RenderSize::accepted(pixels)) {
-        return PdfWorkerReply::pdfFailure(RenderSize::refusal(request.page, pixels));
+        return PdfWorkerReply::pdfFailure(PdfCause::PageTooLarge, RenderSize::refusal(request.page, pixels));
     }
     QImage image;
     if (pixels.width() > 0 && pixels.height() > 0)
@@ -171,7 +189,7 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
     try {
         reply.vectorPage = VectorPage::extract(file.bytes(), path, page);
     } catch (const PdfError& e) {
-        return PdfWorkerReply::pdfFailure(e.cause(), e.kind());
+        return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     }
     QByteArray pdf = reply.vectorPage.pdf();
     QBuffer buffer(&pdf);
@@ -179,17 +197,41 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
     OpenDocument open;
     const QString unchecked = QStringLiteral("the PDF engine cannot draw the page that qpdf read");
     if (open.load(&buffer) != QPdfDocument::Error::None || open.document().pageCount() != 1)
-        return PdfWorkerReply::pdfFailure(unchecked);
+        return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
     // Small: what matters is that the drawing ends within the limits, not its pixels. A huge page is
     // drawn smaller still, never left undrawn.
     const QSizeF points = reply.vectorPage.size();
     const double scale = std::min(checkScale, checkSide / std::max(points.width(), points.height()));
     const QSize pixels = RenderSize::of(points, scale).expandedTo(QSize(1, 1));
     if (renderPage(open.document(), 0, pixels).isNull())
-        return PdfWorkerReply::pdfFailure(unchecked);
+        return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
     if (withText)
         reply.text = open.document().getAllText(0).text();
     return reply;
+}
+
+// Page 1 placed as the request asks, into `reply`; a failure is kept beside the rest of the reply.
+void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& request, const QString& path,
+           PdfWorkerReply& reply) {
+    if (request.place == PdfWorkerRequest::Placement::None || reply.pageCount < 1 ||
+        (reply.pageCount > 1 && !request.placeMultiPage))
+        return;
+    reply.placed = request.place;
+    PdfWorkerReply placed;
+    if (request.place == PdfWorkerRequest::Placement::Vector) {
+        placed = vector(file, path, 0, false);
+    } else {
+        const PdfWorkerRequest asked = PdfWorkerRequest::renderAtScale(request.path, 0, request.scale,
+                                                                       PdfWorkerRequest::Encoding::Planes);
+        PdfWorkerReply measured;
+        measured.pageSizes = {reply.pageSizes.constFirst()};
+        placed = render(document, asked, std::move(measured));
+    }
+    reply.placeStatus = placed.status;
+    reply.placeCause = placed.cause;
+    reply.placeMessage = placed.message;
+    reply.planes = std::move(placed.planes);
+    reply.vectorPage = std::move(placed.vectorPage);
 }
 
 } // namespace
@@ -203,6 +245,7 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     // was measured and placed, whatever happens to the file meanwhile.
     const bool forRun = request.kind == PdfWorkerRequest::Kind::Vector ||
                         request.kind == PdfWorkerRequest::Kind::Measure ||
+                        request.kind == PdfWorkerRequest::Kind::Read ||
                         (request.kind == PdfWorkerRequest::Kind::Render &&
                          request.encoding == PdfWorkerRequest::Encoding::Planes);
     if (forRun) {
@@ -218,18 +261,27 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     OpenDocument open;
     const QPdfDocument::Error error = open.load(file.device());
     if (error != QPdfDocument::Error::None)
-        return PdfWorkerReply::pdfFailure(loadErrorCause(error));
+        return loadFailure(error, file.device());
     QPdfDocument& document = open.document();
 
     PdfWorkerReply reply;
     reply.pageCount = document.pageCount();
+    if (request.kind == PdfWorkerRequest::Kind::Read) {
+        for (int page = 0; page < document.pageCount(); ++page)
+            reply.pageSizes.append(document.pagePointSize(page));
+        reply.sha256 = file.sha256();
+        if (reply.pageCount > 0)
+            reply.text = document.getAllText(0).text();
+        place(file, document, request, path, reply);
+        return reply;
+    }
     if (request.kind == PdfWorkerRequest::Kind::PageSizes) {
         for (int page = 0; page < document.pageCount(); ++page)
             reply.pageSizes.append(document.pagePointSize(page));
         return reply;
     }
     if (request.page < 0 || request.page >= document.pageCount())
-        return PdfWorkerReply::pdfFailure(outOfRange(request.page, document.pageCount()));
+        return outOfRange(request.page, document.pageCount());
     reply.pageSizes = {document.pagePointSize(request.page)};
     reply.sha256 = file.sha256();
     if (identify)
@@ -245,6 +297,7 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         reply.text = document.getAllText(request.page).text();
         return reply;
     case PdfWorkerRequest::Kind::Vector:
+    case PdfWorkerRequest::Kind::Read:
         break;
     }
     return PdfWorkerReply::messageFailure(QStringLiteral("Unknown PDF worker request"));

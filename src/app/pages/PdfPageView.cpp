@@ -1,8 +1,8 @@
 #include "pages/PdfPageView.h"
 
 #include "errors/AppError.h"
+#include "errors/ErrorWords.h"
 #include "errors/PdfError.h"
-#include "intake/FileCheck.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QFutureWatcher>
@@ -45,7 +45,7 @@ PdfPageView::PdfPageView(PdfWorkerPool& pool, const QString& path, QWidget* pare
     _opening = _pool.submit(PdfWorkerRequest::pageSizes(path), PdfWorkerPool::Priority::Interactive);
     _whenDone(
         _opening, [this](const PdfWorkerReply& reply) { _onSizes(reply.pageSizes); },
-        [this](const QString& error) { _fail(error); });
+        [this](const std::exception_ptr& error) { _fail(error); });
 }
 
 PdfPageView::~PdfPageView() {
@@ -56,7 +56,7 @@ PdfPageView::~PdfPageView() {
 
 void PdfPageView::_whenDone(const QFuture<PdfWorkerReply>& future,
                             std::function<void(const PdfWorkerReply&)> onReply,
-                            std::function<void(const QString&)> onError) {
+                            std::function<void(const std::exception_ptr&)> onError) {
     // The watcher is the view's: it goes with the view, and the call with it.
     auto* watcher = new QFutureWatcher<PdfWorkerReply>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [watcher, onReply, onError] {
@@ -66,7 +66,7 @@ void PdfPageView::_whenDone(const QFuture<PdfWorkerReply>& future,
             // A failed request counts as cancelled too; only waiting tells the two apart, by throwing.
             finished.waitForFinished();
         } catch (...) {
-            onError(tessavo::errorText(std::current_exception()));
+            onError(std::current_exception());
             return;
         }
         if (!finished.isCanceled())
@@ -77,7 +77,8 @@ void PdfPageView::_whenDone(const QFuture<PdfWorkerReply>& future,
 
 void PdfPageView::_onSizes(const QList<QSizeF>& sizes) {
     if (sizes.isEmpty()) {
-        _fail(PdfError(QStringLiteral("the document has no pages"), _path).text());
+        _fail(std::make_exception_ptr(
+            PdfError(PdfCause::NoPages, QStringLiteral("the document has no pages"), _path)));
         return;
     }
     _pageSizes = sizes;
@@ -87,8 +88,11 @@ void PdfPageView::_onSizes(const QList<QSizeF>& sizes) {
     emit changed();
 }
 
-void PdfPageView::_fail(const QString& error) {
-    _error = error;
+void PdfPageView::_fail(const std::exception_ptr& error) {
+    _error = tessavo::errorText(error);
+    _errorWords = errorCauseWords(error);
+    if (_errorWords.isEmpty())
+        _errorWords = QStringLiteral("无法打开此 PDF 文件");
     viewport()->update();
     emit changed();
 }
@@ -243,10 +247,10 @@ void PdfPageView::_requestVisible() {
         _whenDone(
             render.reply,
             [this, page, width](const PdfWorkerReply& reply) { _onRendered(page, width, reply.pixels); },
-            [this, page, width](const QString& error) {
+            [this, page, width](const std::exception_ptr& error) {
                 if (_rendering.value(page).pixelWidth == width)
                     _rendering.remove(page);
-                _pageErrors.insert(page, error);
+                _pageErrors.insert(page, tessavo::errorText(error));
                 viewport()->update();
             });
         _rendering.insert(page, render);
@@ -276,10 +280,9 @@ void PdfPageView::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), background);
     if (!_error.isEmpty() || _pageSizes.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));
-        const QString text = _error.isEmpty()
-                                 ? QStringLiteral("正在打开…")
-                                 : QStringLiteral("无法预览此文件：") + unreadableReason(_error) +
-                                       QStringLiteral("\n\n") + _error;
+        const QString text = _error.isEmpty() ? QStringLiteral("正在打开…")
+                                              : QStringLiteral("无法预览此文件：") + _errorWords +
+                                                    QStringLiteral("\n\n") + _error;
         painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24),
                          Qt::AlignCenter | Qt::TextWrapAnywhere, text);
         return;

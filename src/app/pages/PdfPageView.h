@@ -75,9 +75,9 @@ private:
     // Calls onReply or onError on this thread once `future` is finished; neither when it was cancelled or
     // the view is gone.
     void _whenDone(const QFuture<PdfWorkerReply>& future, std::function<void(const PdfWorkerReply&)> onReply,
-                   std::function<void(const QString&)> onError);
+                   std::function<void(const std::exception_ptr&)> onError);
     void _onSizes(const QList<QSizeF>& sizes);
-    void _fail(const QString& error);
+    void _fail(const std::exception_ptr& error);
     // Points to logical pixels.
     double _scale() const;
     void _setScale(double scale);
@@ -95,6 +95,7 @@ private:
     QList<double> _pageTops; // in logical pixels from the top of the content, at _layoutScale
     double _layoutScale = 1;
     QString _error;
+    QString _errorWords; // the error's cause in the interface's words
     QFuture<PdfWorkerReply> _opening;
     bool _fitWidth = true;
     double _fixedScale = 1;

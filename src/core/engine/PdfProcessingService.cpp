@@ -7,6 +7,7 @@
 #include "errors/PageLimitError.h"
 #include "errors/PdfError.h"
 #include "invoices/InvoiceNumber.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoroFuture>
@@ -31,7 +32,8 @@ PdfWorkerRequest measureRequest(const QueuedFile& file, int page = 0) {
 }
 
 PdfError changedWhileRead(const QueuedFile& file) {
-    return PdfError(QStringLiteral("the file changed while the run was reading it"), file.path());
+    return PdfError(PdfCause::Changed, QStringLiteral("the file changed while the run was reading it"),
+                    file.path());
 }
 
 // A page at two pixels per point, compressed by the worker as the sheets embed it.
@@ -50,6 +52,9 @@ struct Lookahead {
     QSizeF pageSize; // once measured
     int page = 0;
     QString name;             // the page in the log lines, once the run has reached it
+    // A page of a file placed page by page: no sheet of another page may come between it and the
+    // file's other pages.
+    bool keptWithItsFile = false;
     InvoiceIdentity identity; // of the bytes measured: what the sheet must show
     QFuture<PdfWorkerReply> measuring;
     // What goes on the sheet, asked for once the measurement shows a page to place: the page as vectors
@@ -93,6 +98,37 @@ void sendPlacing(const LookaheadPtr& lookahead, PdfWorkerPool* pool, SheetMode m
         sendRendering(*lookahead, *pool);
 }
 
+// The page as the file's reading placed it, when it did so as this run places it: nothing more is asked
+// of the workers. A vector page that qpdf could not read still has its render asked for at once.
+bool adoptPlacement(const LookaheadPtr& lookahead, const PdfWorkerReply& read, PdfWorkerPool* pool,
+                    SheetMode mode) {
+    const auto wanted =
+        mode == SheetMode::Vector ? PdfWorkerRequest::Placement::Vector : PdfWorkerRequest::Placement::Render;
+    if (lookahead->page != 0 || read.placed != wanted || !read.hasPlacement())
+        return false;
+    if (lookahead->vectorSent || lookahead->renderingSent)
+        return true;
+    QFuture<PdfWorkerReply> placed;
+    try {
+        read.throwIfPlacementFailed(lookahead->file->path());
+        placed = QtFuture::makeReadyFuture(read);
+    } catch (const PdfError& e) {
+        placed = QtFuture::makeExceptionalFuture<PdfWorkerReply>(std::current_exception());
+        if (mode == SheetMode::Vector && !e.isFinal())
+            sendRendering(*lookahead, *pool);
+    } catch (...) {
+        placed = QtFuture::makeExceptionalFuture<PdfWorkerReply>(std::current_exception());
+    }
+    if (mode == SheetMode::Vector) {
+        lookahead->vector = placed;
+        lookahead->vectorSent = true;
+    } else {
+        lookahead->rendering = placed;
+        lookahead->renderingSent = true;
+    }
+    return true;
+}
+
 // The working state of one batchProcessFiles call. Owned by its coroutine, so the caller's temporaries
 // (the log callback) need not outlive the call.
 //
@@ -129,6 +165,10 @@ private:
     // Logs the decision for one measured page and adds the sheet it completes, if any.
     QCoro::Task<> _place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info);
     QCoro::Task<SheetPage> _sheetPage(const LookaheadPtr& lookahead);
+    // The waiting invoice on a sheet of its own, after the finishing line.
+    QCoro::Task<> _addLoneSheet();
+    // The same before the end of the list, followed by the batch check.
+    QCoro::Task<> _closeWaiting();
     // Whether the file measured in `measured` is to be placed, and with which identity (set in
     // `lookahead`): a file changed since the intake read it is logged and put to onChanged.
     QCoro::Task<bool> _identify(const LookaheadPtr& lookahead, const PdfWorkerReply* measured);
@@ -195,13 +235,17 @@ LookaheadPtr BatchRun::_sendAhead(const QueuedFilePtr& file, int page) const {
     lookahead->file = file;
     lookahead->page = page;
     PdfWorkerPool* pool = &_service.pool();
-    lookahead->measuring = pool->submit(measureRequest(*file, page));
+    // Page 1 comes from the file's one reading, which the intake has usually made already: with the
+    // page placed as this run places it, the run asks the workers for nothing more.
+    lookahead->measuring = page == 0 ? pool->reads().take(file->path(), file->identity().sha256.isEmpty())
+                                     : pool->submit(measureRequest(*file, page));
     lookahead->measuring.then(pool, [lookahead, pool, options = _options](const PdfWorkerReply& reply) {
         // Page 1 tells whether the file is placed at all; a later page is only asked for when it is.
         if (lookahead->abandoned ||
             (lookahead->page == 0 && invoicePageCount(reply.pageCount, options.multiPage) == 0))
             return;
-        sendPlacing(lookahead, pool, options.mode);
+        if (!adoptPlacement(lookahead, reply, pool, options.mode))
+            sendPlacing(lookahead, pool, options.mode);
     });
     return lookahead;
 }
@@ -264,6 +308,12 @@ QCoro::Task<> BatchRun::_process() {
         const LookaheadPtr lookahead = _lookaheadFor(index, file);
 
         const PdfWorkerReply measured = co_await lookahead->measuring;
+        if (measured.pageCount == 0)
+            throw PdfError(PdfCause::NoPages,
+                           QStringLiteral("page 1 is out of range: the document has no pages"), file->path());
+        // Before the continuation above, perhaps: the placement is taken here then.
+        if (!lookahead->abandoned && invoicePageCount(measured.pageCount, _options.multiPage) > 0)
+            adoptPlacement(lookahead, measured, &_service.pool(), _options.mode);
         const PdfPageSizeInfo info = sizeInfoOf(measured);
         const qint64 pages = invoicePageCount(info.pageCount(), _options.multiPage);
         if (pages == 0) {
@@ -279,6 +329,7 @@ QCoro::Task<> BatchRun::_process() {
         if (!co_await _identify(lookahead, &measured))
             continue;
         lookahead->name = invoicePageName(name, 0, info.pageCount());
+        lookahead->keptWithItsFile = pages > 1;
         co_await _place(lookahead, info);
         for (qint64 page = 1; page < pages; ++page) {
             const LookaheadPtr next = _pageLookaheadFor(file, page, pages);
@@ -287,25 +338,38 @@ QCoro::Task<> BatchRun::_process() {
             if (pageMeasured.sha256 != lookahead->identity.sha256)
                 throw changedWhileRead(*file);
             next->identity = lookahead->identity;
+            next->keptWithItsFile = true;
             co_await _place(next, sizeInfoOf(pageMeasured));
         }
     }
 
-    if (_waiting) {
-        // No batch check after the lone sheet: the final flush closes its batch.
-        _log(QStringLiteral("收尾: ") + _waiting->name + QStringLiteral(" (单独成页)"));
-        const SheetPage page = co_await _sheetPage(_waiting);
-        _current.addSheet(SheetLayout::Lone, {page});
-        _currentFiles.append({_waiting->file, _waiting->pageSize, _waiting->identity});
-        _waiting.reset();
-    }
+    // No batch check after the lone sheet: the final flush closes its batch.
+    if (_waiting)
+        co_await _addLoneSheet();
     co_await flushBatch();
+}
+
+QCoro::Task<> BatchRun::_addLoneSheet() {
+    _log(QStringLiteral("收尾: ") + _waiting->name + QStringLiteral(" (单独成页)"));
+    const SheetPage page = co_await _sheetPage(_waiting);
+    _current.addSheet(SheetLayout::Lone, {page});
+    _currentFiles.append({_waiting->file, _waiting->pageSize, _waiting->identity});
+    _waiting.reset();
+}
+
+QCoro::Task<> BatchRun::_closeWaiting() {
+    co_await _addLoneSheet();
+    co_await _batchCheck();
 }
 
 QCoro::Task<> BatchRun::_place(const LookaheadPtr& lookahead, const PdfPageSizeInfo& info) {
     lookahead->pageSize = QSizeF(info.width(), info.height());
     if (!isSmallInvoice(info)) {
-        // A small invoice in the pairing buffer keeps waiting; its sheet comes after this one.
+        // A small invoice in the pairing buffer keeps waiting and its sheet comes after this one, unless
+        // it is a page of a file placed page by page: a two-page invoice whose goods list is large must
+        // not print the list first and the invoice sheets later.
+        if (_waiting && _waiting->keptWithItsFile)
+            co_await _closeWaiting();
         _log(QStringLiteral("直通: ") + lookahead->name);
         const SheetPage page = co_await _sheetPage(lookahead);
         _current.addSheet(SheetLayout::Full, {page});
@@ -351,7 +415,7 @@ QCoro::Task<SheetPage> BatchRun::_sheetPage(const LookaheadPtr& lookahead) {
         } catch (const PdfError& e) {
             if (e.isFinal())
                 throw;
-            cause = e.cause();
+            cause = e.detail();
         }
         if (reply) {
             if (reply->sha256 != lookahead->identity.sha256)
@@ -391,6 +455,12 @@ QCoro::Task<> BatchRun::flushBatch() {
 }
 
 } // namespace
+
+PdfReadCache::Placing PdfProcessingService::placingFor(const SheetOptions& options) {
+    return {options.mode == SheetMode::Vector ? PdfWorkerRequest::Placement::Vector
+                                              : PdfWorkerRequest::Placement::Render,
+            options.multiPage == MultiPageMode::EachPageAnInvoice};
+}
 
 QFuture<PdfPageSizeInfo> PdfProcessingService::analyzePdf(const QueuedFile& file) const {
     return _pool.submit(measureRequest(file)).then(sizeInfoOf);

@@ -5,6 +5,7 @@
 #include "engine/SheetOptions.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
+#include "workers/PdfReadCache.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -89,6 +90,9 @@ public:
                                              const ChangedFileCheck& onChanged = {}) const;
 
     PdfWorkerPool& pool() const { return _pool; }
+
+    // How the files' readings (PdfReadCache) place page 1 for runs with these options.
+    static PdfReadCache::Placing placingFor(const SheetOptions& options);
 
 private:
     PdfWorkerPool& _pool;

@@ -33,7 +33,8 @@ namespace {
 std::string readFile(const std::filesystem::path& path, const QString& shownPath) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw PdfError(QStringLiteral("cannot open the file (missing or not readable)"), shownPath);
+        throw PdfError(PdfCause::Missing, QStringLiteral("cannot open the file (missing or not readable)"),
+                       shownPath);
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
@@ -43,7 +44,7 @@ std::string readFile(const std::filesystem::path& path, const QString& shownPath
         in.read(bytes.data(), size);
     }
     if (size < 0 || !in)
-        throw PdfError(QStringLiteral("cannot read the file"), shownPath);
+        throw PdfError(PdfCause::ReadFailed, QStringLiteral("cannot read the file"), shownPath);
     return bytes;
 }
 
@@ -246,11 +247,13 @@ private:
         if (indirect && _done.count(id))
             return;
         if (indirect && _open.count(id))
-            throw PdfError(QStringLiteral("a form of the page draws itself (object %1)").arg(id.getObj()),
-                           _shownPath, PdfError::Kind::Hostile);
+            throw PdfError(PdfCause::FormDrawsItself,
+                           QStringLiteral("a form of the page draws itself (object %1)").arg(id.getObj()),
+                           _shownPath);
         if (_depth >= _nesting)
-            throw PdfError(QStringLiteral("the page's forms nest more than %1 deep").arg(_nesting),
-                           _shownPath, PdfError::Kind::Hostile);
+            throw PdfError(PdfCause::FormsNestTooDeep,
+                           QStringLiteral("the page's forms nest more than %1 deep").arg(_nesting),
+                           _shownPath);
         if (indirect)
             _open.insert(id);
         ++_depth;
@@ -285,8 +288,9 @@ void checkInflation(QPDF& out, const VectorPage::Bounds& bounds, const QString& 
             object.pipeStreamData(&meter, 0, qpdf_dl_generalized, true);
         } catch (const InflatesTooFar& e) {
             throw PdfError(
+                PdfCause::Inflates,
                 inflationCause(e.bound == bounds.streamBytes ? bounds.streamBytes : bounds.totalBytes),
-                shownPath, PdfError::Kind::Hostile);
+                shownPath);
         } catch (const std::exception&) {
             // A stream qpdf cannot decode is copied as it is, as before: the render below stands guard.
         }
@@ -351,7 +355,8 @@ QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, int extensionL
 VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath, const VectorPage::Bounds& bounds) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pageIndex < 0 || size_t(pageIndex) >= pages.size())
-        throw PdfError(QStringLiteral("qpdf finds no page %1: the document has %2 pages")
+        throw PdfError(PdfCause::NoSuchPage,
+                       QStringLiteral("qpdf finds no page %1: the document has %2 pages")
                            .arg(qint64(pageIndex) + 1)
                            .arg(qint64(pages.size())),
                        shownPath);
@@ -365,7 +370,8 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath, const
                       unit * (sideways ? area.width() : area.height()));
     if (area.isEmpty() || !(size.width() > 0 && size.height() > 0) || !std::isfinite(size.width()) ||
         !std::isfinite(size.height()))
-        throw PdfError(QStringLiteral("page %1 shows nothing: its visible area is empty").arg(pageIndex + 1),
+        throw PdfError(PdfCause::PageEmpty,
+                       QStringLiteral("page %1 shows nothing: its visible area is empty").arg(pageIndex + 1),
                        shownPath);
 
     // Flattening adds objects to the user's document, which makes qpdf parse all of its objects first:
@@ -408,7 +414,7 @@ VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex,
     try {
         bytes = readFile(path, shownPath);
     } catch (const std::bad_alloc&) {
-        throw PdfError(QStringLiteral("cannot read the file"), shownPath);
+        throw PdfError(PdfCause::ReadFailed, QStringLiteral("cannot read the file"), shownPath);
     }
     return extract(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), shownPath, pageIndex,
                    bounds);
@@ -424,13 +430,15 @@ VectorPage VectorPage::extract(const QByteArray& bytes, const QString& shownPath
     } catch (const PdfError&) {
         throw;
     } catch (const InflatesTooFar& e) {
-        throw PdfError(inflationCause(e.bound), shownPath, PdfError::Kind::Hostile);
+        throw PdfError(PdfCause::Inflates, inflationCause(e.bound), shownPath);
     } catch (const QPDFExc& e) {
-        throw PdfError(QStringLiteral("qpdf cannot read the file: ") +
+        throw PdfError(PdfCause::VectorUnreadable,
+                       QStringLiteral("qpdf cannot read the file: ") +
                            QString::fromStdString(e.getMessageDetail()),
                        shownPath);
     } catch (const std::exception& e) {
-        throw PdfError(QStringLiteral("qpdf cannot read the file: ") + QString::fromUtf8(e.what()),
+        throw PdfError(PdfCause::VectorUnreadable,
+                       QStringLiteral("qpdf cannot read the file: ") + QString::fromUtf8(e.what()),
                        shownPath);
     }
 }

@@ -43,7 +43,7 @@ public:
     // streams or annotations are flattened into it. Throws PdfError when
     // the file cannot be opened, when qpdf cannot read it (damaged, encrypted, a page tree it does not
     // understand) or has no such page, and when the page shows nothing (an empty visible area); with
-    // PdfError::Kind::Hostile when it breaks `bounds`.
+    // a hostile cause (PdfCause::FormDrawsItself, FormsNestTooDeep, Inflates) when it breaks `bounds`.
     static VectorPage extract(const std::filesystem::path& path, int pageIndex, const Bounds& bounds = {});
     // The same for a file already read; `shownPath` names it in errors.
     static VectorPage extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,

@@ -2,6 +2,7 @@
 
 #include "errors/AppError.h"
 #include "errors/PdfError.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QPointer>
@@ -12,7 +13,20 @@ namespace tessavo {
 FileChecks::FileChecks(PdfWorkerPool& pool, std::function<bool()> vectorSheets, QObject* parent)
     : QObject(parent)
     , _pool(pool)
-    , _wantVectors(std::move(vectorSheets)) {}
+    , _wantVectors(std::move(vectorSheets)) {
+    // The intake's reading of each file places page 1 as the sheets of the day do, so that the run
+    // finds it read. In vector mode page 1 of a file of several pages is read as vectors too: the row
+    // needs to know whether it can be placed, and a vector page is small.
+    _pool.reads().setPlacing([guard = QPointer<FileChecks>(this)] {
+        const bool vector = guard && guard->_vectorSheets();
+        return PdfReadCache::Placing{
+            vector ? PdfWorkerRequest::Placement::Vector : PdfWorkerRequest::Placement::Render, vector};
+    });
+}
+
+FileChecks::~FileChecks() {
+    _pool.reads().setPlacing({});
+}
 
 void FileChecks::follow(const QList<QueuedFilePtr>& files) {
     QSet<const QueuedFile*> listed;
@@ -26,6 +40,14 @@ void FileChecks::follow(const QList<QueuedFilePtr>& files) {
             _checkVector(file);
     }
     _checks.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
+    for (auto gone = _paths.begin(); gone != _paths.end();) {
+        if (listed.contains(gone.key())) {
+            ++gone;
+            continue;
+        }
+        _pool.reads().forget(gone.value());
+        gone = _paths.erase(gone);
+    }
     _vectorSent.removeIf([&listed](const QueuedFile* file) { return !listed.contains(file); });
 }
 
@@ -35,10 +57,12 @@ FileMeasurement FileChecks::of(const QueuedFilePtr& file) const {
 
 void FileChecks::_check(const QueuedFilePtr& file) {
     _checks.insert(file.get(), FileMeasurement());
+    _paths.insert(file.get(), file->path());
     // The continuation runs on the pool's thread (the UI thread); the guard covers checks that outlive
     // this object, and the captured handle keeps the key's address from being reused meanwhile.
     // Every page's size: what the run makes of a multi-page file depends on the options of the day.
-    _pool.submit(PdfWorkerRequest::pageSizes(file->path()))
+    _pool.reads()
+        .read(file->path())
         .then(&_pool, [guard = QPointer<FileChecks>(this), file](QFuture<PdfWorkerReply> reply) {
             if (!guard)
                 return;
@@ -47,9 +71,24 @@ void FileChecks::_check(const QueuedFilePtr& file) {
                 return; // removed from the list meanwhile
             entry->done = true;
             try {
-                entry->pageSizes = reply.result().pageSizes;
+                const PdfWorkerReply& read = reply.result();
+                entry->pageSizes = read.pageSizes;
+                // Page 1 read as vectors already: the reading says whether it can be placed.
+                if (read.placed == PdfWorkerRequest::Placement::Vector && guard->_vectorSheets()) {
+                    guard->_vectorSent.insert(file.get());
+                    try {
+                        read.throwIfPlacementFailed(file->path());
+                    } catch (const PdfError& e) {
+                        if (e.isFinal()) {
+                            entry->vectorFailure = std::current_exception();
+                            entry->vectorError = e.text();
+                        }
+                    } catch (...) {
+                    }
+                }
             } catch (...) {
-                entry->error = errorText(std::current_exception());
+                entry->failure = std::current_exception();
+                entry->error = errorText(entry->failure);
             }
             if (entry->error.isEmpty() && !entry->pageSizes.isEmpty() && guard->_vectorSheets())
                 guard->_checkVector(file);
@@ -74,8 +113,10 @@ void FileChecks::_checkVector(const QueuedFilePtr& file) {
             } catch (const PdfError& e) {
                 // A page qpdf merely cannot read is placed as its render; one refused or over a limit
                 // cannot be placed at all.
-                if (e.isFinal())
+                if (e.isFinal()) {
+                    entry->vectorFailure = std::current_exception();
                     entry->vectorError = e.text();
+                }
             } catch (...) {
             }
             emit guard->checked(file);

@@ -24,6 +24,7 @@ public:
     // vectors, as vector sheets place it.
     explicit FileChecks(PdfWorkerPool& pool, std::function<bool()> vectorSheets = {},
                         QObject* parent = nullptr);
+    ~FileChecks() override;
 
     // Checks the files of `files` not seen before and forgets those no longer in it; reads as vectors
     // the measured files not read so yet, when vector sheets are on.
@@ -48,6 +49,7 @@ private:
     // Keyed by the file's address: the file is held by the list, or by its pending check, so the
     // address is not reused while it is a key.
     QHash<const QueuedFile*, FileMeasurement> _checks;
+    QHash<const QueuedFile*, QString> _paths; // of the files checked, to forget their readings
 };
 
 } // namespace tessavo

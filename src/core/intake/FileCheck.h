@@ -6,17 +6,21 @@
 #include <QSizeF>
 #include <QString>
 
+#include <exception>
+
 namespace tessavo {
 
 // What the PDF workers found when a file entered the list: its pages' sizes, or why it cannot be read.
 struct FileMeasurement {
     bool done = false;
     QString error;           // the error as the log would show it; empty when measured
-    QList<QSizeF> pageSizes; // in points, every page's
+    std::exception_ptr failure; // the error itself, with its cause; null when measured
+    QList<QSizeF> pageSizes;    // in points, every page's
     // Page 1 read as vectors and drawn, for vector sheets: a page that is refused or breaks a limit
-    // there cannot be placed, though PDFium measured it. The error as the log would show it, only for
-    // such a page.
+    // there cannot be placed, though PDFium measured it. The error as the log would show it, and the
+    // error itself, only for such a page.
     QString vectorError;
+    std::exception_ptr vectorFailure;
 };
 
 // What a run with the given options will make of a file of the list.
@@ -47,10 +51,5 @@ struct FileCheck {
     // A sentence for the row's tooltip; for an unreadable file it carries the reason and the error.
     QString description() const;
 };
-
-// The cause of a PDF error in the interface's language. The errors of the PDF workers are English and
-// technical ("PdfException: the file is password-protected, path = '…'"); a person deciding whether to
-// remove a file needs to know which kind of trouble it is.
-QString unreadableReason(const QString& errorText);
 
 } // namespace tessavo

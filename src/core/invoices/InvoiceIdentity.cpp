@@ -2,6 +2,7 @@
 
 #include "invoices/ContentHash.h"
 #include "invoices/InvoiceNumber.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoroFuture>
@@ -19,7 +20,8 @@ QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw, StopFla
     // Both are under way before either is awaited. A file over the workers' limit is refused by them
     // anyway: it is not worth reading here either.
     QFuture<QString> hashing = ContentHash::ofFile(*path, pool->limits().maxFileBytes, *stop);
-    QFuture<PdfWorkerReply> reading = pool->submit(PdfWorkerRequest::text(*path));
+    // The file's one reading: the list's checks and the run take theirs from it.
+    QFuture<PdfWorkerReply> reading = pool->reads().read(*path, true);
     InvoiceIdentity identity;
     try {
         identity.sha256 = co_await hashing;

@@ -10,7 +10,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr quint8 protocolVersion = 4;
+constexpr quint8 protocolVersion = 5;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A render to pixels is refused beyond this many pixels before anything is allocated for it.
 constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
@@ -105,8 +105,12 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     quint8 encoding = 0;
     qint32 page = 0;
     qint32 pixelWidth = 0;
+    quint8 place = 0;
     in >> kind >> request.path >> request.directory >> page >> request.scale >> pixelWidth >> encoding >>
-        request.identify >> request.knownSha256;
+        request.identify >> request.knownSha256 >> place >> request.placeMultiPage;
+    if (place > quint8(PdfWorkerRequest::Placement::Vector))
+        return false;
+    request.place = PdfWorkerRequest::Placement(place);
     request.kind = PdfWorkerRequest::Kind(kind);
     request.encoding = PdfWorkerRequest::Encoding(encoding);
     request.page = page;
@@ -117,6 +121,7 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     case PdfWorkerRequest::Kind::Render:
     case PdfWorkerRequest::Kind::Text:
     case PdfWorkerRequest::Kind::Vector:
+    case PdfWorkerRequest::Kind::Read:
         break;
     default:
         return false;
@@ -127,15 +132,15 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
 
 bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     quint8 status = 0;
-    quint8 failure = 0;
+    quint8 cause = 0;
     qint32 planeWidth = 0;
     qint32 planeHeight = 0;
     QByteArray rgb;
     QByteArray alpha;
-    in >> status >> failure >> reply.message >> reply.pageCount;
-    if (failure > quint8(PdfError::Kind::Hostile))
+    in >> status >> cause >> reply.message >> reply.pageCount;
+    if (cause > quint8(lastPdfCause))
         return false;
-    reply.failure = PdfError::Kind(failure);
+    reply.cause = PdfCause(cause);
     if (!readSizes(in, reply.pageSizes))
         return false;
     in >> planeWidth >> planeHeight >> rgb >> alpha;
@@ -154,6 +159,16 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     in >> vectorPdf >> vectorWidth >> vectorHeight;
     reply.vectorPage = VectorPage(vectorPdf, QSizeF(vectorWidth, vectorHeight));
     in >> reply.sha256;
+    quint8 placed = 0;
+    quint8 placeStatus = 0;
+    quint8 placeCause = 0;
+    in >> placed >> placeStatus >> placeCause >> reply.placeMessage;
+    if (placed > quint8(PdfWorkerRequest::Placement::Vector) ||
+        placeStatus > quint8(PdfWorkerReply::Status::MessageFailure) || placeCause > quint8(lastPdfCause))
+        return false;
+    reply.placed = PdfWorkerRequest::Placement(placed);
+    reply.placeStatus = PdfWorkerReply::Status(placeStatus);
+    reply.placeCause = PdfCause(placeCause);
     return true;
 }
 
@@ -163,13 +178,13 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerRequest& request) {
     return encodeWith([&](QDataStream& out) {
         out << quint8(request.kind) << request.path << request.directory << qint32(request.page)
             << request.scale << qint32(request.pixelWidth) << quint8(request.encoding) << request.identify
-            << request.knownSha256;
+            << request.knownSha256 << quint8(request.place) << request.placeMultiPage;
     });
 }
 
 QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
     return encodeWith([&](QDataStream& out) {
-        out << quint8(reply.status) << quint8(reply.failure) << reply.message << reply.pageCount;
+        out << quint8(reply.status) << quint8(reply.cause) << reply.message << reply.pageCount;
         writeSizes(out, reply.pageSizes);
         out << qint32(reply.planes.width()) << qint32(reply.planes.height()) << reply.planes.rgbFlate()
             << reply.planes.alphaFlate();
@@ -180,6 +195,8 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
         out << reply.text;
         out << reply.vectorPage.pdf() << reply.vectorPage.size().width() << reply.vectorPage.size().height();
         out << reply.sha256;
+        out << quint8(reply.placed) << quint8(reply.placeStatus) << quint8(reply.placeCause)
+            << reply.placeMessage;
     });
 }
 

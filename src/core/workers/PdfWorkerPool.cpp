@@ -1,6 +1,7 @@
 #include "workers/PdfWorkerPool.h"
 
 #include "errors/PdfError.h"
+#include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerProcess.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,8 @@ PdfWorkerPool::PdfWorkerPool(const PdfWorkerLimits& limits, int workerCount, con
     : QObject(parent)
     , _limits(limits)
     , _program(program.isEmpty() ? defaultProgram() : program)
-    , _workers(size_t(workerCount > 0 ? workerCount : std::max(1, QThread::idealThreadCount())), nullptr) {}
+    , _workers(size_t(workerCount > 0 ? workerCount : std::max(1, QThread::idealThreadCount())), nullptr)
+    , _reads(new PdfReadCache(*this, PdfReadCache::defaultBudgetBytes, this)) {}
 
 PdfWorkerPool::~PdfWorkerPool() {
     // The requests in hand fail as their workers end; nothing new is sent.
@@ -35,7 +37,8 @@ PdfWorkerPool::~PdfWorkerPool() {
         delete std::exchange(worker, nullptr);
     for (std::deque<Pending>* queue : {&_interactive, &_batch}) {
         for (const Pending& pending : *queue)
-            _finish(pending, PdfWorkerReply::pdfFailure(QStringLiteral("the PDF workers were shut down")));
+            _finish(pending, PdfWorkerReply::pdfFailure(PdfCause::WorkerUnavailable,
+                                                        QStringLiteral("the PDF workers were shut down")));
         queue->clear();
     }
 }
@@ -134,6 +137,7 @@ void PdfWorkerPool::_dispatch() {
         Pending next;
         if (!worker || !_takeNext(next))
             break;
+        ++_requestsSent;
         worker->send(next.request, [this, next, worker](const PdfWorkerReply& reply) {
             if (worker->isLostToRequest())
                 _fileFailures.insert(fileKey(next.request), reply);

@@ -17,6 +17,7 @@
 
 namespace tessavo {
 
+class PdfReadCache;
 class PdfWorkerProcess;
 
 // The PDF worker processes of this program, one per core: every PDF a user gives us is opened in one
@@ -51,6 +52,12 @@ public:
     // one time limit, not one per intake, check and run.
     QFuture<PdfWorkerReply> submit(PdfWorkerRequest request, Priority priority = Priority::Batch);
 
+    // The readings of whole files, each shared by the intake, the list's checks and the run.
+    PdfReadCache& reads() const { return *_reads; }
+
+    // Requests handed to a worker since the pool was made: what the files cost in readings.
+    qint64 requestsSent() const { return _requestsSent; }
+
     // The process ids of the workers that run now, for diagnostics and the benchmark.
     QList<qint64> processIds() const;
 
@@ -82,6 +89,8 @@ private:
     std::deque<Pending> _batch;
     bool _dispatching = false;
     QHash<QString, PdfWorkerReply> _fileFailures; // by fileKey: the failures that cost a worker
+    PdfReadCache* _reads;                         // a child
+    qint64 _requestsSent = 0;
 };
 
 } // namespace tessavo

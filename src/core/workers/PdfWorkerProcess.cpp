@@ -33,7 +33,7 @@ PdfWorkerProcess::PdfWorkerProcess(const QString& program, const PdfWorkerLimits
 PdfWorkerProcess::~PdfWorkerProcess() {
     _process.disconnect(this);
     const bool running = _process.state() != QProcess::NotRunning;
-    _lose(QStringLiteral("the PDF workers were shut down"));
+    _lose(PdfCause::WorkerUnavailable, QStringLiteral("the PDF workers were shut down"));
     if (running)
         _process.waitForFinished();
 }
@@ -42,7 +42,7 @@ void PdfWorkerProcess::send(const PdfWorkerRequest& request, ReplyHandler done) 
     Q_ASSERT(!_done);
     _done = std::move(done);
     if (_lost) {
-        _complete(PdfWorkerReply::pdfFailure(_lostCause, _lostKind));
+        _complete(PdfWorkerReply::pdfFailure(_lostCause, _lostDetail));
         return;
     }
     _activity = request.activity();
@@ -56,8 +56,7 @@ void PdfWorkerProcess::_readReplies() {
     while (!_lost && _buffer.size() >= PdfWorkerCodec::headerSize) {
         const qint64 size = PdfWorkerCodec::payloadSize(_buffer.left(PdfWorkerCodec::headerSize));
         if (size < 0 || (_ready && !_done)) {
-            _lose(QStringLiteral("the PDF worker sent a message that cannot be read"),
-                  PdfError::Kind::WorkerLost);
+            _lose(PdfCause::WorkerCrash, QStringLiteral("the PDF worker sent a message that cannot be read"));
             return;
         }
         if (_buffer.size() < PdfWorkerCodec::headerSize + size) {
@@ -68,8 +67,7 @@ void PdfWorkerProcess::_readReplies() {
             PdfWorkerCodec::decodeReply(_buffer.mid(PdfWorkerCodec::headerSize, size));
         _buffer.remove(0, PdfWorkerCodec::headerSize + size);
         if (!reply) {
-            _lose(QStringLiteral("the PDF worker sent a message that cannot be read"),
-                  PdfError::Kind::WorkerLost);
+            _lose(PdfCause::WorkerCrash, QStringLiteral("the PDF worker sent a message that cannot be read"));
             return;
         }
         if (!_ready) {
@@ -84,22 +82,23 @@ void PdfWorkerProcess::_readReplies() {
 
 void PdfWorkerProcess::_onFinished(int exitCode, QProcess::ExitStatus status) {
     if (status == QProcess::NormalExit && exitCode == PdfWorkerCodec::outOfMemoryExitCode)
-        _lose(QStringLiteral("the PDF engine used more than %1 of memory").arg(_limits.memoryLimitText()),
-              PdfError::Kind::MemoryLimit);
+        _lose(PdfCause::MemoryLimit,
+              QStringLiteral("the PDF engine used more than %1 of memory").arg(_limits.memoryLimitText()));
 #if !defined(Q_OS_WIN)
     else if (status == QProcess::CrashExit)
-        _lose(QStringLiteral("the PDF worker stopped unexpectedly (signal %1)").arg(exitCode),
-              PdfError::Kind::WorkerLost);
+        _lose(PdfCause::WorkerCrash,
+              QStringLiteral("the PDF worker stopped unexpectedly (signal %1)").arg(exitCode));
 #endif
     else
-        _lose(QStringLiteral("the PDF worker stopped unexpectedly (exit code %1)").arg(exitCode),
-              PdfError::Kind::WorkerLost);
+        _lose(PdfCause::WorkerCrash,
+              QStringLiteral("the PDF worker stopped unexpectedly (exit code %1)").arg(exitCode));
 }
 
 void PdfWorkerProcess::_onError(QProcess::ProcessError error) {
     // A crash is reported by finished(), with its signal.
     if (error == QProcess::FailedToStart)
-        _lose(QStringLiteral("the PDF worker could not be started (%1)").arg(_process.errorString()));
+        _lose(PdfCause::WorkerUnavailable,
+              QStringLiteral("the PDF worker could not be started (%1)").arg(_process.errorString()));
 }
 
 void PdfWorkerProcess::_startClock() {
@@ -108,24 +107,25 @@ void PdfWorkerProcess::_startClock() {
 
 void PdfWorkerProcess::_onTimeout() {
     if (_ready)
-        _lose(QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()),
-              PdfError::Kind::TimeLimit);
+        _lose(PdfCause::TimeLimit,
+              QStringLiteral("%1 took longer than %2").arg(_activity, _limits.timeLimitText()));
     else
-        _lose(QStringLiteral("the PDF worker did not start within %1").arg(_limits.startLimitText()));
+        _lose(PdfCause::WorkerUnavailable,
+              QStringLiteral("the PDF worker did not start within %1").arg(_limits.startLimitText()));
 }
 
-void PdfWorkerProcess::_lose(const QString& cause, PdfError::Kind kind) {
+void PdfWorkerProcess::_lose(PdfCause cause, const QString& detail) {
     if (_lost)
         return;
     _lost = true;
     _lostToRequest = _ready && _done;
     _lostCause = cause;
-    _lostKind = kind;
+    _lostDetail = detail;
     _timer.stop();
     if (_process.state() != QProcess::NotRunning)
         _process.kill();
     if (_done)
-        _complete(PdfWorkerReply::pdfFailure(cause, kind));
+        _complete(PdfWorkerReply::pdfFailure(cause, detail));
 }
 
 void PdfWorkerProcess::_complete(const PdfWorkerReply& reply) {

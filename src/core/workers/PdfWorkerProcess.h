@@ -46,7 +46,7 @@ private:
     void _onTimeout();
     void _startClock();
     // Marks the worker lost, ends its process and fails the request in hand, if any, with `cause`.
-    void _lose(const QString& cause, PdfError::Kind kind = PdfError::Kind::Unreadable);
+    void _lose(PdfCause cause, const QString& detail);
     void _complete(const PdfWorkerReply& reply);
 
     PdfWorkerLimits _limits;
@@ -58,8 +58,8 @@ private:
     bool _ready = false; // the worker has said it is ready
     bool _lost = false;
     bool _lostToRequest = false;
-    QString _lostCause;
-    PdfError::Kind _lostKind = PdfError::Kind::Unreadable;
+    QString _lostDetail;
+    PdfCause _lostCause = PdfCause::WorkerUnavailable;
 };
 
 } // namespace tessavo

@@ -5,11 +5,11 @@
 
 namespace tessavo {
 
-PdfWorkerReply PdfWorkerReply::pdfFailure(const QString& cause, PdfError::Kind kind) {
+PdfWorkerReply PdfWorkerReply::pdfFailure(PdfCause cause, const QString& detail) {
     PdfWorkerReply reply;
     reply.status = Status::PdfFailure;
-    reply.message = cause;
-    reply.failure = kind;
+    reply.message = detail;
+    reply.cause = cause;
     return reply;
 }
 
@@ -25,9 +25,20 @@ void PdfWorkerReply::throwIfFailed(const QString& path) const {
     case Status::Ok:
         return;
     case Status::PdfFailure:
-        throw PdfError(message, path, failure);
+        throw PdfError(cause, message, path);
     case Status::MessageFailure:
         throw MessageError(message);
+    }
+}
+
+void PdfWorkerReply::throwIfPlacementFailed(const QString& path) const {
+    switch (placeStatus) {
+    case Status::Ok:
+        return;
+    case Status::PdfFailure:
+        throw PdfError(placeCause, placeMessage, path);
+    case Status::MessageFailure:
+        throw MessageError(placeMessage);
     }
 }
 

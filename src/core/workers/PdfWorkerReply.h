@@ -3,6 +3,7 @@
 #include "engine/PageImage.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
+#include "workers/PdfWorkerRequest.h"
 
 #include <QImage>
 #include <QList>
@@ -20,8 +21,8 @@ struct PdfWorkerReply {
     };
 
     Status status = Status::Ok;
-    QString message; // PdfFailure: the cause; MessageFailure: the whole message
-    PdfError::Kind failure = PdfError::Kind::Unreadable; // PdfFailure: which kind
+    QString message; // PdfFailure: the detail (PdfError::detail); MessageFailure: the whole message
+    PdfCause cause = PdfCause::Damaged;                  // PdfFailure: why
     qint64 pageCount = 0;                                // 0 for Vector, which PDFium does not open
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
@@ -31,8 +32,21 @@ struct PdfWorkerReply {
     // Render and Vector: the SHA-256 of the bytes the worker read (ContentHash's form), so that the run
     // knows what it placed even when the file changed after the intake read it.
     QString sha256;
+    // Read: how page 1 was placed (None: it was not), and, when that failed, why: the rest of the reply
+    // stands, and whoever places the page meets the failure then.
+    PdfWorkerRequest::Placement placed = PdfWorkerRequest::Placement::None;
+    Status placeStatus = Status::Ok;
+    PdfCause placeCause = PdfCause::Damaged;
+    QString placeMessage;
 
-    static PdfWorkerReply pdfFailure(const QString& cause, PdfError::Kind kind = PdfError::Kind::Unreadable);
+    // Read: page 1's placement, or its failure, is in this reply (not left out, nor dropped since).
+    bool hasPlacement() const {
+        return placeStatus != Status::Ok || !planes.isNull() || !vectorPage.isNull();
+    }
+    // Read: the placement's failure thrown as the error the engine reports.
+    void throwIfPlacementFailed(const QString& path) const;
+
+    static PdfWorkerReply pdfFailure(PdfCause cause, const QString& detail);
     static PdfWorkerReply messageFailure(const QString& message);
 
     // Throws the failure as the error the engine reports: PdfError naming `path`, or MessageError.

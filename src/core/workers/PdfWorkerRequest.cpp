@@ -45,10 +45,18 @@ PdfWorkerRequest PdfWorkerRequest::vector(const QString& path, int page) {
     return forPage(Kind::Vector, path, page);
 }
 
+PdfWorkerRequest PdfWorkerRequest::read(const QString& path, Placement place, bool placeMultiPage) {
+    PdfWorkerRequest request = forPage(Kind::Read, path, 0);
+    request.place = place;
+    request.placeMultiPage = placeMultiPage;
+    return request;
+}
+
 QString PdfWorkerRequest::activity() const {
     switch (kind) {
     case Kind::Measure:
     case Kind::PageSizes:
+    case Kind::Read: // what a user would call it: the file is measured
         return QStringLiteral("measuring");
     case Kind::Render:
         return QStringLiteral("rendering");

@@ -17,7 +17,12 @@ struct PdfWorkerRequest {
         Render = 3,    // `page` drawn with its annotations on a transparent background
         Text = 4,      // the text of `page`, as PDFium reads it: where invoice numbers are found
         Vector = 5,    // `page` read by qpdf as a VectorPage; PDFium does not open the file
+        // Everything the list and a run need of a file, in one reading: the page count, every page's
+        // size, page 1's text, the SHA-256 of the bytes, and page 1 as the sheets place it (`place`).
+        Read = 6,
     };
+    // How a Read places page 1: not at all, rendered at `scale` to planes, or read as vectors and drawn.
+    enum class Placement : quint8 { None = 0, Render = 1, Vector = 2 };
     // How a render travels back.
     enum class Encoding : quint8 {
         Planes = 1, // RGB and alpha planes compressed for a PDF (PageImage): small, and what sheets embed
@@ -41,6 +46,10 @@ struct PdfWorkerRequest {
     // the intake read.
     bool identify = false;
     QString knownSha256;
+    // Read: how page 1 is placed, and whether a file of several pages is placed too (each page an
+    // invoice) or only measured (skipped by the run).
+    Placement place = Placement::None;
+    bool placeMultiPage = false;
 
     static PdfWorkerRequest measure(const QString& path, int page = 0);
     static PdfWorkerRequest pageSizes(const QString& path);
@@ -48,6 +57,7 @@ struct PdfWorkerRequest {
     static PdfWorkerRequest renderToWidth(const QString& path, int page, int pixelWidth);
     static PdfWorkerRequest text(const QString& path, int page = 0);
     static PdfWorkerRequest vector(const QString& path, int page);
+    static PdfWorkerRequest read(const QString& path, Placement place, bool placeMultiPage);
 
     // What the worker is doing for this request, in the words of a time-limit error: "measuring",
     // "rendering", "reading the text".
