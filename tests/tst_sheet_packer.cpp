@@ -86,6 +86,7 @@ class TestSheetPacker : public QObject {
 private slots:
     void packs_data();
     void packs();
+    void rowsKeepTheirHeight();
     void cutsFollowTheRows();
 };
 
@@ -209,6 +210,21 @@ void TestSheetPacker::packs() {
         QVERIFY(sheetOf[i] <= started + 1);
         started = std::max(started, sheetOf[i]);
     }
+}
+
+void TestSheetPacker::rowsKeepTheirHeight() {
+    // The row is as tall as its first piece: a third piece taller than the second still joins it, and
+    // the room under the second takes a piece that fits there.
+    const QList<PackedSheet> packed = SheetPacker::pack({mm(60, 120), mm(60, 50), mm(60, 110), mm(60, 60)});
+    QCOMPARE(packed.size(), 1);
+    QList<QPointF> corners;
+    for (const PackedPiece& piece : packed.first().pieces)
+        corners.append(QPointF(piece.box.left, piece.box.top) / pointsPerMm);
+    const QList<QPointF> expected{{0, 0}, {64, 0}, {128, 0}, {64, 54}};
+    QCOMPARE(corners.size(), expected.size());
+    for (qsizetype i = 0; i < corners.size(); ++i)
+        QVERIFY2((corners[i] - expected[i]).manhattanLength() < 1e-9,
+                 qPrintable(QStringLiteral("%1: %2, %3").arg(i).arg(corners[i].x()).arg(corners[i].y())));
 }
 
 void TestSheetPacker::cutsFollowTheRows() {

@@ -76,24 +76,36 @@ Block blockOf(QSizeF size, const PackOptions& options) {
     return block;
 }
 
+// Free room on a sheet. Room of a row, right of its pieces, keeps the row's height for the next ones;
+// any other room (a sheet's, or what a row leaves under a shorter piece) is filled in rows.
+struct Room {
+    Box box;
+    bool inRow = false;
+};
+
 struct OpenSheet {
     PackedSheet sheet;
-    QList<Box> rooms; // free, top to bottom and left to right
+    QList<Room> rooms; // top to bottom and left to right
     bool full = false;
 };
 
-bool readsBefore(const Box& a, const Box& b) {
-    return a.top < b.top - slack || (a.top <= b.top + slack && a.left < b.left);
+bool readsBefore(const Room& a, const Room& b) {
+    return a.box.top < b.box.top - slack || (a.box.top <= b.box.top + slack && a.box.left < b.box.left);
 }
 
-// Puts a block of width x height at the top-left corner of rooms[at]: the room right of it, as tall as
-// the block (the rest of its row), and the room below it, as wide as the room (the next rows) replace it.
+// Puts a block of width x height at the top-left corner of rooms[at]. In room filled in rows, the block
+// starts a row as tall as itself: the room right of it is the rest of that row, the room below it is
+// as wide as the room. In a row, the rest of the row keeps the row's height, and the room under the
+// block is as wide as the block.
 void occupy(OpenSheet& open, qsizetype at, double width, double height, double gap) {
-    const Box room = open.rooms.takeAt(at);
-    const Box right{room.left + width + gap, room.top, room.width - width - gap, height};
-    const Box below{room.left, room.top + height + gap, room.width, room.height - height - gap};
-    for (const Box& rest : {right, below}) {
-        if (rest.width <= slack || rest.height <= slack)
+    const Room room = open.rooms.takeAt(at);
+    const Box& b = room.box;
+    const double rowHeight = room.inRow ? b.height : height;
+    const double belowWidth = room.inRow ? width : b.width;
+    const Room right{Box{b.left + width + gap, b.top, b.width - width - gap, rowHeight}, true};
+    const Room below{Box{b.left, b.top + height + gap, belowWidth, b.height - height - gap}, false};
+    for (const Room& rest : {right, below}) {
+        if (rest.box.width <= slack || rest.box.height <= slack)
             continue;
         open.rooms.insert(std::lower_bound(open.rooms.begin(), open.rooms.end(), rest, readsBefore), rest);
     }
@@ -102,7 +114,7 @@ void occupy(OpenSheet& open, qsizetype at, double width, double height, double g
 // The first room of `open` that takes the block, and whether it must be turned for it.
 std::optional<std::pair<qsizetype, bool>> roomFor(const OpenSheet& open, const Block& block) {
     for (qsizetype i = 0; i < open.rooms.size(); ++i) {
-        const Box& room = open.rooms.at(i);
+        const Box& room = open.rooms.at(i).box;
         if (fitsIn(block.width, block.height, room.width, room.height))
             return std::pair{i, false};
         if (block.mayTurn && fitsIn(block.height, block.width, room.width, room.height))
@@ -113,7 +125,7 @@ std::optional<std::pair<qsizetype, bool>> roomFor(const OpenSheet& open, const B
 
 PackedPiece placeIn(OpenSheet& open, qsizetype at, qsizetype index, const Block& block, bool turnAgain,
                     double gap) {
-    const Box& room = open.rooms.at(at);
+    const Box& room = open.rooms.at(at).box;
     PackedPiece piece;
     piece.index = index;
     piece.turned = block.turned != turnAgain;
@@ -215,7 +227,7 @@ QList<PackedSheet> SheetPacker::pack(const QList<QSizeF>& pieces, const PackOpti
         if (placed)
             continue;
         OpenSheet fresh;
-        fresh.rooms.append(options.area);
+        fresh.rooms.append(Room{options.area, false});
         fresh.sheet.pieces.append(placeIn(fresh, 0, index, block, false, options.gap));
         sheets.append(fresh);
         closeOld();
