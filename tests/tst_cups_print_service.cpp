@@ -80,7 +80,7 @@ void TestCupsPrintService::printsTheBytesAsTheyAre() {
     const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
     QCOMPARE(jobs.size(), 1);
     QVERIFY(jobs[0].data == document);
-    QCOMPARE(jobs[0].title, QStringLiteral("Document"));
+    QCOMPARE(jobs[0].title, QStringLiteral("批次_1"));
     QVERIFY2(jobs[0].options.split(QLatin1Char(' ')).contains(QStringLiteral("media=iso_a4_210x297mm")),
              qPrintable(jobs[0].options));
 }

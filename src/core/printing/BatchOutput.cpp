@@ -37,6 +37,8 @@ QCoro::Task<BatchOutput::Sent::Outcome> printBatch(const OutputCall* call, const
     using Outcome = BatchOutput::Sent::Outcome;
     PrintRequest request;
     request.printer = printer;
+    // The printer's queue shows this name: the user finds the batch there by the name the log gives it.
+    request.jobName = call->name;
     const PrintOutcome outcome = co_await call->printService->printPdf(call->document, request);
     if (outcome.unknown && !outcome.completed) {
         call->write(QStringLiteral("⚠ 打印结果未知: ") + call->name +

@@ -49,8 +49,8 @@ public:
     QCoro::Task<QString> printerInUse() const;
 
     // Logs "打印: " + name, reads the preview flag, then:
-    // - print mode: prints with the default PrintRequest on the chosen printer, read now, and waits for
-    //   the job's end; "✓ 打印成功: " + name
+    // - print mode: prints with the default PrintRequest on the chosen printer, read now, the job named
+    //   `name`, and waits for the job's end; "✓ 打印成功: " + name
     //   only when the print service reports the job completed;
     //   "⚠ 打印结果未知: " + name + " - 请查看打印机队列中的作业 " + job id + ": " + reason
     //   when it cannot tell how the job ended (the outcome Unknown); else "✗ 打印失败: " + name + " - " +
