@@ -72,6 +72,10 @@ const char usageText[] =
     "                      landscape A4 invoices)\n"
     "  --multi-page=each   place every page of a multi-page PDF as an invoice of its own, in order\n"
     "  --multi-page=skip   skip multi-page PDFs (the default)\n"
+    "  --margin=MM         keep MM millimetres (0.5 to 30) free at every edge of the sheets\n"
+    "  --margin=printer    keep free the edges that the printer cannot print on (as the print system\n"
+    "                      reports them for --printer NAME, else for the default printer)\n"
+    "  --margin=none       use the whole sheet (the default)\n"
     "\n"
     "Prints each written path on standard output and the log on standard error.\n"
     "The batches take their names only once all of them are built: a run that fails leaves the folder\n"
@@ -170,6 +174,13 @@ QString parseArguments(const QStringList& args, Options& options) {
                 options.sheets.multiPage = MultiPageMode::Skip;
             else
                 return QStringLiteral("--multi-page needs each or skip, not '%1'").arg(value);
+        } else if (arg.startsWith(QLatin1String("--margin="))) {
+            const QString value = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
+            const std::optional<SheetMargin> margin = SheetMargin::fromText(value);
+            if (!margin)
+                return QStringLiteral("--margin needs none, printer or millimetres from 0.5 to 30, not '%1'")
+                    .arg(value);
+            options.sheets.margin = *margin;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("-n") ||
                    arg == QLatin1String("--printer")) {
             if (i + 1 >= args.size())
@@ -312,7 +323,8 @@ bool wantsPrint(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             return false;
-        if (std::strcmp(argv[i], "--print") == 0)
+        // The printer's margins are read from the print service too.
+        if (std::strcmp(argv[i], "--print") == 0 || std::strcmp(argv[i], "--margin=printer") == 0)
             return true;
     }
     return false;
@@ -379,6 +391,13 @@ int main(int argc, char** argv) {
         const QList<QueuedFilePtr> files = collectFiles(options.paths, &output, *pdfWorkers);
         const PdfProcessingService service(*pdfWorkers);
         const LogCallback onLog = logLine;
+        SheetOptions sheets = options.sheets;
+        if (sheets.margin.kind == SheetMargin::Kind::Printer) {
+            const BatchOutput printerOutput(
+                makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; }, {},
+                [printer = options.printer] { return printer; });
+            sheets.printerMargins = blockingWait(printerOutput.printerMargins(onLog));
+        }
         const PdfProcessingService::BatchCallback onBatch =
             [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
                 output.add(batch);
@@ -386,7 +405,7 @@ int main(int argc, char** argv) {
         // Without the print history: a changed file is left out only when it now repeats another.
         const ChangedFileRecheck recheck(files, nullptr, onLog);
         blockingWait(
-            service.batchProcessFiles(files, batchSize, onLog, onBatch, options.sheets, recheck.check()));
+            service.batchProcessFiles(files, batchSize, onLog, onBatch, sheets, recheck.check()));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
     } catch (...) {
