@@ -25,10 +25,10 @@ struct SheetOptions {
     bool turnPages = false; // a quarter turn for a page that is drawn larger that way
     MultiPageMode multiPage = MultiPageMode::Skip;
     bool pack = false; // small pages at their true size, as many to a sheet as fit ("紧凑排版")
-    SheetMargin margin;
+    SheetMargin margin{};
     // The printer's own margins, for SheetMargin::Kind::Printer: read from the print system when a run
     // starts, not saved.
-    Margins printerMargins;
+    Margins printerMargins{};
 
     bool operator==(const SheetOptions&) const = default;
 
