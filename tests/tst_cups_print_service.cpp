@@ -233,7 +233,7 @@ void TestCupsPrintService::failures() {
 }
 
 // A PPD for a laser printer that cannot print the outer 12 pt of A4 (18 pt at the bottom edge).
-const char* const marginsPpd = R"(*PPD-Adobe: "4.3"
+const char* const marginsPpd = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
@@ -261,7 +261,7 @@ const char* const marginsPpd = R"(*PPD-Adobe: "4.3"
 *ImageableArea A4/A4: "12 18 583 830"
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
-)";
+)PPD";
 
 void TestCupsPrintService::printableMargins_data() {
     QTest::addColumn<QString>("asked"); // empty: the default printer

@@ -20,8 +20,8 @@ struct Margins {
     Box inside(const Box& box) const {
         const double width = std::max(0.0, box.width - left - right);
         const double height = std::max(0.0, box.height - top - bottom);
-        return Box{box.left + std::min(left, box.width - width), box.top + std::min(top, box.height - height), width,
-                   height};
+        return Box{box.left + std::min(left, box.width - width), box.top + std::min(top, box.height - height),
+                   width, height};
     }
 
     bool operator==(const Margins&) const = default;
