@@ -107,8 +107,8 @@ void TestCli::runs_data() {
     QTest::addRow("margin wider than allowed")
         << QStringList{"--margin=31", "in"} << 2 << 0 << 0
         << "--margin needs none, printer or millimetres from 0.5 to 30, not '31'";
-    QTest::addRow("margin without a number") << QStringList{"--margin=", "in"} << 2 << 0 << 0
-                                             << "--margin needs none, printer or millimetres";
+    QTest::addRow("margin without a number")
+        << QStringList{"--margin=", "in"} << 2 << 0 << 0 << "--margin needs none, printer or millimetres";
 }
 
 void TestCli::runs() {
@@ -400,8 +400,8 @@ void TestCli::marginsKeepTheSheetsOffTheEdges_data() {
     QTest::addRow("none") << QStringList{"--margin=none"} << 0.0;
     QTest::addRow("0 mm") << QStringList{"--margin=0"} << 0.0;
     QTest::addRow("10 mm") << QStringList{"--margin=10"} << 10 * 72 / 25.4;
-    QTest::addRow("2.5 mm, vector, cut line") << QStringList{"--margin=2.5", "--vector", "--cut-lines"}
-                                              << 2.5 * 72 / 25.4;
+    QTest::addRow("2.5 mm, vector, cut line")
+        << QStringList{"--margin=2.5", "--vector", "--cut-lines"} << 2.5 * 72 / 25.4;
 }
 
 void TestCli::marginsKeepTheSheetsOffTheEdges() {

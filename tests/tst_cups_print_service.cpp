@@ -1,5 +1,5 @@
-#include "async/BlockingWait.h"
 #include "CupsPrintService.h"
+#include "async/BlockingWait.h"
 #include "errors/AppError.h"
 #include "printing/BatchOutput.h"
 #include "support/CupsTestServer.h"
@@ -282,9 +282,9 @@ void TestCupsPrintService::printableMargins() {
     QTemporaryDir dir;
     const QString ppd = dir.filePath(QStringLiteral("laser.ppd"));
     writeFile(ppd, marginsPpd);
-    QVERIFY(CupsTestServer::admin(
-        "lpadmin", {"-p", "laser", "-E", "-v", QStringLiteral("%1://keep").arg(CupsTestServer::defaultQueue), "-P",
-                    ppd}));
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-p", "laser", "-E", "-v",
+                                              QStringLiteral("%1://keep").arg(CupsTestServer::defaultQueue),
+                                              "-P", ppd}));
     CupsPrintService service;
     QFuture<Margins> reading = service.printableMargins(asked);
     if (fails) {
@@ -294,9 +294,11 @@ void TestCupsPrintService::printableMargins() {
     const Margins read = blockingWait(reading);
     // IPP carries hundredths of a millimetre: 12 pt comes back as 4.23 mm.
     const double rounding = 72 / 2540.0;
-    QVERIFY2(qAbs(read.left - margins.left) <= rounding && qAbs(read.top - margins.top) <= rounding &&
-                 qAbs(read.right - margins.right) <= rounding && qAbs(read.bottom - margins.bottom) <= rounding,
-             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(read.left).arg(read.top).arg(read.right).arg(read.bottom)));
+    QVERIFY2(
+        qAbs(read.left - margins.left) <= rounding && qAbs(read.top - margins.top) <= rounding &&
+            qAbs(read.right - margins.right) <= rounding && qAbs(read.bottom - margins.bottom) <= rounding,
+        qPrintable(
+            QStringLiteral("%1 %2 %3 %4").arg(read.left).arg(read.top).arg(read.right).arg(read.bottom)));
 }
 
 QTEST_GUILESS_MAIN(TestCupsPrintService)

@@ -1,7 +1,7 @@
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
-#include "pages/PrinterChoice.h"
 #include "pages/PrintMarginRow.h"
+#include "pages/PrinterChoice.h"
 #include "pages/SettingsDialog.h"
 #include "ui/ChoiceRow.h"
 #include "ui/DialogOverlay.h"
@@ -473,7 +473,6 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
     QCOMPARE(reopened->multiPageRow()->currentIndex(), changed == 3 ? 1 : 0);
     reopened->overlay()->dismiss();
 }
-
 
 void TestSettingsDialog::marginIsSavedAtOnce_data() {
     QTest::addColumn<QString>("saved"); // as the store holds it; empty: nothing saved

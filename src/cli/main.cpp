@@ -404,8 +404,7 @@ int main(int argc, char** argv) {
             };
         // Without the print history: a changed file is left out only when it now repeats another.
         const ChangedFileRecheck recheck(files, nullptr, onLog);
-        blockingWait(
-            service.batchProcessFiles(files, batchSize, onLog, onBatch, sheets, recheck.check()));
+        blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch, sheets, recheck.check()));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
     } catch (...) {

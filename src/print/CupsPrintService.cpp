@@ -472,7 +472,8 @@ Margins readMargins(const QString& wanted) {
                                    &size)) {
             // IPP gives hundredths of a millimetre.
             constexpr double points = 72 / 2540.0;
-            margins = Margins{size.left * points, size.top * points, size.right * points, size.bottom * points};
+            margins =
+                Margins{size.left * points, size.top * points, size.right * points, size.bottom * points};
         }
         cupsFreeDestInfo(info);
     }

@@ -71,8 +71,9 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     const ColorScheme scheme = ColorScheme::forPalette(palette());
 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
-    for (QWidget* row : std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow,
-                                                        _cutLinesRow, _turnPagesRow, _multiPageRow, _marginRow})
+    for (QWidget* row :
+         std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow, _cutLinesRow,
+                                         _turnPagesRow, _multiPageRow, _marginRow})
         row->setFixedWidth(contentWidth);
     // The lists line up in one column, as wide as the longest value asks.
     const int choicesWidth =

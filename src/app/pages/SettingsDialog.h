@@ -20,8 +20,8 @@ class SwitchRow;
 struct SheetOptions;
 
 // The settings dialog: a switch for preview mode, the printer's choice (PrinterChoice), then the sheet
-// options (vector or raster sheets, cut lines, turning, multi-page files, margins). It holds no value of its own:
-// the controls show the saved values as they read when shown, and each change goes straight to the
+// options (vector or raster sheets, cut lines, turning, multi-page files, margins). It holds no value of its
+// own: the controls show the saved values as they read when shown, and each change goes straight to the
 // preferences, in force at once. There is nothing to confirm or cancel.
 class SettingsDialog : public QWidget {
     Q_OBJECT

@@ -48,8 +48,9 @@ public:
     // Never fails.
     QCoro::Task<QString> printerInUse() const;
     // The edges the chosen printer cannot print on, as the print service reports them, logged as
-    // "打印边距: 上 4.2 下 4.2 左 4.2 右 4.2 毫米 (按打印机)"; none, after "⚠ 无法读取打印机的边距，不留边距: " +
-    // why, when they cannot be read. Never fails; the task does not need this object to outlive it.
+    // "打印边距: 上 4.2 下 4.2 左 4.2 右 4.2 毫米 (按打印机)". When they cannot be read: none, after the line
+    // "⚠ 无法读取打印机的边距，不留边距: " + why. Never fails; the task does not need this object to
+    // outlive it.
     QCoro::Task<Margins> printerMargins(const LogCallback& log) const;
 
     // Logs "打印: " + name, reads the preview flag, then:
