@@ -326,7 +326,7 @@ void TestBatchOutput::prints() {
     QVERIFY(printer->documents[0] == _document);
     const PrintRequest& request = printer->requests[0];
     QCOMPARE(request.printer, QString());
-    QCOMPARE(request.jobName, QStringLiteral("Document"));
+    QCOMPARE(request.jobName, QStringLiteral("批次_1"));
     QCOMPARE(request.pageSizePoints, QSizeF(595.275590551181, 841.8897637795275));
     QVERIFY(launcher->asked.isEmpty());
     QVERIFY(QDir(folder).isEmpty());

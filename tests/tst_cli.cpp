@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace tessavo;
@@ -33,6 +34,8 @@ private slots:
     void nameThatIsNotUtf8();
     void sheetOptionsShapeTheSheets_data();
     void sheetOptionsShapeTheSheets();
+    void marginsKeepTheSheetsOffTheEdges_data();
+    void marginsKeepTheSheetsOffTheEdges();
     void helpNamesEverySheetOption();
     void namesWithControlCharactersStayOnTheirLine();
     void fileThatClaimsTooManyPagesStopsTheRun();
@@ -120,6 +123,11 @@ void TestCli::runs_data() {
         << "PdfException: a stream of the page inflates to more than 64 MiB, path = 'hostile/bomb.pdf'";
     QTest::addRow("unknown multi-page mode") << QStringList{"--multi-page=first", "in"} << 2 << 0 << 0
                                              << "--multi-page 只能是 each 或 skip，不能是 'first'";
+    QTest::addRow("margin wider than allowed")
+        << QStringList{"--margin=31", "in"} << 2 << 0 << 0
+        << "--margin 只能是 none、printer 或 0.5 到 30 之间的毫米数，不能是 '31'";
+    QTest::addRow("margin without a number")
+        << QStringList{"--margin=", "in"} << 2 << 0 << 0 << "--margin 只能是 none、printer 或 0.5 到 30 之间的毫米数";
 }
 
 void TestCli::runs() {
@@ -406,11 +414,51 @@ void TestCli::sheetOptionsShapeTheSheets() {
     QCOMPARE(sheet.content.contains("[3 3] 0 d"), cutLine);
 }
 
+void TestCli::marginsKeepTheSheetsOffTheEdges_data() {
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<double>("margin"); // points
+
+    QTest::addRow("no flag") << QStringList{} << 0.0;
+    QTest::addRow("none") << QStringList{"--margin=none"} << 0.0;
+    QTest::addRow("0 mm") << QStringList{"--margin=0"} << 0.0;
+    QTest::addRow("10 mm") << QStringList{"--margin=10"} << 10 * 72 / 25.4;
+    QTest::addRow("2.5 mm, vector, cut line")
+        << QStringList{"--margin=2.5", "--vector", "--cut-lines"} << 2.5 * 72 / 25.4;
+}
+
+void TestCli::marginsKeepTheSheetsOffTheEdges() {
+    QFETCH(QStringList, flags);
+    QFETCH(double, margin);
+
+    QDir(_dir.filePath("out")).removeRecursively();
+    const Outcome outcome = impose(_dir.path(), QStringList{"-o", "out"} + flags + QStringList{"receipts"});
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    const ReadBatch batch = readBatch(readFile(_dir.filePath("out/batch_1.pdf")));
+    QCOMPARE(batch.pages.size(), 1);
+    const ReadPage& sheet = batch.pages[0];
+    QCOMPARE(sheet.images.size(), 2);
+    // Two tall receipts, each as tall as half of what the margins leave, at the left margin; the top one
+    // ends at the middle of the sheet, the bottom one starts at the bottom margin (PDF space runs up).
+    const double half = (841.8897637795275 - 2 * margin) / 2;
+    const QList<double> bottoms{841.8897637795275 / 2, margin};
+    for (qsizetype i = 0; i < 2; ++i) {
+        const std::vector<double>& m = sheet.images[i].matrix;
+        QVERIFY2(qAbs(m.at(4) - margin) < 1e-3 && qAbs(m.at(5) - bottoms[i]) < 1e-3 &&
+                     qAbs(m.at(3) * (sheet.images[i].form ? 708.66 : 1) - half) < 1e-2,
+                 qPrintable(QStringLiteral("%1: %2 %3 %4").arg(i).arg(m.at(4)).arg(m.at(5)).arg(m.at(3))));
+    }
+    if (flags.contains(QStringLiteral("--cut-lines"))) {
+        // Across the margins' area only, a half line width above the middle.
+        const QByteArray from = QByteArray::number(std::floor(margin * 1000) / 1000, 'f', 3);
+        QVERIFY2(sheet.content.contains(" w [3 3] 0 d\n" + from), sheet.content.constData());
+    }
+}
+
 void TestCli::helpNamesEverySheetOption() {
     const Outcome outcome = impose(_dir.path(), {"--help"});
     QCOMPARE(outcome.exitCode, 0);
     for (const char* flag : {"[SHEET OPTIONS]", "--vector ", "--cut-lines ", "--turn ", "--multi-page=each ",
-                             "--multi-page=skip "})
+                             "--multi-page=skip ", "--margin=MM ", "--margin=printer ", "--margin=none "})
         QVERIFY2(outcome.out.contains(QLatin1String(flag)), flag);
 }
 

@@ -1,10 +1,12 @@
-#include "async/BlockingWait.h"
 #include "CupsPrintService.h"
+#include "async/BlockingWait.h"
+#include "errors/AppError.h"
 #include "printing/BatchOutput.h"
 #include "support/CupsTestServer.h"
 #include "support/TestPdf.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tessavo {
@@ -59,6 +61,8 @@ private slots:
     void printerProblems();
     void failures_data();
     void failures();
+    void printableMargins_data();
+    void printableMargins();
 };
 
 void TestCupsPrintService::initTestCase() {
@@ -80,7 +84,7 @@ void TestCupsPrintService::printsTheBytesAsTheyAre() {
     const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
     QCOMPARE(jobs.size(), 1);
     QVERIFY(jobs[0].data == document);
-    QCOMPARE(jobs[0].title, QStringLiteral("Document"));
+    QCOMPARE(jobs[0].title, QStringLiteral("批次_1"));
     QVERIFY2(jobs[0].options.split(QLatin1Char(' ')).contains(QStringLiteral("media=iso_a4_210x297mm")),
              qPrintable(jobs[0].options));
 }
@@ -227,6 +231,75 @@ void TestCupsPrintService::failures() {
     // Nothing left behind to print once someone resumes the queue.
     if (!queue.isEmpty())
         QCOMPARE(CupsTestServer::activeJobCount(queue), 0);
+}
+
+// A PPD for a laser printer that cannot print the outer 12 pt of A4 (18 pt at the bottom edge).
+const char* const marginsPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "MARGINS.PPD"
+*Manufacturer: "Test"
+*Product: "(Margins)"
+*ModelName: "Margins"
+*ShortNickName: "Margins"
+*NickName: "Margins"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*OpenUI *PageSize/Media Size: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "12 18 583 830"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+)PPD";
+
+void TestCupsPrintService::printableMargins_data() {
+    QTest::addColumn<QString>("asked"); // empty: the default printer
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<Margins>("margins");
+
+    // The raw queue of the tests knows no media: nothing to keep free.
+    QTest::addRow("a queue that reports none") << QString() << false << Margins();
+    QTest::addRow("a PPD's imageable area") << "laser" << false << Margins{12, 12, 12, 18};
+    QTest::addRow("missing printer") << "nowhere" << true << Margins();
+}
+
+void TestCupsPrintService::printableMargins() {
+    QFETCH(QString, asked);
+    QFETCH(bool, fails);
+    QFETCH(Margins, margins);
+
+    QTemporaryDir dir;
+    const QString ppd = dir.filePath(QStringLiteral("laser.ppd"));
+    writeFile(ppd, marginsPpd);
+    QVERIFY(CupsTestServer::admin("lpadmin", {"-p", "laser", "-E", "-v",
+                                              QStringLiteral("%1://keep").arg(CupsTestServer::defaultQueue),
+                                              "-P", ppd}));
+    CupsPrintService service;
+    QFuture<Margins> reading = service.printableMargins(asked);
+    if (fails) {
+        QVERIFY_THROWS_EXCEPTION(AppError, blockingWait(reading));
+        return;
+    }
+    const Margins read = blockingWait(reading);
+    // IPP carries hundredths of a millimetre: 12 pt comes back as 4.23 mm.
+    const double rounding = 72 / 2540.0;
+    QVERIFY2(
+        qAbs(read.left - margins.left) <= rounding && qAbs(read.top - margins.top) <= rounding &&
+            qAbs(read.right - margins.right) <= rounding && qAbs(read.bottom - margins.bottom) <= rounding,
+        qPrintable(
+            QStringLiteral("%1 %2 %3 %4").arg(read.left).arg(read.top).arg(read.right).arg(read.bottom)));
 }
 
 QTEST_GUILESS_MAIN(TestCupsPrintService)

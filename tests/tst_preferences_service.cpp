@@ -142,6 +142,12 @@ void TestPreferencesService::sheetOptionsSurviveRestart_data() {
     QTest::addRow("all of them") << with([](SheetOptions& o) {
         o = {SheetMode::Vector, true, true, MultiPageMode::EachPageAnInvoice};
     });
+    QTest::addRow("the printer's margins") << with([](SheetOptions& o) {
+        o.margin = SheetMargin{SheetMargin::Kind::Printer, 0};
+    });
+    QTest::addRow("a margin of 2.5 mm") << with([](SheetOptions& o) {
+        o.margin = SheetMargin{SheetMargin::Kind::Width, 2.5};
+    });
     QTest::addRow("back to the defaults") << SheetOptions();
 }
 
@@ -191,6 +197,10 @@ void TestPreferencesService::valuesThisVersionDidNotWriteReadAsDefaults_data() {
     QTest::addRow("other types") << QByteArray("cut_lines=@Size(1 1)\nprinter=@Rect(0 0 1 1)\n");
     QTest::addRow("a printer name longer than any")
         << QByteArray("printer=") + QByteArray(2000, 'p') + QByteArray("\n");
+    QTest::addRow("a margin wider than allowed") << QByteArray("print_margin=40\n");
+    QTest::addRow("a margin below zero") << QByteArray("print_margin=-3\n");
+    QTest::addRow("a margin that is no number") << QByteArray("print_margin=nan\n");
+    QTest::addRow("a margin in other units") << QByteArray("print_margin=5mm\n");
 }
 
 void TestPreferencesService::valuesThisVersionDidNotWriteReadAsDefaults() {

@@ -236,12 +236,12 @@ void TestPrintRun::runs() {
         QCOMPARE(result.batchCount, batches.size());
         QCOMPARE(result.failedCount, qsizetype(failed));
     }
-    // What reached the queue's end: every batch, whole and in order, named "Document".
+    // What reached the queue's end: every batch, whole and in order, named after its batch.
     const QList<CapturedJob> jobs = CupsTestServer::capturedJobs();
     QCOMPARE(jobs.size(), printer && failed >= 0 ? batches.size() : 0);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         QVERIFY2(jobs[i].data == batches[i], qPrintable(QStringLiteral("batch %1").arg(i + 1)));
-        QCOMPARE(jobs[i].title, QStringLiteral("Document"));
+        QCOMPARE(jobs[i].title, QStringLiteral("批次_%1").arg(i + 1));
     }
     QVERIFY(_launcher->asked.isEmpty());
     QCOMPARE(queued, before);

@@ -1,6 +1,7 @@
 #include "QtPrinterPrintService.h"
 #include "async/BlockingWait.h"
 #include "errors/AppError.h"
+#include "printing/BatchOutput.h"
 #include "support/BatchReader.h"
 #include "support/CupsTestServer.h"
 #include "support/TestPdf.h"
@@ -24,6 +25,7 @@ private slots:
     void init();
     void printsEveryPageSharpOnA4();
     void printsToTheChosenQueue();
+    void namesTheJobAfterTheBatch();
     void listsThePrinters();
     void printerProblems_data();
     void printerProblems();
@@ -94,6 +96,15 @@ void TestQtPrinterPrintService::printsToTheChosenQueue() {
     const CapturedJob job = CupsTestServer::capturedJobs().first();
     QCOMPARE(job.queue, QStringLiteral("second-floor"));
     QCOMPARE(readBatch(job.data).pages.size(), 2);
+}
+
+void TestQtPrinterPrintService::namesTheJobAfterTheBatch() {
+    const BatchOutput output(std::make_shared<QtPrinterPrintService>(_pdfWorkers), nullptr, {},
+                             [] { return false; });
+    QVERIFY(blockingWait(output.output(makePdf({{595, 842}}), QStringLiteral("批次_2"), {})));
+
+    QTRY_COMPARE_WITH_TIMEOUT(CupsTestServer::capturedJobs().size(), 1, 60000);
+    QCOMPARE(CupsTestServer::capturedJobs().first().title, QStringLiteral("批次_2"));
 }
 
 void TestQtPrinterPrintService::listsThePrinters() {

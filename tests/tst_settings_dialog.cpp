@@ -1,5 +1,6 @@
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
+#include "pages/PrintMarginRow.h"
 #include "pages/PrinterChoice.h"
 #include "pages/SettingsDialog.h"
 #include "support/EventLoopTurn.h"
@@ -79,6 +80,8 @@ private slots:
     void sheetOptionRowsSayWhatTheyDo();
     void sheetOptionsAreSavedAtOnce_data();
     void sheetOptionsAreSavedAtOnce();
+    void marginIsSavedAtOnce_data();
+    void marginIsSavedAtOnce();
 
 private:
     SettingsDialog* _open(PreferencesService& prefs);
@@ -311,6 +314,7 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
                                   dialog->cutLinesRow()->toggle(),
                                   dialog->turnPagesRow()->toggle(),
                                   dialog->multiPageRow()->comboBox(),
+                                  dialog->marginRow()->comboBox(),
                                   dialog->okButton()};
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         QSet<QWidget*> visited;
@@ -471,6 +475,44 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
     QCOMPARE(reopened->turnPagesRow()->isChecked(), changed == 2);
     QCOMPARE(reopened->multiPageRow()->currentIndex(), changed == 3 ? 1 : 0);
     reopened->overlay()->dismiss();
+}
+
+void TestSettingsDialog::marginIsSavedAtOnce_data() {
+    QTest::addColumn<QString>("saved"); // as the store holds it; empty: nothing saved
+    QTest::addColumn<int>("downs");     // presses of the down key on the closed list
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+
+    QTest::addRow("nothing saved, nothing chosen") << QString() << 0 << QStringLiteral("无") << QString();
+    QTest::addRow("按打印机") << QString() << 1 << QStringLiteral("按打印机") << QStringLiteral("printer");
+    QTest::addRow("5 毫米") << QString() << 3 << QStringLiteral("5 毫米") << QStringLiteral("5");
+    // A width given by hand stays as it is, and is offered.
+    QTest::addRow("7.5 mm saved") << QStringLiteral("7.5") << 0 << QStringLiteral("7.5 毫米")
+                                  << QStringLiteral("7.5");
+    QTest::addRow("back to none") << QStringLiteral("printer") << -1 << QStringLiteral("无")
+                                  << QStringLiteral("none");
+}
+
+void TestSettingsDialog::marginIsSavedAtOnce() {
+    QFETCH(QString, saved);
+    QFETCH(int, downs);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+
+    if (!saved.isEmpty()) {
+        SheetOptions options;
+        options.margin = SheetMargin::fromText(saved).value();
+        _prefs->setSheetOptions(options);
+    }
+    SettingsDialog* dialog = _open(*_prefs);
+    QCOMPARE(dialog->marginRow()->titleLabel()->text(), QStringLiteral("打印边距"));
+    for (int i = 0; i < std::abs(downs); ++i)
+        QTest::keyClick(dialog->marginRow()->comboBox(), downs > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(dialog->marginRow()->comboBox()->currentText(), shown);
+    QCOMPARE(_changes, std::abs(downs));
+    const QString expected = stored.isEmpty() ? QStringLiteral("none") : stored;
+    QCOMPARE(_prefs->sheetOptions().margin.toText(), expected);
+    dialog->overlay()->dismiss();
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -45,6 +45,10 @@ const char helpTextValue[] =
     "                      landscape A4 invoices)\n"
     "  --multi-page=each   place every page of a multi-page PDF as an invoice of its own, in order\n"
     "  --multi-page=skip   skip multi-page PDFs (the default)\n"
+    "  --margin=MM         keep MM millimetres (0.5 to 30) free at every edge of the sheets\n"
+    "  --margin=printer    keep free the edges that the printer cannot print on (as the print system\n"
+    "                      reports them for --printer NAME, else for the default printer)\n"
+    "  --margin=none       use the whole sheet (the default)\n"
     "\n"
     "Prints each written path on standard output and the log on standard error.\n"
     "With --print, the printer is asked first: one that does not exist or cannot take jobs ends the\n"
@@ -109,6 +113,12 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
                 options.sheets.multiPage = MultiPageMode::Skip;
             else
                 return QStringLiteral("--multi-page 只能是 each 或 skip，不能是 '%1'").arg(value);
+        } else if (arg.startsWith(QLatin1String("--margin="))) {
+            const QString value = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
+            const std::optional<SheetMargin> margin = SheetMargin::fromText(value);
+            if (!margin)
+                return QStringLiteral("--margin 只能是 none、printer 或 0.5 到 30 之间的毫米数，不能是 '%1'").arg(value);
+            options.sheets.margin = *margin;
         } else if (isOption(arg, "-o") || isOption(arg, "-n") || isOption(arg, "--printer")) {
             if (i + 1 >= args.size())
                 return arg + QStringLiteral(" 后面缺少值");

@@ -304,7 +304,8 @@ bool wantsPrint(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             return false;
-        if (std::strcmp(argv[i], "--print") == 0)
+        // The printer's margins are read from the print service too.
+        if (std::strcmp(argv[i], "--print") == 0 || std::strcmp(argv[i], "--margin=printer") == 0)
             return true;
     }
     return false;
@@ -399,14 +400,20 @@ int main(int argc, char** argv) {
             return 1;
         const PdfProcessingService service(*pdfWorkers);
         const LogCallback onLog = logLine;
+        SheetOptions sheets = options.sheets;
+        if (sheets.margin.kind == SheetMargin::Kind::Printer) {
+            const BatchOutput printerOutput(
+                makeDefaultPrintService(pdfWorkers), nullptr, {}, [] { return false; }, {},
+                [printer = options.printer] { return printer; });
+            sheets.printerMargins = blockingWait(printerOutput.printerMargins(onLog));
+        }
         const PdfProcessingService::BatchCallback onBatch =
             [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
                 output.add(batch);
             };
         // Without the print history: a changed file is left out only when it now repeats another.
         const ChangedFileRecheck recheck(files, nullptr, onLog);
-        blockingWait(
-            service.batchProcessFiles(files, batchSize, onLog, onBatch, options.sheets, recheck.check()));
+        blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch, sheets, recheck.check()));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
     } catch (...) {

@@ -531,6 +531,28 @@ QString checkPrinter(const QString& wanted) {
     }
 }
 
+Margins readMargins(const QString& wanted) {
+    const Connection connection;
+    const QByteArray name = findDestination(connection.get(), wanted).toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(connection.get(), name.constData(), nullptr);
+    if (!dest)
+        throw MessageError(QStringLiteral("The printer %1 does not exist").arg(QString::fromUtf8(name)));
+    Margins margins;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(connection.get(), dest)) {
+        cups_size_t size{};
+        if (cupsGetDestMediaByName(connection.get(), dest, info, "iso_a4_210x297mm", CUPS_MEDIA_FLAGS_DEFAULT,
+                                   &size)) {
+            // IPP gives hundredths of a millimetre.
+            constexpr double points = 72 / 2540.0;
+            margins =
+                Margins{size.left * points, size.top * points, size.right * points, size.bottom * points};
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return margins;
+}
+
 } // namespace
 
 CupsPrintService::CupsPrintService()
@@ -573,6 +595,10 @@ QFuture<QList<SystemPrinter>> CupsPrintService::printers() {
 
 QFuture<QString> CupsPrintService::printerProblem(const QString& printer) {
     return QtConcurrent::run(&_pool, checkPrinter, printer);
+}
+
+QFuture<Margins> CupsPrintService::printableMargins(const QString& printer) {
+    return QtConcurrent::run(&_pool, readMargins, printer);
 }
 
 } // namespace tessavo

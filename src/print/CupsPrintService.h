@@ -66,6 +66,8 @@ public:
     QFuture<PrintOutcome> printPdf(const QByteArray& document, const PrintRequest& request) override;
     QFuture<QList<SystemPrinter>> printers() override;
     QFuture<QString> printerProblem(const QString& printer) override;
+    // The margins of the destination's A4 media (cupsGetDestMediaByName), none when it lists no A4.
+    QFuture<Margins> printableMargins(const QString& printer) override;
 
 private:
     Limits _limits;

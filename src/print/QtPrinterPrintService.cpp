@@ -159,6 +159,15 @@ QString checkPrinter(const QString& name) {
     }
 }
 
+Margins readMargins(const QString& name) {
+    QPrinter printer(findPrinter(name), QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    const QMarginsF least = layout.minimumMargins();
+    return Margins{least.left(), least.top(), least.right(), least.bottom()};
+}
+
 } // namespace
 
 QFuture<QList<SystemPrinter>> QtPrinterPrintService::printers() {
@@ -167,6 +176,10 @@ QFuture<QList<SystemPrinter>> QtPrinterPrintService::printers() {
 
 QFuture<QString> QtPrinterPrintService::printerProblem(const QString& printer) {
     return QtConcurrent::run(checkPrinter, printer);
+}
+
+QFuture<Margins> QtPrinterPrintService::printableMargins(const QString& printer) {
+    return QtConcurrent::run(readMargins, printer);
 }
 
 QFuture<PrintOutcome> QtPrinterPrintService::printPdf(const QByteArray& document,

@@ -34,6 +34,8 @@ public:
     QFuture<PrintOutcome> printPdf(const QByteArray& document, const PrintRequest& request) override;
     QFuture<QList<SystemPrinter>> printers() override;
     QFuture<QString> printerProblem(const QString& printer) override;
+    // The printer's least margins on A4 as Qt's print support reads them.
+    QFuture<Margins> printableMargins(const QString& printer) override;
 
 private:
     std::shared_ptr<PdfWorkerPool> _pdfWorkers;

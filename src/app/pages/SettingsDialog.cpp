@@ -1,6 +1,7 @@
 #include "pages/SettingsDialog.h"
 
 #include "config/PreferencesService.h"
+#include "pages/PrintMarginRow.h"
 #include "pages/PrinterChoice.h"
 #include "ui/ChoiceRow.h"
 #include "ui/ColorScheme.h"
@@ -64,19 +65,22 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     , _multiPageRow(new ChoiceRow(QStringLiteral("多页 PDF"),
                                   QStringLiteral("跳过不打印，或把每一页当作一张发票排版"),
                                   {QStringLiteral("跳过多页文件"), QStringLiteral("每页作为一张发票")}))
+    , _marginRow(new PrintMarginRow)
     , _ok(new QPushButton(QStringLiteral("确定"))) {
     setObjectName(QStringLiteral("settingsDialog"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
-    for (QWidget* row : std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow,
-                                                        _cutLinesRow, _turnPagesRow, _multiPageRow})
+    for (QWidget* row :
+         std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow, _cutLinesRow,
+                                         _turnPagesRow, _multiPageRow, _marginRow})
         row->setFixedWidth(contentWidth);
-    // The two lists line up in one column, as wide as the longest value asks.
+    // The lists line up in one column, as wide as the longest value asks.
     const int choicesWidth =
         std::max(_sheetModeRow->fittingChoicesWidth(), _multiPageRow->fittingChoicesWidth());
     _sheetModeRow->comboBox()->setFixedWidth(choicesWidth);
     _multiPageRow->comboBox()->setFixedWidth(choicesWidth);
+    _marginRow->comboBox()->setFixedWidth(choicesWidth);
 
     _ok->setFont(scaledFont(_ok->font(), 1.0, QFont::Medium));
     _ok->setCursor(Qt::PointingHandCursor);
@@ -106,6 +110,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     column->addWidget(_cutLinesRow);
     column->addWidget(_turnPagesRow);
     column->addWidget(_multiPageRow);
+    column->addWidget(_marginRow);
     column->addSpacing(20);
     column->addLayout(actions);
 
@@ -120,6 +125,9 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     });
     connect(_multiPageRow, &ChoiceRow::activated, this, [this](int index) {
         _changeSheetOptions([index](SheetOptions& options) { options.multiPage = MultiPageMode(index); });
+    });
+    connect(_marginRow, &PrintMarginRow::marginChosen, this, [this](const SheetMargin& margin) {
+        _changeSheetOptions([margin](SheetOptions& options) { options.margin = margin; });
     });
     connect(_ok, &QPushButton::clicked, this, [this] {
         if (DialogOverlay* layer = overlay())
@@ -139,6 +147,7 @@ void SettingsDialog::_refresh() {
     _cutLinesRow->setChecked(options.cutLines);
     _turnPagesRow->setChecked(options.turnPages);
     _multiPageRow->setCurrentIndex(int(options.multiPage));
+    _marginRow->setMargin(options.margin);
 }
 
 void SettingsDialog::_setPreviewMode(bool enabled) {

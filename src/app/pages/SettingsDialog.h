@@ -15,12 +15,13 @@ class DialogOverlay;
 class PreferencesService;
 class PrintService;
 class PrinterChoice;
+class PrintMarginRow;
 class SwitchRow;
 struct SheetOptions;
 
 // The settings dialog: a switch for preview mode, the printer's choice (PrinterChoice), then the sheet
-// options (vector or raster sheets, cut lines, turning, multi-page files). It holds no value of its own:
-// the controls show the saved values as they read when shown, and each change goes straight to the
+// options (vector or raster sheets, cut lines, turning, multi-page files, margins). It holds no value of its
+// own: the controls show the saved values as they read when shown, and each change goes straight to the
 // preferences, in force at once. There is nothing to confirm or cancel.
 class SettingsDialog : public QWidget {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
     SwitchRow* cutLinesRow() const { return _cutLinesRow; }
     SwitchRow* turnPagesRow() const { return _turnPagesRow; }
     ChoiceRow* multiPageRow() const { return _multiPageRow; }
+    PrintMarginRow* marginRow() const { return _marginRow; }
     QLabel* titleLabel() const { return _title; }
     QPushButton* okButton() const { return _ok; }
     DialogOverlay* overlay() const;
@@ -61,6 +63,7 @@ private:
     SwitchRow* _cutLinesRow;
     SwitchRow* _turnPagesRow;
     ChoiceRow* _multiPageRow;
+    PrintMarginRow* _marginRow;
     QPushButton* _ok;
 };
 

@@ -20,6 +20,7 @@ const QString cutLinesKey = QStringLiteral("cut_lines");
 const QString turnPagesKey = QStringLiteral("turn_pages");
 const QString multiPageKey = QStringLiteral("multi_page");
 const QString fileListKey = QStringLiteral("file_list");
+const QString marginKey = QStringLiteral("print_margin");
 const QString vectorValue = QStringLiteral("vector");
 const QString rasterValue = QStringLiteral("raster");
 const QString eachPageValue = QStringLiteral("each_page");
@@ -139,6 +140,7 @@ SheetOptions PreferencesService::sheetOptions() const {
     options.turnPages = savedFlag(*_prefs, turnPagesKey);
     if (savedWord(*_prefs, multiPageKey) == eachPageValue)
         options.multiPage = MultiPageMode::EachPageAnInvoice;
+    options.margin = SheetMargin::fromText(savedWord(*_prefs, marginKey)).value_or(SheetMargin());
     return options;
 }
 
@@ -149,6 +151,7 @@ void PreferencesService::setSheetOptions(const SheetOptions& options) {
     _prefs->setValue(turnPagesKey, options.turnPages);
     _prefs->setValue(multiPageKey,
                      options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
+    _prefs->setValue(marginKey, options.margin.toText());
 }
 
 QStringList PreferencesService::fileList() const {

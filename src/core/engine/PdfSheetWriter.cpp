@@ -96,9 +96,9 @@ std::string matrixText(const std::array<double, 6>& m) {
     return text + "cm\n";
 }
 
-// A light-grey dashed line across the sheet just above its middle, where a pair sheet is cut in two.
-// The clip (the sheet less each placement's box, even-odd) keeps it off both invoices, so where they
-// touch in the middle nothing is drawn.
+// Light-grey dashed lines where the sheet is cut, each a half line width above where it is given (so a
+// pair sheet's line lies just above its middle). The clip (the sheet less each placement's box,
+// even-odd) keeps them off the invoices, so where two touch nothing is drawn.
 std::string cutLineContent(const Sheet& sheet) {
     constexpr double lineWidth = 0.5;
     std::string content = "q\n0 0 " + pdfNumber(a4::width) + " " + pdfNumber(a4::height) + " re\n";
@@ -107,10 +107,11 @@ std::string cutLineContent(const Sheet& sheet) {
         content += pdfNumber(box.left) + " " + pdfNumber(a4::height - box.top - box.height) + " " +
                    pdfNumber(box.width) + " " + pdfNumber(box.height) + " re\n";
     }
-    const std::string y = pdfNumber(a4::halfHeight + lineWidth / 2);
-    content += "W* n\n0.75 G " + pdfNumber(lineWidth) + " w [3 3] 0 d\n0 " + y + " m " +
-               pdfNumber(a4::width) + " " + y + " l S\nQ\n";
-    return content;
+    content += "W* n\n0.75 G " + pdfNumber(lineWidth) + " w [3 3] 0 d\n";
+    for (const QLineF& line : sheet.cutLines)
+        content += pdfNumber(line.x1()) + " " + pdfNumber(a4::height - line.y1() + lineWidth / 2) + " m " +
+                   pdfNumber(line.x2()) + " " + pdfNumber(a4::height - line.y2() + lineWidth / 2) + " l S\n";
+    return content + "Q\n";
 }
 
 void addSheet(QPDF& pdf, QPDFPageDocumentHelper& pages, const Sheet& sheet, VectorSources& sources) {
@@ -142,7 +143,7 @@ void addSheet(QPDF& pdf, QPDFPageDocumentHelper& pages, const Sheet& sheet, Vect
         }
         content += "q\n" + matrixText(matrix) + name + " Do\nQ\n";
     }
-    if (sheet.cutLine)
+    if (!sheet.cutLines.isEmpty())
         content += cutLineContent(sheet);
 
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();

@@ -4,6 +4,7 @@
 #include "engine/PageImage.h"
 #include "engine/VectorPage.h"
 
+#include <QLineF>
 #include <QList>
 
 #include <variant>
@@ -23,8 +24,9 @@ struct Placement {
 // One A4 portrait sheet of a batch document: its pages, drawn in order.
 struct Sheet {
     QList<Placement> placements;
-    // A thin dashed line across the middle of the sheet, kept off every placement's box.
-    bool cutLine = false;
+    // Thin dashed lines where the sheet is cut, from the sheet's top-left corner in points like the boxes;
+    // kept off every placement's box.
+    QList<QLineF> cutLines;
 };
 
 } // namespace tessavo

@@ -2,13 +2,14 @@
 
 namespace tessavo {
 
-QList<Box> sheetBoxes(SheetLayout layout) {
-    const Box top{0, 0, a4::width, a4::halfHeight};
+QList<Box> sheetBoxes(SheetLayout layout, const Box& area) {
+    const double half = area.height / 2;
+    const Box top{area.left, area.top, area.width, half};
     switch (layout) {
     case SheetLayout::Full:
-        return {Box{0, 0, a4::width, a4::height}};
+        return {area};
     case SheetLayout::Pair:
-        return {top, Box{0, a4::halfHeight, a4::width, a4::halfHeight}};
+        return {top, Box{area.left, area.top + half, area.width, half}};
     case SheetLayout::Lone:
         return {top};
     }

@@ -14,7 +14,8 @@ enum class SheetLayout {
     Lone, // one small invoice in the top half; the bottom half stays blank
 };
 
-// The image boxes of a layout, in the order the images are given: Full and Lone have one, Pair two.
-QList<Box> sheetBoxes(SheetLayout layout);
+// The image boxes of a layout, in the order the images are given: Full and Lone have one, Pair two. They
+// divide `area` (the sheet less its margins): Full takes all of it, Pair and Lone its halves.
+QList<Box> sheetBoxes(SheetLayout layout, const Box& area = Box{0, 0, a4::width, a4::height});
 
 } // namespace tessavo

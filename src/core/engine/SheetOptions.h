@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/A4.h"
+#include "engine/SheetMargin.h"
+#include "layout/Margins.h"
+
 namespace tessavo {
 
 // How an invoice page reaches its sheet.
@@ -20,8 +24,27 @@ struct SheetOptions {
     bool cutLines = false;  // a dashed line between the two halves of a pair sheet
     bool turnPages = false; // a quarter turn for a page that is drawn larger that way
     MultiPageMode multiPage = MultiPageMode::Skip;
+    bool pack = false; // small pages at their true size, as many to a sheet as fit ("紧凑排版")
+    SheetMargin margin{};
+    // The printer's own margins, for SheetMargin::Kind::Printer: read from the print system when a run
+    // starts, not saved.
+    Margins printerMargins{};
 
     bool operator==(const SheetOptions&) const = default;
+
+    Margins margins() const {
+        switch (margin.kind) {
+        case SheetMargin::Kind::None:
+            return {};
+        case SheetMargin::Kind::Printer:
+            return printerMargins;
+        case SheetMargin::Kind::Width:
+            return Margins::uniform(margin.millimetres * 72 / 25.4);
+        }
+        return {};
+    }
+    // The part of the A4 sheet that pages are laid out in.
+    Box area() const { return margins().inside(Box{0, 0, a4::width, a4::height}); }
 };
 
 } // namespace tessavo

@@ -37,6 +37,8 @@ QCoro::Task<BatchOutput::Sent::Outcome> printBatch(const OutputCall* call, const
     using Outcome = BatchOutput::Sent::Outcome;
     PrintRequest request;
     request.printer = printer;
+    // The printer's queue shows this name: the user finds the batch there by the name the log gives it.
+    request.jobName = call->name;
     const PrintOutcome outcome = co_await call->printService->printPdf(call->document, request);
     if (outcome.unknown && !outcome.completed) {
         call->write(QStringLiteral("⚠ 打印结果未知: ") + call->name +
@@ -122,6 +124,39 @@ QCoro::Task<QString> defaultPrinterOf(std::shared_ptr<PrintService>* raw) {
     co_return QString();
 }
 
+struct MarginsCall {
+    std::shared_ptr<PrintService> printService;
+    QString printer;
+    LogCallback log;
+};
+
+QString millimetres(double points) {
+    return QString::number(points * 25.4 / 72, 'f', 1);
+}
+
+// Takes ownership of `raw` (async/Tasks.h, rule 2).
+QCoro::Task<Margins> readMargins(MarginsCall* raw) {
+    const std::unique_ptr<MarginsCall> call(raw);
+    std::exception_ptr error;
+    Margins margins;
+    try {
+        if (call->printService)
+            margins = co_await call->printService->printableMargins(call->printer);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!call->log)
+        co_return error ? Margins() : margins;
+    if (error) {
+        call->log(QStringLiteral("⚠ 无法读取打印机的边距，不留边距: ") + errorText(error));
+        co_return Margins();
+    }
+    call->log(QStringLiteral("打印边距: 上 ") + millimetres(margins.top) + QStringLiteral(" 下 ") +
+              millimetres(margins.bottom) + QStringLiteral(" 左 ") + millimetres(margins.left) +
+              QStringLiteral(" 右 ") + millimetres(margins.right) + QStringLiteral(" 毫米 (按打印机)"));
+    co_return margins;
+}
+
 } // namespace
 
 BatchOutput::BatchOutput(std::shared_ptr<PrintService> printService, std::shared_ptr<UrlLauncher> launcher,
@@ -140,6 +175,10 @@ QCoro::Task<QString> BatchOutput::printerInUse() const {
         co_return chosen;
     // Nothing of this object is used after the wait.
     co_return co_await defaultPrinterOf(new std::shared_ptr<PrintService>(_printService));
+}
+
+QCoro::Task<Margins> BatchOutput::printerMargins(const LogCallback& log) const {
+    return readMargins(new MarginsCall{_printService, printer(), log});
 }
 
 QCoro::Task<bool> BatchOutput::output(const QByteArray& document, const QString& name,

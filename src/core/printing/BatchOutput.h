@@ -47,10 +47,15 @@ public:
     // lists it; empty when there is no print service, no default, or the print system cannot be asked.
     // Never fails.
     QCoro::Task<QString> printerInUse() const;
+    // The edges the chosen printer cannot print on, as the print service reports them, logged as
+    // "打印边距: 上 4.2 下 4.2 左 4.2 右 4.2 毫米 (按打印机)". When they cannot be read: none, after the line
+    // "⚠ 无法读取打印机的边距，不留边距: " + why. Never fails; the task does not need this object to
+    // outlive it.
+    QCoro::Task<Margins> printerMargins(const LogCallback& log) const;
 
     // Logs "打印: " + name, reads the preview flag, then:
-    // - print mode: prints with the default PrintRequest on the chosen printer, read now, and waits for
-    //   the job's end; "✓ 打印成功: " + name
+    // - print mode: prints with the default PrintRequest on the chosen printer, read now, the job named
+    //   `name`, and waits for the job's end; "✓ 打印成功: " + name
     //   only when the print service reports the job completed;
     //   "⚠ 打印结果未知: " + name + " - 请查看打印机队列中的作业 " + job id + ": " + reason
     //   when it cannot tell how the job ended (the outcome Unknown); else "✗ 打印失败: " + name + " - " +

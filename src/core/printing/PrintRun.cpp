@@ -104,6 +104,10 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
     call->write(QStringLiteral("开始处理 ") + QString::number(call->files.size()) +
                 QStringLiteral(" 个文件..."));
 
+    // Read before the sheets are made, in preview mode too: what is previewed is what would print.
+    if (call->options.margin.kind == SheetMargin::Kind::Printer)
+        call->options.printerMargins = co_await call->output.printerMargins(call->log);
+
     QList<QByteArray> batches;
     QList<qsizetype> sheets;
     QList<QList<PdfProcessingService::PlacedFile>> placed;

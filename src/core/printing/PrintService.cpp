@@ -12,4 +12,8 @@ QFuture<QString> PrintService::printerProblem(const QString& printer) {
                                          : QStringLiteral("The printer %1 does not exist").arg(printer));
 }
 
+QFuture<Margins> PrintService::printableMargins(const QString&) {
+    return QtFuture::makeReadyFuture(Margins());
+}
+
 } // namespace tessavo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/A4.h"
+#include "layout/Margins.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -53,6 +54,12 @@ public:
     // reached. Empty when the printer is usable; never fails. A service that knows of no printers finds
     // each one missing.
     virtual QFuture<QString> printerProblem(const QString& printer);
+
+    // The edges of an A4 sheet that `printer` (empty: the default printer) cannot print on, as the print
+    // system reports them (IPP media-*-margin, which CUPS takes from a PPD's imageable area). None when
+    // it reports none; fails with an AppError when the printer does not exist or the print system cannot
+    // be asked. A service that knows of no printers reports none.
+    virtual QFuture<Margins> printableMargins(const QString& printer);
 };
 
 } // namespace tessavo
