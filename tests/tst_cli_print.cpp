@@ -185,8 +185,10 @@ void TestCliPrint::runs() {
 
     const QList<CapturedJob> captured = CupsTestServer::capturedJobs();
     QCOMPARE(captured.size(), jobs);
-    for (const CapturedJob& job : captured) {
-        QCOMPARE(job.title, QStringLiteral("Document"));
+    // Each job carries its batch's name, so that the printer's queue tells the batches apart.
+    for (qsizetype i = 0; i < captured.size(); ++i) {
+        const CapturedJob& job = captured[i];
+        QCOMPARE(job.title, QStringLiteral("批次_%1").arg(i + 1));
         QVERIFY(job.data.startsWith("%PDF-"));
         if (queue == QLatin1String("chosen"))
             QCOMPARE(job.queue, queue);

@@ -1,6 +1,7 @@
 #include "home/PrintSession.h"
 
 #include "errors/AppError.h"
+#include "errors/ErrorWords.h"
 #include "history/RunHistory.h"
 #include "home/LogModel.h"
 #include "home/PrintedBefore.h"
@@ -83,7 +84,7 @@ QCoro::Task<> PrintSession::run(const QList<QueuedFilePtr>& files, const SheetOp
 
 RunOutcome PrintSession::outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure) {
     if (failure) {
-        const QString text = errorText(failure);
+        const QString text = errorWords(failure);
         return {RunOutcome::Kind::Failed,
                 QStringLiteral("未能生成批次: ") + text.section(QLatin1Char('\n'), 0, 0)};
     }
