@@ -32,6 +32,12 @@ const QString digitalInline = QStringLiteral(
     "项目名称 规格型号 单位 数量 单价 金额 税率/征收率 税额\r\n"
     "*运输服务*出租车客运服务 次 1 1886.79 1886.79 6% 113.21\r\n"
     "合 计 ¥1,886.79 ¥113.21\r\n价税合计（大写） 贰仟元整 （小写）¥2,000.00\r\n开票人：张三");
+// What digitalInline reads as: kind, code, number, date, buyer, buyer id, seller, seller id, amount, tax,
+// total.
+const QStringList digitalInlineFields{"电子发票（增值税专用发票）", "", "24312000000012345678", "2024-05-20",
+                                      "上海示例科技有限公司", "91310115MA1K4ABC12",
+                                      "杭州样本服务（滨江）有限公司", "913301061234567890", "1886.79",
+                                      "113.21", "2000.00"};
 
 } // namespace
 
@@ -64,17 +70,7 @@ void TestInvoiceFields::text_data() {
 
     QTest::addRow("digital, labels beside values, an item naming a taxi")
         << digitalInline
-        << QStringList{"电子发票（增值税专用发票）",
-                       "",
-                       "24312000000012345678",
-                       "2024-05-20",
-                       "上海示例科技有限公司",
-                       "91310115MA1K4ABC12",
-                       "杭州样本服务（滨江）有限公司",
-                       "913301061234567890",
-                       "1886.79",
-                       "113.21",
-                       "2000.00"};
+        << digitalInlineFields;
     // The issuing platform draws the header's labels first, then their values.
     QTest::addRow("digital, labels first, values after")
         << QStringLiteral(
@@ -224,17 +220,7 @@ void TestInvoiceFields::reconcile_data() {
     QTest::addColumn<QString>("hover");
 
     QTest::addRow("agree") << digitalInline << "01,31,,24312000000012345678,2000.00,20240520,,B0E4"
-                           << QStringList{"电子发票（增值税专用发票）",
-                                          "",
-                                          "24312000000012345678",
-                                          "2024-05-20",
-                                          "上海示例科技有限公司",
-                                          "91310115MA1K4ABC12",
-                                          "杭州样本服务（滨江）有限公司",
-                                          "913301061234567890",
-                                          "1886.79",
-                                          "113.21",
-                                          "2000.00"}
+                           << digitalInlineFields
                            << QString();
     QTest::addRow("disagree: the QR wins number and date, the text the total")
         << digitalInline << "01,31,,24312000000087654321,1999.00,20240521,,B0E4"
