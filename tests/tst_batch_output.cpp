@@ -66,7 +66,7 @@ public:
             throw MessageError(QStringLiteral("There is no default printer"));
         const Answer answer = _answer;
         auto loopTurned = std::make_shared<QSemaphore>();
-        QTimer::singleShot(0, qApp, [loopTurned] { loopTurned->release(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [loopTurned] { loopTurned->release(); });
         return QtConcurrent::run([answer, loopTurned]() -> PrintOutcome {
             loopTurned->acquire();
             if (answer == Answer::Fails)
