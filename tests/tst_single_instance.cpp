@@ -51,6 +51,13 @@ QStringList shellArguments(const QList<QByteArray>& args) {
 }
 
 // The window of this test: the application's start-up in a window of its own, listening as main() does.
+// Whether something listens on the socket: a connection is taken (into its queue, at least).
+bool somethingListens(const QString& socketPath) {
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    return probe.waitForConnected(1000);
+}
+
 struct FirstWindow {
     explicit FirstWindow(const QString& dir)
         : config({dir, dir + QStringLiteral("/config.yaml"), QStringLiteral("no-such-resource.yaml"),
@@ -236,6 +243,10 @@ void TestSingleInstance::socketOfAKilledWindowIsTakenOver() {
     killed.kill();
     QVERIFY(killed.waitForFinished());
     QVERIFY(QFileInfo(socketPath).exists());
+    // The window starts its PDF workers as it comes up: one killed while starting may leave a child that
+    // holds a copy of its socket until the worker's program replaces the window's. The window is wholly
+    // gone once nothing listens there.
+    QTRY_VERIFY_WITH_TIMEOUT(!somethingListens(socketPath), 20000);
 
     FirstWindow first(dir.path());
     QVERIFY(first.instance.listen());
