@@ -15,6 +15,7 @@
 #include "invoices/InvoiceFields.h"
 #include "invoices/InvoiceQr.h"
 #include "invoices/InvoiceText.h"
+#include "support/QrImage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,28 +26,16 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <cstdio>
 
 using namespace tessavo;
 
+using tessavo::testing::qrImage;
+
 namespace {
 
 constexpr int invoiceCount = 200;
-
-QImage qrImage(const QString& payload) {
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                        .setMargin(0)
-                                        .encode(payload.toStdString(), 0, 0);
-    QImage image(matrix.width(), matrix.height(), QImage::Format_RGB32);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x)
-            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return image;
-}
 
 // A digital invoice of 24 x 14 cm: its QR top left, its header, parties, a table of items and totals.
 QByteArray invoice(int seed) {

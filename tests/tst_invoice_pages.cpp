@@ -1,4 +1,5 @@
 #include "InvoicePageFields.h"
+#include "support/QrImage.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -7,26 +8,12 @@
 #include <QPdfWriter>
 #include <QTest>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
 using namespace tessavo;
 using Field = InvoiceFields::Field;
 
-namespace {
+using tessavo::testing::qrImage;
 
-QImage qrImage(const QString& payload) {
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                        .setEncoding(ZXing::CharacterSet::UTF8)
-                                        .setMargin(0)
-                                        .encode(payload.toStdString(), 0, 0);
-    QImage image(matrix.width(), matrix.height(), QImage::Format_RGB32);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x)
-            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return image;
-}
+namespace {
 
 enum class Words { Text, Outlines }; // outlines: drawn as paths, the page has no text to read
 

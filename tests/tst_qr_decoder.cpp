@@ -1,4 +1,5 @@
 #include "QrDecoder.h"
+#include "support/QrImage.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -7,32 +8,13 @@
 #include <QTest>
 #include <QTransform>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
 using namespace tessavo;
+
+using tessavo::testing::qrImage;
 
 namespace {
 
 const QString digitalPayload = QStringLiteral("01,32,,24312000000012345678,2000.00,20240520,,B0E4");
-
-// A QR code of `payload` (UTF-8, with its ECI), `module` pixels a module, black on white.
-QImage qrImage(const QString& payload, int module) {
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                        .setEncoding(ZXing::CharacterSet::UTF8)
-                                        .setMargin(0)
-                                        .encode(payload.toStdString(), 0, 0);
-    QImage image(matrix.width() * module, matrix.height() * module, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x) {
-            if (matrix.get(x, y))
-                painter.fillRect(x * module, y * module, module, module, Qt::black);
-        }
-    }
-    return image;
-}
 
 // An invoice-sized page render: text and table lines, and the QR codes at the given places. Unpainted
 // pixels stay transparent when `transparent`, as PDFium leaves them.
