@@ -50,6 +50,7 @@ private slots:
     void configPlaces_data();
     void configPlaces();
     void exitButtonOnErrorScreenEndsWithCodeZero();
+    void usageErrorIsOneLine();
 };
 
 void TestAppProcess::configPlaces_data() {
@@ -143,6 +144,25 @@ void TestAppProcess::exitButtonOnErrorScreenEndsWithCodeZero() {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(process.readAllStandardOutput().contains("Loading config from CWD: config.yaml"), "");
+}
+
+// A mistyped option says what was wrong in one line, not under a screenful of help.
+void TestAppProcess::usageErrorIsOneLine() {
+    QTemporaryDir workDir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), workDir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), workDir.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), workDir.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir.path());
+    process.start(appPath, {QStringLiteral("--fast")});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("tessavo: 用法错误: 未知的选项 '--fast'。请运行 tessavo --help 查看用法\n"));
+    QVERIFY(process.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAppProcess)

@@ -24,7 +24,7 @@ CommandLine CommandLine::parse(const QStringList& args, const QString& workingDi
         } else if (line.action == Action::Run) {
             // Keep reading: a later --help still wins, as it does for tessavo-impose.
             line.action = Action::UsageError;
-            line.problem = QStringLiteral("unknown option '%1'").arg(arg);
+            line.problem = QStringLiteral("未知的选项 '%1'").arg(arg);
         }
     }
     return line;

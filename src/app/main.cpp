@@ -56,8 +56,9 @@ int main(int argc, char* argv[]) {
     const CommandLine line = CommandLine::parse(commandLineArguments(argc, argv), QDir::currentPath());
 #endif
     if (line.action == CommandLine::Action::UsageError) {
-        writeConsoleLine(stderr, QStringLiteral("tessavo: ") + line.problem);
-        std::fputs(CommandLine::helpText().toUtf8().constData(), stderr);
+        // One line, as tessavo-impose says it: the whole help would push the problem off the screen.
+        writeConsoleLine(stderr, QStringLiteral("tessavo: 用法错误: ") + line.problem +
+                                     QStringLiteral("。请运行 tessavo --help 查看用法"));
         return 2;
     }
 
