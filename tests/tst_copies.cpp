@@ -122,6 +122,7 @@ private slots:
     void planLineFollowsTheCopies();
     void copiesShareSheetsAndEachIsRecorded_data();
     void copiesShareSheetsAndEachIsRecorded();
+    void rowRemovedDuringARunEndsIt();
     void printedBeforeNamesEachFileOnce();
     void copiesAreKeptForTheNextStart();
     void savedCopiesReadOnlyWhatThisVersionWrites_data();
@@ -250,6 +251,24 @@ void TestCopies::copiesShareSheetsAndEachIsRecorded() {
     QCOMPARE(recorded, (QStringList{"a.pdf", "a.pdf", "b.pdf"}));
     QCOMPARE(records[0].file.sha256, blockingWait(ContentHash::ofFile(records[0].file.filePath)));
     QCOMPARE(desk.state->fileList().copiesOf(desk.file(QStringLiteral("a.pdf"))), 2);
+}
+
+void TestCopies::rowRemovedDuringARunEndsIt() {
+    Desk desk;
+    desk.intake({desk.pdf(QStringLiteral("a.pdf"), smallInvoice(300)),
+                 desk.pdf(QStringLiteral("b.pdf"), smallInvoice(310))});
+    desk.state->fileList().setCopies(desk.file(QStringLiteral("a.pdf")), 2);
+    // b.pdf leaves the list as soon as the copies of a.pdf have their sheet, before the run reaches it.
+    QObject context;
+    connect(&desk.state->log(), &LogModel::rowsInserted, &context, [&desk] {
+        if (desk.state->logs().constLast().contains(QStringLiteral("拼版: a.pdf + a.pdf")))
+            desk.state->_removeFile(desk.file(QStringLiteral("b.pdf")));
+    });
+    QVERIFY_THROWS_EXCEPTION(std::exception, blockingWait(desk.state->_startPrinting()));
+    QCOMPARE(desk.state->files().size(), 1);
+    QCOMPARE(desk.state->lastRun().kind, RunOutcome::Kind::Failed);
+    QVERIFY(desk.logged(QStringLiteral("Concurrent modification")));
+    QVERIFY(desk.previews().isEmpty());
 }
 
 void TestCopies::printedBeforeNamesEachFileOnce() {
