@@ -213,13 +213,15 @@ void TestCopies::copiesShareSheetsAndEachIsRecorded() {
     QFETCH(bool, changedAfterIntake);
     Desk desk;
     const QString a = desk.pdf(QStringLiteral("a.pdf"), smallInvoice(300));
-    // The same bytes under another name: the intake's duplicate, unlike a copy.
-    const QString twin = desk.pdf(QStringLiteral("twin.pdf"), smallInvoice(300));
-    desk.intake({a, desk.pdf(QStringLiteral("b.pdf"), smallInvoice(310)), twin});
+    desk.intake({a, desk.pdf(QStringLiteral("b.pdf"), smallInvoice(310))});
+    desk.state->fileList().setCopies(desk.file(QStringLiteral("a.pdf")), 2);
+    // Later intakes leave the copies as they are: a.pdf again, and the same bytes under another name,
+    // are the intake's duplicates, unlike a copy.
+    desk.intake({a, desk.pdf(QStringLiteral("twin.pdf"), smallInvoice(300))});
     QCOMPARE(desk.state->files().size(), 2);
+    QCOMPARE(desk.state->fileList().copiesOf(desk.file(QStringLiteral("a.pdf"))), 2);
     QVERIFY(desk.logged(QStringLiteral("重复")));
     desk.state->clearLogs();
-    desk.state->fileList().setCopies(desk.file(QStringLiteral("a.pdf")), 2);
     if (changedAfterIntake)
         writeFile(a, smallInvoice(305));
 
