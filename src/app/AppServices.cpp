@@ -31,6 +31,8 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     home.sheetOptions = [&prefs] { return prefs.sheetOptions(); };
     home.savedList = [&prefs] { return prefs.fileList(); };
     home.saveList = [&prefs](const QStringList& paths) { prefs.setFileList(paths); };
+    home.savedCopies = [&prefs] { return prefs.fileCopies(); };
+    home.saveCopies = [&prefs](const QHash<QString, int>& copies) { prefs.setFileCopies(copies); };
     return {config, prefs, std::move(home)};
 }
 

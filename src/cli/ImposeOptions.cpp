@@ -1,5 +1,6 @@
 #include "ImposeOptions.h"
 
+#include "intake/FileCopies.h"
 #include "log/VisibleText.h"
 
 namespace tessavo {
@@ -7,9 +8,9 @@ namespace tessavo {
 namespace {
 
 const char helpTextValue[] =
-    "Usage: tessavo-impose [-o DIR] [-n N] [--skip-unreadable] [SHEET OPTIONS] PATH...\n"
-    "  or:  tessavo-impose --print [--printer NAME] [--reprint] [-n N] [--skip-unreadable]\n"
-    "                      [SHEET OPTIONS] PATH...\n"
+    "Usage: tessavo-impose [-o DIR] [-n N] [--copies N] [--skip-unreadable] [SHEET OPTIONS] PATH...\n"
+    "  or:  tessavo-impose --print [--printer NAME] [--reprint] [-n N] [--copies N]\n"
+    "                      [--skip-unreadable] [SHEET OPTIONS] PATH...\n"
     "  or:  tessavo-impose --history\n"
     "  or:  tessavo-impose --new-history\n"
     "Lays the single-page PDF invoices among PATHs onto A4 sheets, two small ones to a sheet,\n"
@@ -18,6 +19,8 @@ const char helpTextValue[] =
     "  PATH               a PDF file, or a folder searched at any depth for files ending in .pdf\n"
     "  -o DIR             output folder, created if missing (default: the working directory)\n"
     "  -n N               sheets per batch, 1 or more (default: batch_page_limit of config.yaml)\n"
+    "  --copies N         print N copies (1 to 9) of every invoice, placed next to each other like\n"
+    "                     separate invoices (default: 1)\n"
     "  --skip-unreadable  check every file first and leave out those that cannot be read, with a\n"
     "                     line naming them, instead of ending the run at the first such file\n"
     "  --print            send each batch to the default printer instead, 5 seconds apart, and\n"
@@ -119,6 +122,15 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
             if (!margin)
                 return QStringLiteral("--margin 只能是 none、printer 或 0.5 到 30 之间的毫米数，不能是 '%1'").arg(value);
             options.sheets.margin = *margin;
+        } else if (isOption(arg, "--copies") || arg.startsWith(QLatin1String("--copies="))) {
+            const bool joined = arg.contains(QLatin1Char('='));
+            if (!joined && i + 1 >= args.size())
+                return QStringLiteral("--copies 后面缺少份数");
+            const QString value = joined ? arg.mid(arg.indexOf(QLatin1Char('=')) + 1) : args[++i];
+            const std::optional<int> copies = FileCopies::fromText(value);
+            if (!copies)
+                return QStringLiteral("--copies 需要 1 到 9 之间的整数，不能是 '%1'").arg(value);
+            options.copies = *copies;
         } else if (isOption(arg, "-o") || isOption(arg, "-n") || isOption(arg, "--printer")) {
             if (i + 1 >= args.size())
                 return arg + QStringLiteral(" 后面缺少值");
@@ -143,7 +155,8 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
     }
     if (options.history || options.newHistory) {
         if (!options.paths.isEmpty() || options.print || options.outputDirGiven || options.batchSize ||
-            options.reprint || options.skipUnreadable || (options.history && options.newHistory))
+            options.copies != 1 || options.reprint || options.skipUnreadable ||
+            (options.history && options.newHistory))
             return options.history ? QStringLiteral("--history 不接受 PATH 和其他选项")
                                    : QStringLiteral("--new-history 不接受 PATH 和其他选项");
         return {};

@@ -14,6 +14,7 @@ struct ImposeOptions {
     QString outputDir = QStringLiteral(".");
     bool outputDirGiven = false;
     std::optional<qint64> batchSize;
+    int copies = 1; // of every file, 1 to 9
     QStringList paths;
     bool help = false;
     bool print = false;

@@ -19,6 +19,7 @@
 #include "history/HistoryStore.h"
 #include "history/RunHistory.h"
 #include "intake/FileCheck.h"
+#include "intake/FileCopies.h"
 #include "intake/FileIntake.h"
 #include "log/LogLine.h"
 #include "log/VisibleText.h"
@@ -389,6 +390,8 @@ int main(int argc, char** argv) {
                     return 0;
                 }
             }
+            // Copies after the checks: the printed-before lines name files, not copies.
+            files = FileCopies::expand(files, [&options](const QueuedFilePtr&) { return options.copies; });
             return printBatches(files, batchSize, options.printer, options.sheets, *pdfWorkers, printService,
                                 store);
         }
@@ -398,6 +401,7 @@ int main(int argc, char** argv) {
         QList<QueuedFilePtr> files = collectFiles(options.paths, &output, *pdfWorkers);
         if (!keepReadable(files, options, *pdfWorkers))
             return 1;
+        files = FileCopies::expand(files, [&options](const QueuedFilePtr&) { return options.copies; });
         const PdfProcessingService service(*pdfWorkers);
         const LogCallback onLog = logLine;
         SheetOptions sheets = options.sheets;

@@ -3,6 +3,7 @@
 #include "async/Tasks.h"
 #include "home/FileListModel.h"
 #include "home/HomePageState.h"
+#include "pages/CopiesMenu.h"
 #include "pages/FileRowDelegate.h"
 #include "ui/ColorScheme.h"
 #include "ui/IconButton.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -101,9 +103,11 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     _list->setFrameShape(QFrame::NoFrame);
     _list->setMouseTracking(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Arrows move the selection and Delete removes the selected file (see eventFilter).
+    // Arrows move the selection, Delete removes the selected file, + and - or 1 to 9 set its copies
+    // (see eventFilter).
     _list->setFocusPolicy(Qt::StrongFocus);
     _list->installEventFilter(this);
+    _list->setContextMenuPolicy(Qt::CustomContextMenu);
     _area->addWidget(_hint);
     _area->addWidget(_list);
 
@@ -130,6 +134,15 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     connect(delegate, &FileRowDelegate::deleteClicked, this, [this](int row) {
         if (const QueuedFilePtr file = _model->fileAt(row))
             _state._removeFile(file);
+    });
+    connect(_list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QueuedFilePtr file = _model->fileAt(_list->indexAt(at).row());
+        if (!file)
+            return;
+        _state.selectFile(file);
+        QMenu* menu = rowMenu(file);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(_list->viewport()->mapToGlobal(at));
     });
     connect(_clear, &QPushButton::clicked, &_state, &HomePageState::_clearFiles);
     connect(_model, &FileListModel::rowsInserted, this, &FileListPane::syncRows);
@@ -166,9 +179,30 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
         if (current >= 0)
             _state._removeFile(files.at(current));
         return true;
-    default:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // + without Shift on most keyboards
+    case Qt::Key_Minus:
+        if (current >= 0) {
+            const int step = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Minus ? -1 : 1;
+            _model->setCopies(files.at(current), _model->copiesOf(files.at(current)) + step);
+        }
+        return true;
+    default: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+            if (current >= 0)
+                _model->setCopies(files.at(current), key - Qt::Key_0);
+            return true;
+        }
         return QWidget::eventFilter(watched, event);
     }
+    }
+}
+
+QMenu* FileListPane::rowMenu(const QueuedFilePtr& file) {
+    auto* menu = new QMenu(this);
+    menu->addMenu(new CopiesMenu(*_model, file, menu));
+    return menu;
 }
 
 void FileListPane::syncRows() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "intake/QueuedFile.h"
+
 #include <QWidget>
 
 class QLabel;
 class QListView;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 
@@ -27,6 +30,8 @@ public:
     QPushButton* clearButton() const { return _clear; }
     IconButton* addFileButton() const { return _addFile; }
     IconButton* addFolderButton() const { return _addFolder; }
+    // The context menu of `file`'s row, made anew (the caller owns it): its copies, "份数".
+    QMenu* rowMenu(const QueuedFilePtr& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

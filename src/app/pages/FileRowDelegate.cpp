@@ -2,6 +2,7 @@
 
 #include "home/FileListModel.h"
 #include "intake/FileCheck.h"
+#include "intake/FileCopies.h"
 #include "ui/ColorScheme.h"
 #include "ui/Icons.h"
 
@@ -37,7 +38,9 @@ FileRowDelegate::FileRowDelegate(QObject* parent)
     , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
     , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant))
     , _printedBackground(tint(ColorScheme::forPalette(QApplication::palette()).warning, 0.14))
-    , _printedText(ColorScheme::forPalette(QApplication::palette()).warning) {}
+    , _printedText(ColorScheme::forPalette(QApplication::palette()).warning)
+    , _copiesBackground(ColorScheme::forPalette(QApplication::palette()).primary)
+    , _copiesText(ColorScheme::forPalette(QApplication::palette()).onPrimary) {}
 
 QRect FileRowDelegate::deleteButtonRect(const QRect& row) {
     constexpr int button = 32;
@@ -93,9 +96,29 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     QFont font = option.font;
     font.setBold(selected);
+    QRect nameBox = layout.nameBox;
+    QString name = layout.name;
+    // The copies follow the name, which gives up room for them.
+    const QString copies = FileCopies::label(index.data(FileListModel::CopiesRole).toInt());
+    if (!copies.isEmpty()) {
+        const QFontMetrics nameMetrics(font);
+        const int width = QFontMetrics(layout.tagFont).horizontalAdvance(copies) + 12;
+        nameBox.setRight(nameBox.right() - width - 6);
+        name =
+            nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, nameBox.width());
+        const int height = QFontMetrics(layout.tagFont).height() + 4;
+        const QRect copiesBox(nameBox.left() + nameMetrics.horizontalAdvance(name) + 6,
+                              row.top() + (row.height() - height) / 2, width, height);
+        painter->setFont(layout.tagFont);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(_copiesBackground);
+        painter->drawRoundedRect(copiesBox, 4, 4);
+        painter->setPen(_copiesText);
+        painter->drawText(copiesBox, Qt::AlignCenter, copies);
+    }
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(layout.nameBox, Qt::AlignVCenter | Qt::AlignLeft, layout.name);
+    painter->drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, name);
     painter->restore();
 }
 

@@ -4,8 +4,8 @@
 
 namespace tessavo {
 
-// Draws a file row (PDF icon, display name, when it was printed before, what the check found, bin
-// button) and turns clicks into row taps and deletions.
+// Draws a file row (PDF icon, display name, its copies when more than one, when it was printed before,
+// what the check found, bin button) and turns clicks into row taps and deletions.
 // Rows are painted, not built from widgets, so a long list costs only the rows in view.
 class FileRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -56,6 +56,8 @@ private:
     QIcon _bin;
     QColor _printedBackground;
     QColor _printedText;
+    QColor _copiesBackground; // "×2" after the name
+    QColor _copiesText;
 };
 
 } // namespace tessavo

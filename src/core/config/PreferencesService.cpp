@@ -2,6 +2,7 @@
 
 #include "app/AppDefaults.h"
 #include "errors/PreferenceStoreError.h"
+#include "intake/FileCopies.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,6 +21,8 @@ const QString cutLinesKey = QStringLiteral("cut_lines");
 const QString turnPagesKey = QStringLiteral("turn_pages");
 const QString multiPageKey = QStringLiteral("multi_page");
 const QString fileListKey = QStringLiteral("file_list");
+// Beside file_list rather than in it, so that the list keeps the form every version reads.
+const QString fileCopiesKey = QStringLiteral("file_copies");
 const QString marginKey = QStringLiteral("print_margin");
 const QString vectorValue = QStringLiteral("vector");
 const QString rasterValue = QStringLiteral("raster");
@@ -172,6 +175,37 @@ void PreferencesService::setFileList(const QStringList& paths) {
         _prefs->remove(fileListKey);
     else
         _prefs->setValue(fileListKey, paths);
+}
+
+QHash<QString, int> PreferencesService::fileCopies() const {
+    // Each entry is "<count> <path>": the count holds no space, the path may.
+    const QVariant saved = _prefs->value(fileCopiesKey);
+    const QVariantList entries = saved.typeId() == QMetaType::QString ? QVariantList{saved} : saved.toList();
+    QHash<QString, int> copies;
+    for (const QVariant& entry : entries) {
+        if (entry.typeId() != QMetaType::QString)
+            continue;
+        const QString text = entry.toString();
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        const std::optional<int> count = FileCopies::fromText(text.left(space));
+        if (space > 0 && count && *count > FileCopies::least && space + 1 < text.size())
+            copies.insert(text.mid(space + 1), *count);
+    }
+    return copies;
+}
+
+void PreferencesService::setFileCopies(const QHash<QString, int>& copies) {
+    QStringList entries;
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        if (FileCopies::bounded(it.value()) > FileCopies::least && !it.key().isEmpty())
+            entries.append(QString::number(FileCopies::bounded(it.value())) + QLatin1Char(' ') + it.key());
+    }
+    // Saved in one order whatever the hash's: the same list writes the same file.
+    entries.sort();
+    if (entries.isEmpty())
+        _prefs->remove(fileCopiesKey);
+    else
+        _prefs->setValue(fileCopiesKey, entries);
 }
 
 } // namespace tessavo

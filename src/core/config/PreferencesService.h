@@ -3,6 +3,7 @@
 #include "engine/SheetOptions.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,11 @@ public:
     QStringList fileList() const;
     // Like setEnablePreviewMode. An empty list removes the entry.
     void setFileList(const QStringList& paths);
+    // The copies of the files of that list printed more than once, by path. A list saved before copies
+    // existed, or an entry this version did not write, reads as one copy each. Reads memory only.
+    QHash<QString, int> fileCopies() const;
+    // Like setFileList; only counts above one are kept.
+    void setFileCopies(const QHash<QString, int>& copies);
 
 private:
     // The store's file where it is one; empty on Windows and macOS for the user's store.

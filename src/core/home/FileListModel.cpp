@@ -3,6 +3,7 @@
 #include "history/HistoryRecords.h"
 #include "home/FileChecks.h"
 #include "home/PrintedBefore.h"
+#include "intake/FileCopies.h"
 #include "log/VisibleText.h"
 
 namespace tessavo {
@@ -59,6 +60,7 @@ void FileListModel::remove(const QList<QueuedFilePtr>& files) {
         beginRemoveRows({}, row, row);
         _files.remove(row);
         _failed.remove(file.get());
+        _copies.remove(file.get());
         endRemoveRows();
         selectionGone = selectionGone || file == _selected;
     }
@@ -74,6 +76,7 @@ void FileListModel::clear() {
         beginRemoveRows({}, 0, int(_files.size()) - 1);
         _files.clear();
         _failed.clear();
+        _copies.clear();
         endRemoveRows();
     }
     _checks.follow(_files);
@@ -100,15 +103,19 @@ SheetOptions FileListModel::sheetOptions() const {
 }
 
 FileCheck FileListModel::checkOf(const QueuedFilePtr& file) const {
-    return FileCheck::of(_checks.of(file), file->path(), sheetOptions());
+    FileCheck check = FileCheck::of(_checks.of(file), file->path(), sheetOptions());
+    check.copies = copiesOf(file);
+    return check;
 }
 
 QList<FileCheck> FileListModel::checks() const {
     QList<FileCheck> checks;
     checks.reserve(_files.size());
     const SheetOptions options = sheetOptions();
-    for (const QueuedFilePtr& file : _files)
+    for (const QueuedFilePtr& file : _files) {
         checks.append(FileCheck::of(_checks.of(file), file->path(), options));
+        checks.last().copies = copiesOf(file);
+    }
     return checks;
 }
 
@@ -131,6 +138,28 @@ void FileListModel::markFailed(const QList<std::pair<QueuedFilePtr, QString>>& f
     _failed = std::move(marks);
     if (!_files.isEmpty())
         rowsChanged(0, int(_files.size()) - 1, {FailedRole, Qt::ToolTipRole});
+}
+
+int FileListModel::copiesOf(const QueuedFilePtr& file) const {
+    return file ? _copies.value(file.get(), FileCopies::least) : FileCopies::least;
+}
+
+void FileListModel::setCopies(const QueuedFilePtr& file, int copies) {
+    const int row = rowOf(file);
+    copies = FileCopies::bounded(copies);
+    if (row < 0 || copies == copiesOf(file))
+        return;
+    if (copies == FileCopies::least)
+        _copies.remove(file.get());
+    else
+        _copies.insert(file.get(), copies);
+    rowsChanged(row, row, {CopiesRole, Qt::ToolTipRole});
+    emit copiesChanged(file, copies);
+    emit checksChanged();
+}
+
+QList<QueuedFilePtr> FileListModel::runFiles() const {
+    return FileCopies::expand(_files, [this](const QueuedFilePtr& file) { return copiesOf(file); });
 }
 
 void FileListModel::rowsChanged(int first, int last, const QList<int>& roles) {
@@ -172,6 +201,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             tip += QLatin1Char('\n') + label;
         if (const QString failed = _failed.value(file.get()); !failed.isEmpty())
             tip += QLatin1Char('\n') + failed;
+        if (const int copies = copiesOf(file); copies > FileCopies::least)
+            tip += QStringLiteral("\n份数: ") + QString::number(copies);
         return tip;
     }
     case PathRole:
@@ -186,6 +217,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return printed();
     case FailedRole:
         return _failed.value(file.get());
+    case CopiesRole:
+        return copiesOf(file);
     default:
         return {};
     }

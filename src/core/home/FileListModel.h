@@ -30,6 +30,7 @@ public:
         VerdictRole, // FileCheck::Verdict, as an int
         TagRole,     // the check's short tag
         FailedRole,  // "打印失败 · 批次_2" when the file's batch of the last run failed, else empty
+        CopiesRole,  // how many of the file the run prints ("份数"), 1 to 9
     };
 
     // `checks` measures the files as they arrive and `history` marks those printed before; both must
@@ -63,6 +64,13 @@ public:
     // replace them. Files no longer listed are passed over.
     void markFailed(const QList<std::pair<QueuedFilePtr, QString>>& failed);
 
+    // How many of `file` the run prints; 1 for a file not in the list.
+    int copiesOf(const QueuedFilePtr& file) const;
+    // Brought into 1..9 (FileCopies); a file not in the list is passed over.
+    void setCopies(const QueuedFilePtr& file, int copies);
+    // The list as a run reads it: each file as many times as its copies, the copies next to it.
+    QList<QueuedFilePtr> runFiles() const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -70,8 +78,9 @@ public:
 
 signals:
     void selectionChanged(const QueuedFilePtr& selected);
-    // A check completed or the options changed: the plan may differ.
+    // A check completed, the options or a file's copies changed: the plan may differ.
     void checksChanged();
+    void copiesChanged(const QueuedFilePtr& file, int copies);
 
 private:
     void rowsChanged(int first, int last, const QList<int>& roles);
@@ -82,6 +91,7 @@ private:
     QList<QueuedFilePtr> _files;
     QueuedFilePtr _selected;
     QHash<const QueuedFile*, QString> _failed;
+    QHash<const QueuedFile*, int> _copies; // files printed more than once
     bool _followQueued = false;
 };
 

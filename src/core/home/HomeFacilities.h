@@ -5,6 +5,7 @@
 #include "printing/PrintRun.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <chrono>
 #include <functional>
@@ -50,6 +51,10 @@ struct HomeFacilities {
     // Either empty: the list starts empty and is not kept.
     std::function<QStringList()> savedList{};
     std::function<void(const QStringList&)> saveList{};
+    // The copies of the listed files printed more than once, by path, kept beside the list. Either
+    // empty: every file restored prints once.
+    std::function<QHash<QString, int>()> savedCopies{};
+    std::function<void(const QHash<QString, int>&)> saveCopies{};
 };
 
 } // namespace tessavo

@@ -49,6 +49,7 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     if (_facilities.saveList) {
         connect(&_list, &FileListModel::rowsInserted, this, &HomePageState::saveList);
         connect(&_list, &FileListModel::rowsRemoved, this, &HomePageState::saveList);
+        connect(&_list, &FileListModel::copiesChanged, this, &HomePageState::saveList);
     }
     if (_facilities.history)
         startDetached(_history.open());
@@ -187,7 +188,14 @@ QCoro::Task<> HomePageState::_startPrinting(std::optional<RunMode> only) {
         co_return;
     }
     setNotice({});
-    co_await _session.run(_list.files(), sheetOptions(), only);
+    // The run reads this list in place of the live one: a file's copies, next to it. It follows the
+    // live list's rows, so that a row removed or added during the run still ends it.
+    QList<QueuedFilePtr> runFiles = _list.runFiles();
+    QObject following;
+    const auto follow = [this, &runFiles] { runFiles = _list.runFiles(); };
+    connect(&_list, &FileListModel::rowsInserted, &following, follow);
+    connect(&_list, &FileListModel::rowsRemoved, &following, follow);
+    co_await _session.run(runFiles, sheetOptions(), only);
 }
 
 QCoro::Task<> HomePageState::_pickFiles() {
@@ -253,15 +261,24 @@ QCoro::Task<> HomePageState::_processIncomingFiles(const QStringList& paths) {
 void HomePageState::saveList() {
     QStringList paths;
     paths.reserve(files().size());
-    for (const QueuedFilePtr& file : files())
+    QHash<QString, int> copies;
+    for (const QueuedFilePtr& file : files()) {
         paths.append(file->path());
+        if (const int count = _list.copiesOf(file); count > 1)
+            copies.insert(file->path(), count);
+    }
     _facilities.saveList(paths);
+    if (_facilities.saveCopies)
+        _facilities.saveCopies(copies);
 }
 
 QCoro::Task<> HomePageState::restoreList() {
     const QStringList saved = _facilities.savedList();
     if (saved.isEmpty())
         co_return;
+    // Read before the intake: each file it adds saves the list, its copies not restored yet.
+    const QHash<QString, int> copies =
+        _facilities.savedCopies ? _facilities.savedCopies() : QHash<QString, int>();
     QStringList present;
     QStringList missing;
     for (const QString& path : saved)
@@ -281,9 +298,14 @@ QCoro::Task<> HomePageState::restoreList() {
         if (guard)
             _log.add(QStringLiteral("添加文件出错: ") + errorText(std::current_exception()));
     }
+    if (!guard)
+        co_return;
+    for (const QueuedFilePtr& file : files()) {
+        if (const auto found = copies.constFind(file->path()); found != copies.cend())
+            _list.setCopies(file, *found);
+    }
     // The missing files are named once: the list kept from now on is without them.
-    if (guard)
-        saveList();
+    saveList();
 }
 
 } // namespace tessavo

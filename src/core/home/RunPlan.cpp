@@ -16,8 +16,8 @@ RunPlan RunPlan::of(const QList<FileCheck>& checks, qint64 batchPageLimit) {
         case FileCheck::Verdict::Small:
         case FileCheck::Verdict::Large:
         case FileCheck::Verdict::EachPage:
-            small += check.smallPages;
-            plan.sheets += check.largePages;
+            small += check.smallPages * check.copies;
+            plan.sheets += check.largePages * check.copies;
             break;
         case FileCheck::Verdict::MultiPage:
             ++plan.skipped;

@@ -9,7 +9,7 @@ namespace tessavo {
 
 // What a run of the list would make, from the files' checks: the same pairing as the engine (small
 // invoices pair in list order, a large one takes a sheet, multi-page files are skipped or give their
-// pages as invoices).
+// pages as invoices). A file's copies count as that many invoices; `files` counts files.
 struct RunPlan {
     qsizetype files = 0;
     qsizetype checking = 0;

@@ -38,6 +38,7 @@ struct FileCheck {
     qint64 pageCount = 0;
     qint64 smallPages = 0; // pages the run places in a half sheet
     qint64 largePages = 0; // pages the run places on a sheet alone
+    int copies = 1;        // how many times the run places those pages ("份数")
     QString reason;        // Unreadable: the cause in the interface's language
     QString detail;        // Unreadable: the error as the log would show it
 
