@@ -130,13 +130,13 @@ void TestSheetPreviewPage::zoom() {
     QVERIFY(blockingWait(screen.state.previewSheets(screen.answers)));
     QTRY_COMPARE(screen.state.preparedRun().state(), PreparedRun::State::Ready);
     SheetPreviewView* view = screen.view();
-    QCOMPARE(screen.page->zoomButton()->text(), QStringLiteral("适合宽度"));
+    QCOMPARE(screen.page->zoomButton()->text(), QStringLiteral("适合页面"));
     const double fitted = view->zoomPercent();
     QTRY_COMPARE(view->shownPixelWidth(0), screen.wantedWidth());
     const int fittedWidth = view->shownPixelWidth(0);
 
     QTest::mouseClick(screen.page->zoomInButton(), Qt::LeftButton);
-    QVERIFY(!view->fitsWidth());
+    QVERIFY(!view->fitsPage());
     QCOMPARE(qRound(view->zoomPercent()), qRound(fitted * 1.25));
     QCOMPARE(screen.page->zoomButton()->text(),
              QString::number(std::lround(view->zoomPercent())) + QLatin1Char('%'));
@@ -151,8 +151,8 @@ void TestSheetPreviewPage::zoom() {
     QVERIFY(!screen.page->zoomOutButton()->isEnabled());
 
     QTest::mouseClick(screen.page->zoomButton(), Qt::LeftButton);
-    QVERIFY(view->fitsWidth());
-    QCOMPARE(view->zoomPercent(), fitted);
+    QVERIFY(view->fitsPage());
+    QTRY_COMPARE(view->zoomPercent(), fitted);
 }
 
 void TestSheetPreviewPage::cancelClosesAndLeavesTheList() {

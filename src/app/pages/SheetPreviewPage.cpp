@@ -6,6 +6,7 @@
 #include "ui/AppBar.h"
 #include "ui/IconButton.h"
 #include "ui/Icons.h"
+#include "ui/StartButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,19 +24,19 @@ SheetPreviewPage::SheetPreviewPage(HomePageState& state, QWidget* parent)
     , _appBar(new AppBar(QStringLiteral("预览排版")))
     , _view(new SheetPreviewView(state.pdfWorkers(), state.preparedRun()))
     , _status(new QLabel)
-    , _print(new QPushButton(makeIcon(Icon::Print, Qt::white), QStringLiteral("开始打印")))
+    , _print(new StartButton)
     , _cancel(new QPushButton(QStringLiteral("取消")))
     , _zoomOut(new IconButton(Icon::ZoomOut, QStringLiteral("缩小")))
     , _zoom(new QToolButton)
     , _zoomIn(new IconButton(Icon::ZoomIn, QStringLiteral("放大"))) {
     setObjectName(QStringLiteral("sheetPreviewPage"));
     _status->setObjectName(QStringLiteral("sheetPreviewStatus"));
-    _print->setObjectName(QStringLiteral("sheetPreviewPrint"));
+    // The start button's own look (its object name carries its style): this one starts the run too.
     _print->setDefault(true);
     _cancel->setObjectName(QStringLiteral("sheetPreviewCancel"));
     _zoom->setObjectName(QStringLiteral("sheetPreviewZoom"));
     _zoom->setAutoRaise(true);
-    _zoom->setToolTip(QStringLiteral("适合宽度"));
+    _zoom->setToolTip(QStringLiteral("适合页面"));
     _zoom->setCursor(Qt::PointingHandCursor);
 
     _appBar->addControl(_zoomOut);
@@ -59,7 +60,7 @@ SheetPreviewPage::SheetPreviewPage(HomePageState& state, QWidget* parent)
     connect(_cancel, &QPushButton::clicked, this, &SheetPreviewPage::cancel);
     connect(_zoomIn, &IconButton::clicked, _view, &SheetPreviewView::zoomIn);
     connect(_zoomOut, &IconButton::clicked, _view, &SheetPreviewView::zoomOut);
-    connect(_zoom, &QToolButton::clicked, _view, &SheetPreviewView::fitWidth);
+    connect(_zoom, &QToolButton::clicked, _view, &SheetPreviewView::fitPage);
     connect(_view, &SheetPreviewView::changed, this, &SheetPreviewPage::_sync);
     PreparedRun& prepared = _state.preparedRun();
     connect(&prepared, &PreparedRun::stateChanged, this, &SheetPreviewPage::_sync);
@@ -114,9 +115,8 @@ void SheetPreviewPage::_sync() {
                        !_state.isStarting());
     _zoomIn->setEnabled(_view->canZoomIn());
     _zoomOut->setEnabled(_view->canZoomOut());
-    _zoom->setText(_view->fitsWidth()
-                       ? QStringLiteral("适合宽度")
-                       : QString::number(std::lround(_view->zoomPercent())) + QLatin1Char('%'));
+    _zoom->setText(_view->fitsPage() ? QStringLiteral("适合页面")
+                                     : QString::number(std::lround(_view->zoomPercent())) + QLatin1Char('%'));
 }
 
 } // namespace tessavo

@@ -32,7 +32,7 @@ public:
     QPushButton* cancelButton() const { return _cancel; }
     IconButton* zoomOutButton() const { return _zoomOut; }
     IconButton* zoomInButton() const { return _zoomIn; }
-    // "适合宽度" while the sheets fit the width, else the zoom ("150%"); a click fits the width again.
+    // "适合页面" while a whole sheet fits the view, else the zoom ("150%"); a click fits it again.
     QToolButton* zoomButton() const { return _zoom; }
 
     // "开始打印": the batches shown go to the print run, and the page asks to be closed.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double margin = 16;        // around the sheets, in logical pixels
 constexpr double captionHeight = 26; // the caption's line above each sheet
-constexpr double spacing = 20;       // below each sheet
+constexpr double spacing = 20;       // between sheets
 constexpr double zoomStep = 1.25;
 constexpr double pixelsPerPointAt100 = 96.0 / 72.0;
 // Renders at fit width are a few megabytes each: a long run keeps only those near the view.
@@ -85,9 +85,11 @@ void SheetPreviewView::_rowsInserted(int first, int last) {
 }
 
 double SheetPreviewView::_scale() const {
-    if (!_fitWidth)
+    if (!_fitPage)
         return _fixedScale;
-    return std::max(0.01, (viewport()->width() - 2 * margin) / a4::width);
+    const double across = (viewport()->width() - 2 * margin) / a4::width;
+    const double down = (viewport()->height() - 2 * margin - captionHeight) / a4::height;
+    return std::max(0.01, std::min(across, down));
 }
 
 double SheetPreviewView::zoomPercent() const {
@@ -110,11 +112,11 @@ void SheetPreviewView::zoomOut() {
     _setScale(std::max(_scale() / zoomStep, minZoomPercent / 100 * pixelsPerPointAt100));
 }
 
-void SheetPreviewView::fitWidth() {
-    if (_fitWidth)
+void SheetPreviewView::fitPage() {
+    if (_fitPage)
         return;
     const int sheet = currentSheet();
-    _fitWidth = true;
+    _fitPage = true;
     _layOut();
     goToSheet(sheet);
     _settle.start();
@@ -123,7 +125,7 @@ void SheetPreviewView::fitWidth() {
 
 void SheetPreviewView::_setScale(double scale) {
     const int sheet = currentSheet();
-    _fitWidth = false;
+    _fitPage = false;
     _fixedScale = scale;
     _layOut();
     goToSheet(sheet);
@@ -135,14 +137,19 @@ double SheetPreviewView::_rowHeight() const {
     return captionHeight + a4::height * _scale() + spacing;
 }
 
+int SheetPreviewView::_columns() const {
+    const double sheet = a4::width * _scale();
+    return std::max(1, int((viewport()->width() - 2 * margin + spacing) / (sheet + spacing)));
+}
+
 double SheetPreviewView::_sheetTop(int sheet) const {
-    return margin + sheet * _rowHeight() + captionHeight;
+    return margin + (sheet / _columns()) * _rowHeight() + captionHeight;
 }
 
 void SheetPreviewView::_layOut() {
-    const double height =
-        _captions.isEmpty() ? 0 : margin + _captions.size() * _rowHeight() - spacing + margin;
-    const double width = a4::width * _scale() + 2 * margin;
+    const qsizetype rows = (_captions.size() + _columns() - 1) / _columns();
+    const double height = rows == 0 ? 0 : margin + rows * _rowHeight() - spacing + margin;
+    const double width = _columns() * (a4::width * _scale() + spacing) - spacing + 2 * margin;
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(height)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(width)) - viewport()->width()));
@@ -152,8 +159,11 @@ void SheetPreviewView::_layOut() {
 
 QRectF SheetPreviewView::sheetRect(int sheet) const {
     const double width = a4::width * _scale();
+    const int columns = _columns();
     const double contentWidth = horizontalScrollBar()->maximum() + viewport()->width();
-    const double left = (contentWidth - width) / 2 - horizontalScrollBar()->value();
+    const double rowWidth = columns * (width + spacing) - spacing;
+    const double left = (contentWidth - rowWidth) / 2 + (sheet % columns) * (width + spacing) -
+                        horizontalScrollBar()->value();
     return QRectF(left, _sheetTop(sheet) - verticalScrollBar()->value(), width, a4::height * _scale());
 }
 
@@ -161,7 +171,7 @@ int SheetPreviewView::currentSheet() const {
     if (_captions.isEmpty())
         return 0;
     const double row = (verticalScrollBar()->value() + margin / 2) / _rowHeight();
-    return std::clamp(int(std::lround(row)), 0, int(_captions.size()) - 1);
+    return std::clamp(int(std::lround(row)) * _columns(), 0, int(_captions.size()) - 1);
 }
 
 void SheetPreviewView::goToSheet(int sheet) {
@@ -177,8 +187,7 @@ void SheetPreviewView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const int sheet = currentSheet();
     _layOut();
-    if (_fitWidth)
-        goToSheet(sheet);
+    goToSheet(sheet);
     _settle.start();
     emit changed();
 }

@@ -16,11 +16,12 @@ namespace tessavo {
 
 class PdfWorkerPool;
 
-// The sheets of a run, one under the other, each under its caption ("批次_1 · 第 2 张"), as the PDF
-// workers render them from the batch files (PreparedRun's rows): the pieces and cut lines are those that
-// print. Sheets are added as their rows come in. They fit the view's width until the user zooms; only the
-// sheets in sight (and one on either side) are rendered, at the display's pixel ratio, and the last few
-// renders are kept; while a sheet is rendered anew its old picture is drawn scaled.
+// The sheets of a run in print order, row by row as many across as fit, each under its caption
+// ("批次_1 · 第 2 张"), as the PDF workers render them from the batch files (PreparedRun's rows): the
+// pieces and cut lines are those that print. Sheets are added as their rows come in. A whole sheet fits
+// the view until the user zooms; only the sheets in sight (and one on either side) are rendered, at the
+// display's pixel ratio, and the last few renders are kept; while a sheet is rendered anew its old
+// picture is drawn scaled.
 class SheetPreviewView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -44,13 +45,13 @@ public:
     // Why a sheet could not be rendered, in the interface's words; empty otherwise.
     QString sheetError(int sheet) const { return _errors.value(sheet); }
 
-    bool fitsWidth() const { return _fitWidth; }
+    bool fitsPage() const { return _fitPage; }
     double zoomPercent() const;
     bool canZoomIn() const;
     bool canZoomOut() const;
     void zoomIn();
     void zoomOut();
-    void fitWidth();
+    void fitPage();
     void goToSheet(int sheet);
 
 signals:
@@ -77,6 +78,7 @@ private:
     void _layOut();
     double _sheetTop(int sheet) const; // in logical pixels from the content's top
     double _rowHeight() const;
+    int _columns() const;
     void _requestVisible();
     void _onRendered(int sheet, int pixelWidth, const QImage& pixels);
     void _onFailed(int sheet, const std::exception_ptr& error);
@@ -86,7 +88,7 @@ private:
     QStringList _captions;
     QList<QString> _paths;
     QList<int> _pages;
-    bool _fitWidth = true;
+    bool _fitPage = true;
     double _fixedScale = 1;
     QHash<int, QImage> _shown;
     QList<int> _recentlyShown; // sheets of _shown, the most recent last
