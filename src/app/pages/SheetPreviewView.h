@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPersistentModelIndex>
 #include <QTimer>
 
 class QAbstractItemModel;
