@@ -6,6 +6,7 @@
 #include "pages/AboutPage.h"
 #include "pages/HistoryPage.h"
 #include "pages/HomePage.h"
+#include "pages/SheetPreviewPage.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
 #include "ui/PageStack.h"
@@ -76,6 +77,11 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices
         showHistoryPage(pages, home, chooser);
     };
     QObject::connect(home, &HomePage::historyRequested, pages, showHistory);
+    QObject::connect(home, &HomePage::sheetPreviewRequested, pages, [pages, home] {
+        auto* preview = new SheetPreviewPage(home->state());
+        QObject::connect(preview, &SheetPreviewPage::closeRequested, pages, &PageStack::pop);
+        pages->push(preview);
+    });
     QObject::connect(home, &HomePage::aboutRequested, pages,
                      [pages, launcher, showHistory, &config = services.config] {
                          showAboutPage(pages, launcher, config.maxFileCount, showHistory);

@@ -158,7 +158,10 @@ QWidget* HomePage::buildAppBar() {
     _about->setObjectName(QStringLiteral("aboutButton"));
     _history = new IconButton(Icon::History, QStringLiteral("历史记录"));
     _history->setObjectName(QStringLiteral("historyButton"));
+    _sheetPreview = new QPushButton(makeIcon(Icon::Preview), QStringLiteral("预览排版"));
+    _sheetPreview->setObjectName(QStringLiteral("sheetPreviewButton"));
     bar->addControl(_runProgress);
+    bar->addControl(_sheetPreview);
     bar->addControl(_start);
     bar->addControl(_settings);
     bar->addControl(_history);
@@ -173,6 +176,16 @@ QWidget* HomePage::buildAppBar() {
         // The start logs what the user needs; its questions are this page's dialogs, and the page
         // outlives them (the state ends the start when it goes).
         startDetached(_state->start(*this));
+    });
+    connect(_sheetPreview, &QPushButton::clicked, _state.get(), [this] {
+        // As the start: the questions are this page's dialogs, and the state ends the task when it goes.
+        startDetached([](HomePageState* state, StartQuestions* questions) -> QCoro::Task<> {
+            co_await state->previewSheets(*questions);
+        }(_state.get(), this));
+    });
+    connect(&_state->preparedRun(), &PreparedRun::stateChanged, this, [this](PreparedRun::State state) {
+        if (state == PreparedRun::State::Making)
+            emit sheetPreviewRequested();
     });
     return bar;
 }
@@ -255,6 +268,7 @@ void HomePage::_showSettingsDialog() {
 void HomePage::syncStart() {
     _start->setPrinting(_state->isPrinting() || _state->isStarting());
     _start->setPreview(_state->previewEnabled());
+    _sheetPreview->setEnabled(!_state->isPrinting() && !_state->isStarting());
 }
 
 void HomePage::syncLogShown(bool shown) {

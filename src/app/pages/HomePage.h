@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QPushButton;
+
 namespace tessavo {
 
 class DropArea;
@@ -70,6 +72,8 @@ public:
     }
 
     StartButton* startButton() const { return _start; }
+    // "预览排版": the start's questions, then the sheets shown before anything prints.
+    QPushButton* sheetPreviewButton() const { return _sheetPreview; }
     IconButton* settingsButton() const { return _settings; }
     IconButton* logToggle() const { return _logToggle; }
     IconButton* aboutButton() const { return _about; }
@@ -92,6 +96,9 @@ signals:
     void aboutRequested();
     // The app bar's history button; the application lays the history page over this screen.
     void historyRequested();
+    // The sheet preview's making has begun (HomePageState::previewSheets); the application lays the
+    // preview page over this screen.
+    void sheetPreviewRequested();
 
 private:
     // The start button, the run and the preview flag.
@@ -112,6 +119,7 @@ private:
     std::shared_ptr<PrintService> _printService; // lists the printers in the settings dialog
     std::unique_ptr<HomePageState> _state;
     StartButton* _start = nullptr;
+    QPushButton* _sheetPreview = nullptr;
     IconButton* _settings = nullptr;
     IconButton* _logToggle = nullptr;
     IconButton* _about = nullptr;

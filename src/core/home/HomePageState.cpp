@@ -4,6 +4,7 @@
 #include "errors/AppError.h"
 #include "history/HistoryRecords.h"
 #include "home/StartPolicy.h"
+#include "intake/FileCopies.h"
 #include "intake/FileIntake.h"
 #include "platform/FileChooser.h"
 #include "workers/PdfWorkerPool.h"
@@ -36,7 +37,8 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     , _history(_facilities.history, _log)
     , _list(_checks, _history, _facilities.sheetOptions)
     , _plan(_list, _facilities.batchPageLimit)
-    , _session(_facilities, *_facilities.pdfWorkers, _log, _history) {
+    , _session(_facilities, *_facilities.pdfWorkers, _log, _history)
+    , _prepared(_session) {
     connect(&_session, &PrintSession::finished, this, [this](const RunOutcome& outcome) {
         _list.markFailed(outcome.failedFiles);
         // A run that did not end well shows its log without being asked.
@@ -166,19 +168,66 @@ QCoro::Task<> HomePageState::start(StartQuestions& questions) {
     });
     StartPolicy policy(*this, _list, _plan, _history, _session, questions);
     const std::optional<StartDecision> decision = co_await policy.decide();
-    if (!guard || !decision)
+    if (!guard || !decision || !_applyDecision(*decision))
         co_return;
-    removeUnreadable(decision->unreadable);
+    setStarting(false);
+    co_await _startPrinting(decision->only);
+}
+
+bool HomePageState::_applyDecision(const StartDecision& decision) {
+    removeUnreadable(decision.unreadable);
     if (files().isEmpty())
-        co_return;
-    const qsizetype skipped = skipPrinted(decision->printedBefore);
+        return false;
+    const qsizetype skipped = skipPrinted(decision.printedBefore);
     if (files().isEmpty()) {
         _log.add(QStringLiteral("已跳过全部 %1 个已打印的文件，没有要打印的文件").arg(skipped));
         setNotice(QStringLiteral("已跳过全部 %1 个已打印的文件，列表已空，没有打印").arg(skipped));
-        co_return;
+        return false;
     }
-    setStarting(false);
-    co_await _startPrinting(decision->only);
+    return true;
+}
+
+QCoro::Task<bool> HomePageState::previewSheets(StartQuestions& questions) {
+    if (files().isEmpty() || _starting || isPrinting() || _prepared.isBusy()) {
+        if (files().isEmpty() && !_starting && !isPrinting())
+            co_await _startPrinting();
+        co_return false;
+    }
+    QPointer<HomePageState> guard(this);
+    setStarting(true);
+    const auto done = qScopeGuard([guard] {
+        if (guard)
+            guard->setStarting(false);
+    });
+    StartPolicy policy(*this, _list, _plan, _history, _session, questions);
+    const std::optional<StartDecision> decision = co_await policy.decide();
+    if (!guard || !decision)
+        co_return false;
+    QList<QueuedFilePtr> kept;
+    for (const QueuedFilePtr& file : files()) {
+        if (!decision->unreadable.contains(file) && !decision->printedBefore.contains(file))
+            kept.append(file);
+    }
+    // Nothing would print: the answers are applied at once, as a start applies them, and say so.
+    if (kept.isEmpty()) {
+        _applyDecision(*decision);
+        co_return false;
+    }
+    setNotice({});
+    // The sheets shown are those the run prints: each file's copies next to it.
+    _prepared.make(FileCopies::expand(kept, [this](const QueuedFilePtr& file) { return _list.copiesOf(file); }),
+                   sheetOptions(), *decision);
+    co_return true;
+}
+
+QCoro::Task<> HomePageState::printPreviewed() {
+    if (_prepared.state() != PreparedRun::State::Ready || _starting || isPrinting())
+        co_return;
+    const StartDecision decision = _prepared.decision();
+    std::unique_ptr<PreparedBatches> batches = _prepared.take();
+    if (!_applyDecision(decision))
+        co_return;
+    co_await _session.run(batches.release(), decision.only);
 }
 
 QCoro::Task<> HomePageState::_startPrinting(std::optional<RunMode> only) {

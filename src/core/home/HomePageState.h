@@ -5,6 +5,7 @@
 #include "home/FileListModel.h"
 #include "home/HomeFacilities.h"
 #include "home/LogModel.h"
+#include "home/PreparedRun.h"
 #include "home/PrintSession.h"
 #include "home/PrintedBefore.h"
 #include "home/RunOutcome.h"
@@ -35,6 +36,7 @@ public:
     const CurrentPlan& currentPlan() const { return _plan; }
     PrintSession& session() { return _session; }
     PrintedBefore& printedBefore() { return _history; }
+    PreparedRun& preparedRun() { return _prepared; }
 
     const QList<QueuedFilePtr>& files() const { return _list.files(); }
     const QStringList& logs() const { return _log.lines(); }
@@ -107,6 +109,14 @@ public:
     // makes this one run a preview. A run that fails (a batch not printed, or no batches built) opens the
     // log pane; an engine failure is logged and then passed on.
     QCoro::Task<> _startPrinting(std::optional<RunMode> only = std::nullopt);
+    // The sheet preview's button: asks the start's questions as the start does, then has the batches
+    // that the run would print made in preparedRun() (of the list less the files the answers take off
+    // it) and completes with true. The list is left as it is until printPreviewed(). Completes with false,
+    // having done what a start does then, when there is nothing to make.
+    QCoro::Task<bool> previewSheets(StartQuestions& questions);
+    // Prints the batches the preview holds, once ready, after taking off the list what the questions'
+    // answers said: the very batches shown.
+    QCoro::Task<> printPreviewed();
     // Ends the run after the batch being sent; the pause is cut short and no further batch is sent.
     void stopPrinting() { _session.stop(); }
     void setChangedFileQuestion(ChangedFileRecheck::ReprintQuestion ask) {
@@ -135,6 +145,8 @@ signals:
 private:
     QCoro::Task<> _dropIntake(QStringList* paths);
     void removeUnreadable(const QList<QueuedFilePtr>& files);
+    // Takes off the list what the start's answers say; false (with the notice) when nothing is left.
+    bool _applyDecision(const StartDecision& decision);
     qsizetype skipPrinted(const QList<QueuedFilePtr>& files);
     void setNotice(const QString& notice);
     void setStarting(bool starting);
@@ -148,6 +160,7 @@ private:
     FileListModel _list;
     CurrentPlan _plan;
     PrintSession _session;
+    PreparedRun _prepared;
     QString _notice;
     bool _isDragging = false;
     bool _showLog = false;

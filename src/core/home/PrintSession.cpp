@@ -44,8 +44,28 @@ void PrintSession::stop() {
     _progress.requestStop();
 }
 
+QCoro::Task<bool> PrintSession::prepare(const QList<QueuedFilePtr>& files, const SheetOptions& options,
+                                        PreparedBatches* into, const std::function<void()>& onBatch,
+                                        const std::function<bool()>& stopRequested) {
+    const LogCallback log = [into](const QString& line) { into->log.append(line); };
+    const ChangedFileRecheck recheck(files, _history.store(), log, _askReprintChanged);
+    co_return co_await PrintRun::prepare(files, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0,
+                                         _engine, *_output, into, onBatch, stopRequested, options,
+                                         recheck.check());
+}
+
+QCoro::Task<> PrintSession::run(PreparedBatches* raw, std::optional<RunMode> only) {
+    const std::unique_ptr<PreparedBatches> prepared(raw);
+    co_await _run(prepared->files, prepared->options, only, prepared.get());
+}
+
 QCoro::Task<> PrintSession::run(const QList<QueuedFilePtr>& files, const SheetOptions& options,
                                 std::optional<RunMode> only) {
+    return _run(files, options, only, nullptr);
+}
+
+QCoro::Task<> PrintSession::_run(const QList<QueuedFilePtr>& files, const SheetOptions& options,
+                                 std::optional<RunMode> only, const PreparedBatches* prepared) {
     _previewThisRun = only == RunMode::Preview;
     _isPrinting = true;
     _progress.start();
@@ -62,8 +82,12 @@ QCoro::Task<> PrintSession::run(const QList<QueuedFilePtr>& files, const SheetOp
         const PrintRun run(_facilities.batchPause);
         const LogCallback log = [this](const QString& message) { _log.add(message); };
         const ChangedFileRecheck recheck(files, _history.store(), log, _askReprintChanged);
-        result = co_await run.run(files, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0,
-                                  _engine, *_output, log, &_progress, options, recording, recheck.check());
+        if (prepared)
+            result = co_await run.run(*prepared, *_output, log, &_progress, recording);
+        else
+            result =
+                co_await run.run(files, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0,
+                                 _engine, *_output, log, &_progress, options, recording, recheck.check());
     } catch (...) {
         failure = std::current_exception();
     }

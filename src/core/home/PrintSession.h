@@ -5,11 +5,13 @@
 #include "home/HomeFacilities.h"
 #include "home/RunOutcome.h"
 #include "printing/ChangedFileRecheck.h"
+#include "printing/PreparedBatches.h"
 #include "printing/RunProgress.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,17 @@ public:
     // logged and then passed on. Not to be called while a run is under way.
     QCoro::Task<> run(const QList<QueuedFilePtr>& files, const SheetOptions& options,
                       std::optional<RunMode> only = std::nullopt);
+    // Makes in `into` the batches that run() would print of `files` with `options` now (PrintRun::prepare):
+    // a file changed since the intake is asked about as in a run; nothing is logged, recorded or sent.
+    // onBatch() follows each batch added; stopRequested() ends the making at the engine's next step, and
+    // the task then completes with false. An engine failure is passed on. `files` and `into` must outlive
+    // the task; the functions are copied before it first waits.
+    QCoro::Task<bool> prepare(const QList<QueuedFilePtr>& files, const SheetOptions& options,
+                              PreparedBatches* into, const std::function<void()>& onBatch,
+                              const std::function<bool()>& stopRequested);
+    // Runs the batches prepare() made, as run() would have run their files: these very bytes are sent.
+    // Takes ownership of `prepared`.
+    QCoro::Task<> run(PreparedBatches* prepared, std::optional<RunMode> only = std::nullopt);
     // The start waits for the files' checks: the progress says how far they are. A stop meanwhile is
     // read by the start (runProgress().isStopRequested()).
     void waitingForChecks(qsizetype done, qsizetype count) { _progress.checking(done, count); }
@@ -72,6 +85,8 @@ signals:
     void modeChanged();
 
 private:
+    QCoro::Task<> _run(const QList<QueuedFilePtr>& files, const SheetOptions& options,
+                       std::optional<RunMode> only, const PreparedBatches* prepared);
     static RunOutcome outcomeOf(const PrintRun::Result& result, const std::exception_ptr& failure);
 
     HomeFacilities _facilities;

@@ -28,7 +28,7 @@ QString pauseLine() {
 struct RunCall {
     const QList<QueuedFilePtr>& files;
     qint64 batchPageLimit;
-    const PdfProcessingService& engine;
+    const PdfProcessingService* engine; // none when the batches are prepared
     const BatchOutput& output;
     LogCallback log;
     std::chrono::milliseconds pause;
@@ -36,6 +36,7 @@ struct RunCall {
     SheetOptions options;
     RunHistory* history;
     PdfProcessingService::ChangedFileCheck onChanged;
+    const PreparedBatches* prepared = nullptr; // made before the run: sent as they are
 
     void write(const QString& line) const {
         if (log)
@@ -98,31 +99,44 @@ QCoro::Task<BatchOutput::Sent::Outcome> outputBatch(const RunCall* call, const Q
     co_return sent.outcome;
 }
 
+// The one way a run's batches are made, whether they are sent at once or shown first. The printer's
+// margins are read before the sheets are made, in preview mode too: what is previewed is what would print.
+QCoro::Task<> buildBatches(RunCall* call, const LogCallback* engineLog,
+                           const PdfProcessingService::BatchCallback* keep) {
+    if (call->options.margin.kind == SheetMargin::Kind::Printer)
+        call->options.printerMargins = co_await call->output.printerMargins(call->log);
+    co_await call->engine->batchProcessFiles(call->files, call->batchPageLimit, *engineLog, *keep,
+                                             call->options, call->onChanged);
+}
+
 // Takes ownership of `raw` (async/Tasks.h, rule 2).
 QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
     const std::unique_ptr<RunCall> call(raw);
     call->write(QStringLiteral("开始处理 ") + QString::number(call->files.size()) +
                 QStringLiteral(" 个文件..."));
 
-    // Read before the sheets are made, in preview mode too: what is previewed is what would print.
-    if (call->options.margin.kind == SheetMargin::Kind::Printer)
-        call->options.printerMargins = co_await call->output.printerMargins(call->log);
-
     QList<QByteArray> batches;
     QList<qsizetype> sheets;
     QList<QList<PdfProcessingService::PlacedFile>> placed;
     std::exception_ptr engineError;
-    try {
-        const auto keep = [&batches, &sheets, &placed](const QByteArray& batch, qsizetype sheetCount,
-                                                       const QList<PdfProcessingService::PlacedFile>& files) {
+    const PdfProcessingService::BatchCallback keep =
+        [&batches, &sheets, &placed](const QByteArray& batch, qsizetype sheetCount,
+                                     const QList<PdfProcessingService::PlacedFile>& files) {
             batches.append(batch);
             sheets.append(sheetCount);
             placed.append(files);
         };
-        co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep,
-                                                call->options, call->onChanged);
-    } catch (...) {
-        engineError = std::current_exception();
+    if (call->prepared) {
+        for (const QString& line : call->prepared->log)
+            call->write(line);
+        for (const PreparedBatches::Batch& batch : call->prepared->batches)
+            keep(batch.pdf, batch.sheetCount, batch.placed);
+    } else {
+        try {
+            co_await buildBatches(call.get(), &call->log, &keep);
+        } catch (...) {
+            engineError = std::current_exception();
+        }
     }
     if (engineError) {
         // The engine logs nothing about its own failure; without this line the run would end in silence.
@@ -205,12 +219,61 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
 
 } // namespace
 
+// Takes ownership of `raw` (async/Tasks.h, rule 2).
+QCoro::Task<bool> prepareBatches(RunCall* raw, PreparedBatches* into, std::function<void()>* rawOnBatch,
+                                 std::function<bool()>* rawStopRequested) {
+    const std::unique_ptr<RunCall> call(raw);
+    const std::unique_ptr<std::function<void()>> onBatch(rawOnBatch);
+    const std::unique_ptr<std::function<bool()>> stopRequested(rawStopRequested);
+    // The engine says each step as it takes it: the first chance to stop after the stop was asked for.
+    const LogCallback engineLog = [&call, &stopRequested](const QString& line) {
+        if (*stopRequested && (*stopRequested)())
+            throw PreparingStopped{};
+        call->write(line);
+    };
+    const PdfProcessingService::BatchCallback keep =
+        [into, &onBatch, &stopRequested](const QByteArray& batch, qsizetype sheetCount,
+                                         const QList<PdfProcessingService::PlacedFile>& files) {
+            into->batches.append({batch, sheetCount, files});
+            if (*onBatch)
+                (*onBatch)();
+            if (*stopRequested && (*stopRequested)())
+                throw PreparingStopped{};
+        };
+    into->files = call->files;
+    try {
+        co_await buildBatches(call.get(), &engineLog, &keep);
+    } catch (const PreparingStopped&) {
+        co_return false;
+    }
+    into->options = call->options;
+    co_return true;
+}
+
+QCoro::Task<bool> PrintRun::prepare(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
+                                    const PdfProcessingService& engine, const BatchOutput& output,
+                                    PreparedBatches* into, const std::function<void()>& onBatch,
+                                    const std::function<bool()>& stopRequested, const SheetOptions& options,
+                                    const PdfProcessingService::ChangedFileCheck& onChanged) {
+    const LogCallback log = [into](const QString& line) { into->log.append(line); };
+    return prepareBatches(
+        new RunCall{files, batchPageLimit, &engine, output, log, {}, nullptr, options, nullptr, onChanged},
+        into, new std::function<void()>(onBatch), new std::function<bool()>(stopRequested));
+}
+
+QCoro::Task<PrintRun::Result> PrintRun::run(const PreparedBatches& prepared, const BatchOutput& output,
+                                            const LogCallback& log, RunProgress* progress,
+                                            RunHistory* history) const {
+    return runPrint(new RunCall{
+        prepared.files, 0, nullptr, output, log, _pause, progress, prepared.options, history, {}, &prepared});
+}
+
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                             const PdfProcessingService& engine, const BatchOutput& output,
                                             const LogCallback& log, RunProgress* progress,
                                             const SheetOptions& options, RunHistory* history,
                                             const PdfProcessingService::ChangedFileCheck& onChanged) const {
-    return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, options,
+    return runPrint(new RunCall{files, batchPageLimit, &engine, output, log, _pause, progress, options,
                                 history, onChanged});
 }
 

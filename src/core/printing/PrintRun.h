@@ -6,6 +6,7 @@
 #include "history/HistoryRecords.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
+#include "printing/PreparedBatches.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -72,6 +73,25 @@ public:
                             const LogCallback& log, RunProgress* progress = nullptr,
                             const SheetOptions& options = {}, RunHistory* history = nullptr,
                             const PdfProcessingService::ChangedFileCheck& onChanged = {}) const;
+
+    // Makes the batches run() would make of `files`, in the same steps (the printer's margins read first
+    // when the options ask for them, then the engine), but logs, records and sends nothing: the lines go
+    // to into->log, and each batch to into->batches as soon as it is saved, after which onBatch() is
+    // called. Once stopRequested() says true, the engine's next line or batch ends the making: the task
+    // completes with false, into holding what was made until then. An engine failure is passed on.
+    // `files`, `engine`, `output` and `into` must outlive the task; the rest is copied.
+    static QCoro::Task<bool> prepare(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
+                                     const PdfProcessingService& engine, const BatchOutput& output,
+                                     PreparedBatches* into, const std::function<void()>& onBatch,
+                                     const std::function<bool()>& stopRequested,
+                                     const SheetOptions& options = {},
+                                     const PdfProcessingService::ChangedFileCheck& onChanged = {});
+    // The run of batches that prepare() made, as run() of their files would have gone: the start line,
+    // the making's lines, then the same sending, records and end lines, with these very bytes.
+    // `prepared`, `output`, `progress` and `history` must outlive the task.
+    QCoro::Task<Result> run(const PreparedBatches& prepared, const BatchOutput& output,
+                            const LogCallback& log, RunProgress* progress = nullptr,
+                            RunHistory* history = nullptr) const;
 
 private:
     std::chrono::milliseconds _pause;
