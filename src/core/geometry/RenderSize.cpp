@@ -1,4 +1,4 @@
-#include "engine/RenderSize.h"
+#include "geometry/RenderSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/PdfProcessingService.h"
+#include "imposition/PdfProcessingService.h"
 
 #include "engine/BatchDocument.h"
 #include "engine/InvoicePages.h"

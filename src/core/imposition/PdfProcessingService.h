@@ -2,7 +2,7 @@
 
 #include "engine/PdfPageSizeInfo.h"
 #include "engine/PdfSheetWriter.h"
-#include "engine/SheetOptions.h"
+#include "geometry/SheetOptions.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 #include "workers/PdfReadCache.h"
