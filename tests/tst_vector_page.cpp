@@ -1,7 +1,7 @@
 #include "async/BlockingWait.h"
+#include "engine/RenderSize.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
-#include "geometry/RenderSize.h"
 #include "imposition/PdfProcessingService.h"
 #include "platform/NativePath.h"
 #include "support/BatchReader.h"

@@ -1,8 +1,8 @@
 #include "RequestHandler.h"
 
+#include "engine/RenderSize.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
-#include "geometry/RenderSize.h"
 #include "platform/FileSystem.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "geometry/RenderSize.h"
+#include "engine/RenderSize.h"
 
 #include <algorithm>
 #include <cmath>

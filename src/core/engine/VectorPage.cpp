@@ -1,7 +1,7 @@
 #include "engine/VectorPage.h"
 
+#include "engine/RenderSize.h"
 #include "errors/PdfError.h"
-#include "geometry/RenderSize.h"
 #include "platform/NativePath.h"
 
 #include <qpdf/Buffer.hh>
