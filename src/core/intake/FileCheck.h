@@ -38,6 +38,7 @@ struct FileCheck {
     qint64 pageCount = 0;
     qint64 smallPages = 0; // pages the run places in a half sheet
     qint64 largePages = 0; // pages the run places on a sheet alone
+    QList<QSizeF> placedSizes; // in points, of the pages the run places, in order
     QString reason;        // Unreadable: the cause in the interface's language
     QString detail;        // Unreadable: the error as the log would show it
 
