@@ -18,6 +18,7 @@ const QString printerKey = QStringLiteral("printer");
 const QString sheetModeKey = QStringLiteral("sheet_mode");
 const QString cutLinesKey = QStringLiteral("cut_lines");
 const QString turnPagesKey = QStringLiteral("turn_pages");
+const QString packKey = QStringLiteral("pack_sheets");
 const QString multiPageKey = QStringLiteral("multi_page");
 const QString fileListKey = QStringLiteral("file_list");
 const QString marginKey = QStringLiteral("print_margin");
@@ -138,6 +139,7 @@ SheetOptions PreferencesService::sheetOptions() const {
         options.mode = SheetMode::Vector;
     options.cutLines = savedFlag(*_prefs, cutLinesKey);
     options.turnPages = savedFlag(*_prefs, turnPagesKey);
+    options.pack = savedFlag(*_prefs, packKey);
     if (savedWord(*_prefs, multiPageKey) == eachPageValue)
         options.multiPage = MultiPageMode::EachPageAnInvoice;
     options.margin = SheetMargin::fromText(savedWord(*_prefs, marginKey)).value_or(SheetMargin());
@@ -149,6 +151,7 @@ void PreferencesService::setSheetOptions(const SheetOptions& options) {
     _prefs->setValue(sheetModeKey, options.mode == SheetMode::Vector ? vectorValue : rasterValue);
     _prefs->setValue(cutLinesKey, options.cutLines);
     _prefs->setValue(turnPagesKey, options.turnPages);
+    _prefs->setValue(packKey, options.pack);
     _prefs->setValue(multiPageKey,
                      options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
     _prefs->setValue(marginKey, options.margin.toText());
