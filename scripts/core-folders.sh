@@ -8,12 +8,11 @@ core=${1:-"$(dirname "$0")/../src/core"}
 cd "$core"
 
 edges=$(
-    for file in */*.h */*.cpp; do
-        from=${file%%/*}
-        sed -n 's@^#include "\([A-Za-z0-9_]*\)/.*@\1@p' "$file" | while read -r to; do
+    grep -H -o '^#include "[A-Za-z0-9_]*/' */*.h */*.cpp |
+        sed 's@^\([^/]*\)/[^:]*:#include "\([^/]*\)/$@\1 \2@' |
+        while read -r from to; do
             if [ "$to" != "$from" ] && [ -d "$to" ]; then echo "$from $to"; fi
-        done
-    done | sort | uniq -c
+        done | sort | uniq -c
 )
 echo "$edges" | awk '{ printf "%-12s -> %-12s %3d\n", $2, $3, $1 }'
 
