@@ -5,7 +5,7 @@
 #include "RequestHandler.h"
 #include "async/BlockingWait.h"
 #include "engine/PageImage.h"
-#include "engine/PdfProcessingService.h"
+#include "imposition/PdfProcessingService.h"
 #include "intake/QueuedFile.h"
 #include "support/SampleInvoice.h"
 #include "workers/PdfWorkerPool.h"

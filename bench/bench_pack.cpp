@@ -134,6 +134,8 @@ int main() {
         compare(qPrintable(QStringLiteral("mixed pile, seed %1").arg(seed)), pile, plain);
         compare(qPrintable(QStringLiteral("mixed pile, seed %1, turning").arg(seed)), pile, turning);
         compare(qPrintable(QStringLiteral("mixed pile, seed %1, 5 mm margins").arg(seed)), pile, margins);
+        compare(qPrintable(QStringLiteral("mixed pile, seed %1, as a run packs").arg(seed)), pile,
+                PackOptions::forRun(SheetOptions{.pack = true}));
     }
 
     const QList<QSizeF> large = mixedPile(10000, 7);

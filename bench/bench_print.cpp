@@ -8,7 +8,7 @@
 
 #include "DefaultPrintService.h"
 #include "async/BlockingWait.h"
-#include "engine/PdfProcessingService.h"
+#include "imposition/PdfProcessingService.h"
 #include "intake/QueuedFile.h"
 #include "printing/BatchOutput.h"
 #include "printing/PrintRun.h"

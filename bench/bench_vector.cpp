@@ -9,8 +9,8 @@
 // same vector placement with PyMuPDF for comparison.
 
 #include "async/BlockingWait.h"
-#include "engine/PdfProcessingService.h"
 #include "engine/VectorPage.h"
+#include "imposition/PdfProcessingService.h"
 #include "intake/QueuedFile.h"
 #include "platform/NativePath.h"
 #include "support/SampleInvoice.h"

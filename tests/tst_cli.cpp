@@ -36,6 +36,7 @@ private slots:
     void sheetOptionsShapeTheSheets();
     void marginsKeepTheSheetsOffTheEdges_data();
     void marginsKeepTheSheetsOffTheEdges();
+    void packPutsTicketsTenToASheet();
     void helpNamesEverySheetOption();
     void namesWithControlCharactersStayOnTheirLine();
     void fileThatClaimsTooManyPagesStopsTheRun();
@@ -62,6 +63,11 @@ void TestCli::initTestCase() {
     // Two tall receipts: a pair sheet, each drawn larger when turned.
     writeFile(_dir.filePath("receipts/r1.pdf"), makePdf({{226.77, 708.66}}));
     writeFile(_dir.filePath("receipts/r2.pdf"), makePdf({{228, 708.66}}));
+    // Eleven 85 x 55 mm tickets and a VAT invoice, told apart by their widths.
+    for (int i = 1; i <= 11; ++i)
+        writeFile(_dir.filePath(QStringLiteral("tickets/t%1.pdf").arg(i, 2, 10, QLatin1Char('0'))),
+                  makePdf({{240.0 + i, 156}}));
+    writeFile(_dir.filePath("tickets/v.pdf"), makePdf({{595, 397}}));
     // Pages that PDFium measures at once and that qpdf would copy into the batch as they are.
     writeFile(_dir.filePath("hostile/form.pdf"), selfDrawingFormPdf());
     writeFile(_dir.filePath("hostile/cycle.pdf"), formCyclePdf());
@@ -454,11 +460,40 @@ void TestCli::marginsKeepTheSheetsOffTheEdges() {
     }
 }
 
+void TestCli::packPutsTicketsTenToASheet() {
+    QDir(_dir.filePath("out")).removeRecursively();
+    const Outcome outcome = impose(_dir.path(), {"-o", "out", "--pack", "-n", "1", "tickets"});
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    QStringList firstTen;
+    for (int i = 1; i <= 10; ++i)
+        firstTen.append(QStringLiteral("t%1.pdf").arg(i, 2, 10, QLatin1Char('0')));
+    QVERIFY2(outcome.err.contains(QStringLiteral("拼版: ") + firstTen.join(QStringLiteral(" + ")) +
+                                  QLatin1Char('\n')),
+             qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("拼版: t11.pdf + v.pdf\n")), qPrintable(outcome.err));
+    // A sheet a batch: ten tickets on the first, the last one and the invoice under it on the second,
+    // each at its own size.
+    const QList<QList<double>> widths{{241, 242, 243, 244, 245, 246, 247, 248, 249, 250}, {251, 595}};
+    for (int b = 0; b < 2; ++b) {
+        const ReadBatch batch =
+            readBatch(readFile(_dir.filePath(QStringLiteral("out/batch_%1.pdf").arg(b + 1))));
+        QCOMPARE(batch.pages.size(), 1);
+        const QList<PlacedImage>& images = batch.pages[0].images;
+        QCOMPARE(images.size(), widths[b].size());
+        for (qsizetype i = 0; i < images.size(); ++i)
+            QVERIFY2(qAbs(images[i].box.width - widths[b][i]) < 1e-3 &&
+                         qAbs(images[i].box.height - (widths[b][i] > 300 ? 397 : 156)) < 1e-3,
+                     qPrintable(QString::number(images[i].box.width)));
+    }
+    QVERIFY(!QFile::exists(_dir.filePath("out/batch_3.pdf")));
+}
+
 void TestCli::helpNamesEverySheetOption() {
     const Outcome outcome = impose(_dir.path(), {"--help"});
     QCOMPARE(outcome.exitCode, 0);
-    for (const char* flag : {"[SHEET OPTIONS]", "--vector ", "--cut-lines ", "--turn ", "--multi-page=each ",
-                             "--multi-page=skip ", "--margin=MM ", "--margin=printer ", "--margin=none "})
+    for (const char* flag :
+         {"[SHEET OPTIONS]", "--vector ", "--cut-lines ", "--turn ", "--pack ", "--multi-page=each ",
+          "--multi-page=skip ", "--margin=MM ", "--margin=printer ", "--margin=none "})
         QVERIFY2(outcome.out.contains(QLatin1String(flag)), flag);
 }
 

@@ -1,7 +1,7 @@
-#include "engine/Box.h"
 #include "engine/InvoicePages.h"
 #include "engine/PdfPageSizeInfo.h"
-#include "engine/SheetLayout.h"
+#include "geometry/Box.h"
+#include "geometry/SheetLayout.h"
 #include "intake/QueuedFile.h"
 
 #include <QTest>

@@ -638,7 +638,8 @@ void TestHomeState::vectorSheetsReadPageOneAsVectors() {
 
 void TestHomeState::runPlan_data() {
     // Files separated by spaces, a letter a page: s small (300 x 400), l large (A4), h too large to
-    // render at 2x (14400 x 14400); x a file that cannot be read, ? one not measured yet.
+    // render at 2x (14400 x 14400); t an 85 x 55 mm ticket; x a file that cannot be read, ? one not
+    // measured yet.
     QTest::addColumn<QString>("files");
     QTest::addColumn<qint64>("batchPageLimit");
     QTest::addColumn<SheetOptions>("options");
@@ -665,6 +666,17 @@ void TestHomeState::runPlan_data() {
     QTest::addRow("a later page too large to render, each page an invoice")
         << "sh" << qint64(50) << eachPage << "A4 纸 0 张 · 0 个批次 · 无法读取 1 个";
     QTest::addRow("vector sheets render nothing") << "s h" << qint64(50) << vector << "A4 纸 2 张 · 1 个批次";
+    // Packed: ten tickets to a sheet; a large page alone while a later ticket still joins the first sheet.
+    const SheetOptions pack{.pack = true};
+    QTest::addRow("packed tickets") << "t t t t t t t t t t t t" << qint64(50) << pack
+                                    << "A4 纸 2 张 · 1 个批次";
+    QTest::addRow("packed sheets cut at the limit")
+        << "t t t t t t t t t t t t" << qint64(1) << pack << "A4 纸 2 张 · 2 个批次";
+    QTest::addRow("packed around a large page") << "t l t" << qint64(50) << pack << "A4 纸 2 张 · 1 个批次";
+    QTest::addRow("packed pages of a file, in order")
+        << "t ttt s" << qint64(50)
+        << SheetOptions{.multiPage = MultiPageMode::EachPageAnInvoice, .pack = true}
+        << "A4 纸 1 张 · 1 个批次";
 }
 
 void TestHomeState::runPlan() {
@@ -673,7 +685,8 @@ void TestHomeState::runPlan() {
     QFETCH(SheetOptions, options);
     QFETCH(QString, summary);
 
-    const QHash<QChar, QSizeF> sizes{{u's', {300, 400}}, {u'l', {595, 842}}, {u'h', {14400, 14400}}};
+    const QHash<QChar, QSizeF> sizes{
+        {u's', {300, 400}}, {u'l', {595, 842}}, {u'h', {14400, 14400}}, {u't', {241, 156}}};
     QList<FileCheck> checks;
     for (const QString& file : files.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         FileMeasurement measurement;
@@ -686,7 +699,7 @@ void TestHomeState::runPlan() {
                 measurement.pageSizes.append(sizes.value(page));
         checks.append(FileCheck::of(measurement, file, options));
     }
-    QCOMPARE(RunPlan::of(checks, batchPageLimit).summary(), summary);
+    QCOMPARE(RunPlan::of(checks, batchPageLimit, options).summary(), summary);
 }
 
 void TestHomeState::intakeNotices_data() {

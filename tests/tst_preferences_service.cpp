@@ -19,11 +19,12 @@ namespace QTest {
 // How a failed comparison shows two option sets.
 template <>
 inline char* toString(const SheetOptions& options) {
-    return qstrdup(QStringLiteral("mode %1, cut lines %2, turning %3, multi-page %4")
+    return qstrdup(QStringLiteral("mode %1, cut lines %2, turning %3, multi-page %4, packing %5")
                        .arg(int(options.mode))
                        .arg(options.cutLines)
                        .arg(options.turnPages)
                        .arg(int(options.multiPage))
+                       .arg(options.pack)
                        .toUtf8()
                        .constData());
 }
@@ -137,6 +138,7 @@ void TestPreferencesService::sheetOptionsSurviveRestart_data() {
     QTest::addRow("vector") << with([](SheetOptions& o) { o.mode = SheetMode::Vector; });
     QTest::addRow("cut lines") << with([](SheetOptions& o) { o.cutLines = true; });
     QTest::addRow("turning") << with([](SheetOptions& o) { o.turnPages = true; });
+    QTest::addRow("packing") << with([](SheetOptions& o) { o.pack = true; });
     QTest::addRow("each page") << with(
         [](SheetOptions& o) { o.multiPage = MultiPageMode::EachPageAnInvoice; });
     QTest::addRow("all of them") << with([](SheetOptions& o) {

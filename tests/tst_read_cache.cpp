@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
-#include "engine/PdfProcessingService.h"
 #include "home/FileChecks.h"
+#include "imposition/PdfProcessingService.h"
 #include "intake/FileIntake.h"
 #include "support/TestPdf.h"
 #include "workers/PdfReadCache.h"

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
-#include "engine/A4.h"
+#include "geometry/A4.h"
 #include "home/HomePageState.h"
 #include "home/PreparedRun.h"
 #include "home/StartQuestions.h"

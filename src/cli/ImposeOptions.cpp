@@ -46,6 +46,8 @@ const char helpTextValue[] =
     "  --cut-lines         a light-grey dashed line between the two invoices of a sheet\n"
     "  --turn              turn an invoice by 90 degrees when that prints it larger (tall receipts,\n"
     "                      landscape A4 invoices)\n"
+    "  --pack              pack small invoices (tickets, receipts) at their true size, as many to a\n"
+    "                      sheet as fit; larger ones are placed as without it\n"
     "  --multi-page=each   place every page of a multi-page PDF as an invoice of its own, in order\n"
     "  --multi-page=skip   skip multi-page PDFs (the default)\n"
     "  --margin=MM         keep MM millimetres (0.5 to 30) free at every edge of the sheets\n"
@@ -108,6 +110,8 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
             options.sheets.cutLines = true;
         } else if (isOption(arg, "--turn")) {
             options.sheets.turnPages = true;
+        } else if (isOption(arg, "--pack")) {
+            options.sheets.pack = true;
         } else if (arg.startsWith(QLatin1String("--multi-page="))) {
             const QString value = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
             if (value == QLatin1String("each"))

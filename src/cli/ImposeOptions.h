@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SheetOptions.h"
+#include "geometry/SheetOptions.h"
 
 #include <QString>
 #include <QStringList>

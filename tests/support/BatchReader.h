@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Box.h"
+#include "geometry/Box.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SheetMargin.h"
+#include "geometry/SheetMargin.h"
 #include "ui/ChoiceRow.h"
 
 namespace tessavo {

@@ -62,6 +62,8 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
                                  QStringLiteral("两张发票同在一页时，在中间画一条浅灰色虚线")))
     , _turnPagesRow(new SwitchRow(QStringLiteral("自动旋转"),
                                   QStringLiteral("竖长的小票、横向的发票转 90° 后能印得更大时就转")))
+    , _packRow(new SwitchRow(QStringLiteral("紧凑排版"),
+                             QStringLiteral("车票、小票等按原大小排列，一张 A4 纸放下尽可能多张")))
     , _multiPageRow(new ChoiceRow(QStringLiteral("多页 PDF"),
                                   QStringLiteral("跳过不打印，或把每一页当作一张发票排版"),
                                   {QStringLiteral("跳过多页文件"), QStringLiteral("每页作为一张发票")}))
@@ -73,7 +75,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
     for (QWidget* row :
          std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow, _cutLinesRow,
-                                         _turnPagesRow, _multiPageRow, _marginRow})
+                                         _turnPagesRow, _packRow, _multiPageRow, _marginRow})
         row->setFixedWidth(contentWidth);
     // The lists line up in one column, as wide as the longest value asks.
     const int choicesWidth =
@@ -109,6 +111,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     column->addWidget(_sheetModeRow);
     column->addWidget(_cutLinesRow);
     column->addWidget(_turnPagesRow);
+    column->addWidget(_packRow);
     column->addWidget(_multiPageRow);
     column->addWidget(_marginRow);
     column->addSpacing(20);
@@ -123,6 +126,8 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     connect(_turnPagesRow, &SwitchRow::clicked, this, [this](bool on) {
         _changeSheetOptions([on](SheetOptions& options) { options.turnPages = on; });
     });
+    connect(_packRow, &SwitchRow::clicked, this,
+            [this](bool on) { _changeSheetOptions([on](SheetOptions& options) { options.pack = on; }); });
     connect(_multiPageRow, &ChoiceRow::activated, this, [this](int index) {
         _changeSheetOptions([index](SheetOptions& options) { options.multiPage = MultiPageMode(index); });
     });
@@ -146,6 +151,7 @@ void SettingsDialog::_refresh() {
     _sheetModeRow->setCurrentIndex(int(options.mode));
     _cutLinesRow->setChecked(options.cutLines);
     _turnPagesRow->setChecked(options.turnPages);
+    _packRow->setChecked(options.pack);
     _multiPageRow->setCurrentIndex(int(options.multiPage));
     _marginRow->setMargin(options.margin);
 }

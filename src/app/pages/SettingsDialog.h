@@ -38,6 +38,7 @@ public:
     ChoiceRow* sheetModeRow() const { return _sheetModeRow; }
     SwitchRow* cutLinesRow() const { return _cutLinesRow; }
     SwitchRow* turnPagesRow() const { return _turnPagesRow; }
+    SwitchRow* packRow() const { return _packRow; }
     ChoiceRow* multiPageRow() const { return _multiPageRow; }
     PrintMarginRow* marginRow() const { return _marginRow; }
     QLabel* titleLabel() const { return _title; }
@@ -62,6 +63,7 @@ private:
     ChoiceRow* _sheetModeRow;
     SwitchRow* _cutLinesRow;
     SwitchRow* _turnPagesRow;
+    SwitchRow* _packRow;
     ChoiceRow* _multiPageRow;
     PrintMarginRow* _marginRow;
     QPushButton* _ok;

@@ -1,6 +1,6 @@
 #include "pages/SheetPreviewView.h"
 
-#include "engine/A4.h"
+#include "geometry/A4.h"
 #include "errors/ErrorWords.h"
 #include "home/PreparedRun.h"
 #include "workers/PdfWorkerPool.h"

@@ -19,6 +19,7 @@ const QString printerKey = QStringLiteral("printer");
 const QString sheetModeKey = QStringLiteral("sheet_mode");
 const QString cutLinesKey = QStringLiteral("cut_lines");
 const QString turnPagesKey = QStringLiteral("turn_pages");
+const QString packKey = QStringLiteral("pack_sheets");
 const QString multiPageKey = QStringLiteral("multi_page");
 const QString fileListKey = QStringLiteral("file_list");
 // Beside file_list rather than in it, so that the list keeps the form every version reads.
@@ -141,6 +142,7 @@ SheetOptions PreferencesService::sheetOptions() const {
         options.mode = SheetMode::Vector;
     options.cutLines = savedFlag(*_prefs, cutLinesKey);
     options.turnPages = savedFlag(*_prefs, turnPagesKey);
+    options.pack = savedFlag(*_prefs, packKey);
     if (savedWord(*_prefs, multiPageKey) == eachPageValue)
         options.multiPage = MultiPageMode::EachPageAnInvoice;
     options.margin = SheetMargin::fromText(savedWord(*_prefs, marginKey)).value_or(SheetMargin());
@@ -152,6 +154,7 @@ void PreferencesService::setSheetOptions(const SheetOptions& options) {
     _prefs->setValue(sheetModeKey, options.mode == SheetMode::Vector ? vectorValue : rasterValue);
     _prefs->setValue(cutLinesKey, options.cutLines);
     _prefs->setValue(turnPagesKey, options.turnPages);
+    _prefs->setValue(packKey, options.pack);
     _prefs->setValue(multiPageKey,
                      options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
     _prefs->setValue(marginKey, options.margin.toText());

@@ -2,9 +2,9 @@
 
 #include "engine/PageImage.h"
 #include "engine/PdfSheetWriter.h"
-#include "engine/SheetLayout.h"
-#include "engine/SheetOptions.h"
 #include "engine/VectorPage.h"
+#include "geometry/SheetLayout.h"
+#include "geometry/SheetOptions.h"
 #include "layout/PackedSheet.h"
 
 #include <QFuture>

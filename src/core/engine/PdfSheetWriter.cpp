@@ -1,7 +1,7 @@
 #include "engine/PdfSheetWriter.h"
 
-#include "engine/SheetLayout.h"
 #include "errors/MessageError.h"
+#include "geometry/SheetLayout.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PdfProcessingService.h"
 #include "history/HistoryRecords.h"
+#include "imposition/PdfProcessingService.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

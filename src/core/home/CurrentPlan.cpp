@@ -38,7 +38,7 @@ void CurrentPlan::updateLater() {
 }
 
 RunPlan CurrentPlan::of(const QList<FileCheck>& checks) const {
-    return RunPlan::of(checks, _batchPageLimit ? _batchPageLimit() : 0);
+    return RunPlan::of(checks, _batchPageLimit ? _batchPageLimit() : 0, _list.sheetOptions());
 }
 
 void CurrentPlan::update() {

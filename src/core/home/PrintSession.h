@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/PdfProcessingService.h"
 #include "history/HistoryRecords.h"
 #include "home/HomeFacilities.h"
 #include "home/RunOutcome.h"
+#include "imposition/PdfProcessingService.h"
 #include "printing/ChangedFileRecheck.h"
 #include "printing/PreparedBatches.h"
 #include "printing/RunProgress.h"

@@ -1,13 +1,17 @@
 #include "home/RunPlan.h"
 
+#include "layout/SheetPacker.h"
+
 #include <algorithm>
 
 namespace tessavo {
 
-RunPlan RunPlan::of(const QList<FileCheck>& checks, qint64 batchPageLimit) {
+RunPlan RunPlan::of(const QList<FileCheck>& checks, qint64 batchPageLimit, const SheetOptions& options) {
     RunPlan plan;
     plan.files = checks.size();
     qsizetype small = 0;
+    SheetPacker packer(PackOptions::forRun(options));
+    qsizetype packed = 0;
     for (const FileCheck& check : checks) {
         switch (check.verdict) {
         case FileCheck::Verdict::Checking:
@@ -18,6 +22,11 @@ RunPlan RunPlan::of(const QList<FileCheck>& checks, qint64 batchPageLimit) {
         case FileCheck::Verdict::EachPage:
             small += check.smallPages * check.copies;
             plan.sheets += check.largePages * check.copies;
+            // Each copy is an invoice of its own to the packer, as it is to the run.
+            for (int copy = 0; options.pack && copy < check.copies; ++copy) {
+                for (const QSizeF& size : check.placedSizes)
+                    packed += packer.add(size, check.placedSizes.size() > 1).size();
+            }
             break;
         case FileCheck::Verdict::MultiPage:
             ++plan.skipped;
@@ -27,7 +36,10 @@ RunPlan RunPlan::of(const QList<FileCheck>& checks, qint64 batchPageLimit) {
             break;
         }
     }
-    plan.sheets += (small + 1) / 2;
+    if (options.pack)
+        plan.sheets = packed + packer.finish().size();
+    else
+        plan.sheets += (small + 1) / 2;
     const qint64 perBatch = std::max<qint64>(1, batchPageLimit);
     plan.batches = qsizetype((plan.sheets + perBatch - 1) / perBatch);
     return plan;

@@ -59,6 +59,7 @@ FileCheck FileCheck::of(const FileMeasurement& measurement, const QString& path,
                 return unreadable(
                     PdfError(PdfCause::PageTooLarge, RenderSize::refusal(int(page), pixels), path));
         }
+        check.placedSizes.append(size);
         if (isSmallInvoice(PdfPageSizeInfo(size.width(), size.height(), pages)))
             ++check.smallPages;
         else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SheetOptions.h"
+#include "geometry/SheetOptions.h"
 
 #include <QList>
 #include <QSizeF>
@@ -39,6 +39,7 @@ struct FileCheck {
     qint64 smallPages = 0; // pages the run places in a half sheet
     qint64 largePages = 0; // pages the run places on a sheet alone
     int copies = 1;        // how many times the run places those pages ("份数")
+    QList<QSizeF> placedSizes; // in points, of the pages the run places, in order
     QString reason;        // Unreadable: the cause in the interface's language
     QString detail;        // Unreadable: the error as the log would show it
 

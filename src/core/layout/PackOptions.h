@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/A4.h"
-#include "engine/Box.h"
+#include "geometry/A4.h"
+#include "geometry/Box.h"
+#include "geometry/SheetOptions.h"
 
 namespace tessavo {
 
@@ -19,6 +20,16 @@ struct PackOptions {
     // How many of the latest sheets still take pieces into their gaps; 0: every sheet. A caller that
     // sends sheets out as it goes closes the ones it has sent.
     int openSheets = 0;
+
+    // How a run with these sheet options packs (their margins read already), and its plan with it: a
+    // few sheets stay open for later pieces, so that a run holds a few sheets' pages, not the list's.
+    static PackOptions forRun(const SheetOptions& options) {
+        PackOptions pack;
+        pack.area = options.area();
+        pack.turn = options.turnPages;
+        pack.openSheets = 5;
+        return pack;
+    }
 };
 
 } // namespace tessavo

@@ -87,6 +87,7 @@ struct OpenSheet {
     PackedSheet sheet;
     QList<Room> rooms; // top to bottom and left to right
     bool full = false;
+    std::optional<Box> lastInOrder; // the box of the last piece put here that keeps its order
 };
 
 bool readsBefore(const Room& a, const Room& b) {
@@ -111,10 +112,14 @@ void occupy(OpenSheet& open, qsizetype at, double width, double height, double g
     }
 }
 
-// The first room of `open` that takes the block, and whether it must be turned for it.
-std::optional<std::pair<qsizetype, bool>> roomFor(const OpenSheet& open, const Block& block) {
+// The first room of `open` that takes the block, and whether it must be turned for it. With `after`,
+// only a room that reads after that box (below it, or level with it and right of it) will do.
+std::optional<std::pair<qsizetype, bool>> roomFor(const OpenSheet& open, const Block& block,
+                                                  const std::optional<Box>& after = std::nullopt) {
     for (qsizetype i = 0; i < open.rooms.size(); ++i) {
         const Box& room = open.rooms.at(i).box;
+        if (after && readsBefore(open.rooms.at(i), Room{*after, false}))
+            continue;
         if (fitsIn(block.width, block.height, room.width, room.height))
             return std::pair{i, false};
         if (block.mayTurn && fitsIn(block.height, block.width, room.width, room.height))
@@ -191,57 +196,90 @@ void collectCuts(const QList<Box>& boxes, const Box& area, QList<QLineF>& cuts) 
 
 } // namespace
 
-QList<PackedSheet> SheetPacker::pack(const QList<QSizeF>& pieces, const PackOptions& options) {
-    QList<OpenSheet> sheets;
-    qsizetype firstOpen = 0;
-    const auto closeOld = [&] {
-        if (options.openSheets > 0)
-            firstOpen = std::max(firstOpen, sheets.size() - options.openSheets);
-    };
-    for (qsizetype index = 0; index < pieces.size(); ++index) {
-        const Block block = blockOf(pieces.at(index), options);
-        if (block.scale == PieceScale::Sheet) {
-            OpenSheet alone;
-            alone.full = true;
-            PackedPiece piece;
-            piece.index = index;
-            piece.turned = block.turned;
-            piece.scale = block.scale;
-            piece.factor = block.factor;
-            piece.box = Box{options.area.left, options.area.top, block.width, block.height};
-            alone.sheet.pieces.append(piece);
-            sheets.append(alone);
-            closeOld();
-            continue;
-        }
-        bool placed = false;
-        for (qsizetype s = firstOpen; s < sheets.size() && !placed; ++s) {
-            OpenSheet& open = sheets[s];
-            if (open.full)
-                continue;
-            if (const auto room = roomFor(open, block)) {
-                open.sheet.pieces.append(placeIn(open, room->first, index, block, room->second, options.gap));
-                placed = true;
-            }
-        }
-        if (placed)
-            continue;
-        OpenSheet fresh;
-        fresh.rooms.append(Room{options.area, false});
-        fresh.sheet.pieces.append(placeIn(fresh, 0, index, block, false, options.gap));
-        sheets.append(fresh);
-        closeOld();
-    }
+struct SheetPackerState {
+    PackOptions options;
+    QList<OpenSheet> sheets; // those still open, oldest first
+    qsizetype next = 0;      // the index of the next piece
+};
 
+SheetPacker::SheetPacker(const PackOptions& options)
+    : _state(std::make_unique<SheetPackerState>()) {
+    _state->options = options;
+}
+
+SheetPacker::~SheetPacker() = default;
+SheetPacker::SheetPacker(SheetPacker&&) noexcept = default;
+SheetPacker& SheetPacker::operator=(SheetPacker&&) noexcept = default;
+
+QList<PackedSheet> SheetPacker::add(QSizeF size, bool inOrder) {
+    const PackOptions& options = _state->options;
+    QList<OpenSheet>& sheets = _state->sheets;
+    const qsizetype index = _state->next++;
+    const Block block = blockOf(size, options);
+    if (block.scale == PieceScale::Sheet) {
+        OpenSheet alone;
+        alone.full = true;
+        PackedPiece piece;
+        piece.index = index;
+        piece.turned = block.turned;
+        piece.scale = block.scale;
+        piece.factor = block.factor;
+        piece.box = Box{options.area.left, options.area.top, block.width, block.height};
+        alone.sheet.pieces.append(piece);
+        sheets.append(alone);
+        return _closeOld();
+    }
+    for (qsizetype s = inOrder ? sheets.size() - 1 : 0; s >= 0 && s < sheets.size(); ++s) {
+        OpenSheet& open = sheets[s];
+        if (open.full)
+            continue;
+        if (const auto room = roomFor(open, block, inOrder ? open.lastInOrder : std::nullopt)) {
+            open.sheet.pieces.append(placeIn(open, room->first, index, block, room->second, options.gap));
+            if (inOrder)
+                open.lastInOrder = open.sheet.pieces.constLast().box;
+            return {};
+        }
+    }
+    OpenSheet fresh;
+    fresh.rooms.append(Room{options.area, false});
+    fresh.sheet.pieces.append(placeIn(fresh, 0, index, block, false, options.gap));
+    if (inOrder)
+        fresh.lastInOrder = fresh.sheet.pieces.constLast().box;
+    sheets.append(fresh);
+    return _closeOld();
+}
+
+QList<PackedSheet> SheetPacker::_closeOld() {
+    const int open = _state->options.openSheets;
+    if (open <= 0 || _state->sheets.size() <= open)
+        return {};
+    return _take(_state->sheets.size() - open);
+}
+
+QList<PackedSheet> SheetPacker::finish() {
+    return _take(_state->sheets.size());
+}
+
+QList<PackedSheet> SheetPacker::_take(qsizetype count) {
     QList<PackedSheet> result;
-    result.reserve(sheets.size());
-    for (OpenSheet& open : sheets) {
+    result.reserve(count);
+    for (qsizetype s = 0; s < count; ++s) {
+        OpenSheet open = _state->sheets.takeFirst();
         QList<Box> boxes;
         for (const PackedPiece& piece : std::as_const(open.sheet.pieces))
             boxes.append(piece.box);
-        open.sheet.cuts = cutsBetween(boxes, options.area);
+        open.sheet.cuts = cutsBetween(boxes, _state->options.area);
         result.append(std::move(open.sheet));
     }
+    return result;
+}
+
+QList<PackedSheet> SheetPacker::pack(const QList<QSizeF>& pieces, const PackOptions& options) {
+    SheetPacker packer(options);
+    QList<PackedSheet> result;
+    for (const QSizeF& piece : pieces)
+        result += packer.add(piece);
+    result += packer.finish();
     return result;
 }
 

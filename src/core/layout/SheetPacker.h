@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSizeF>
 
+#include <memory>
+
 namespace tessavo {
 
 // Packs pieces (page sizes in points) onto A4 sheets, fewest sheets first, without scaling a small one.
@@ -27,14 +29,39 @@ namespace tessavo {
 // Turning: a piece at 100 % is turned when a sheet holds more of it turned than upright, and is turned
 // into a gap that takes it only that way; a fitted one is turned when that draws it larger. Pieces
 // whose sides are not positive finite numbers get a sheet alone with an empty box.
+//
+// A run packs its pages as they come: add() places one and hands back the sheets that no later piece
+// can go on any more (those beyond the options' openSheets), finish() the rest. pack() does the same for
+// a whole list.
+struct SheetPackerState;
+
 class SheetPacker {
 public:
+    explicit SheetPacker(const PackOptions& options = {});
+    ~SheetPacker();
+    SheetPacker(SheetPacker&&) noexcept;
+    SheetPacker& operator=(SheetPacker&&) noexcept;
+
+    // Places the next piece (PackedPiece::index counts the pieces added, from 0) and returns the sheets
+    // it closes, oldest first. A piece `inOrder` goes only on the newest sheet, in a room that reads after
+    // the last piece put there in order, else on a new sheet: the pages of one file stay in their order,
+    // on the same or consecutive sheets.
+    QList<PackedSheet> add(QSizeF piece, bool inOrder = false);
+    // The sheets still open, oldest first; the packer is left with none (the index goes on).
+    QList<PackedSheet> finish();
+
     static QList<PackedSheet> pack(const QList<QSizeF>& pieces, const PackOptions& options = {});
 
     // The straight cuts that part the boxes within `area`, as pack() gives them: rows before columns,
     // each through the middle of its gap. Empty for fewer than two boxes; boxes that no straight cut
     // parts get none between them.
     static QList<QLineF> cutsBetween(const QList<Box>& boxes, const Box& area);
+
+private:
+    QList<PackedSheet> _closeOld();
+    QList<PackedSheet> _take(qsizetype count);
+
+    std::unique_ptr<SheetPackerState> _state;
 };
 
 } // namespace tessavo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PdfProcessingService.h"
+#include "imposition/PdfProcessingService.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 

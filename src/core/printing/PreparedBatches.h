@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PdfProcessingService.h"
-#include "engine/SheetOptions.h"
+#include "imposition/PdfProcessingService.h"
+#include "geometry/SheetOptions.h"
 #include "intake/QueuedFile.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "printing/PrintRun.h"
 
-#include "engine/PdfProcessingService.h"
 #include "errors/AppError.h"
 #include "history/RunHistory.h"
+#include "imposition/PdfProcessingService.h"
 #include "printing/BatchOutput.h"
 #include "printing/RunProgress.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppDefaults.h"
-#include "engine/PdfProcessingService.h"
-#include "engine/SheetOptions.h"
+#include "geometry/SheetOptions.h"
 #include "history/HistoryRecords.h"
+#include "imposition/PdfProcessingService.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 #include "printing/PreparedBatches.h"

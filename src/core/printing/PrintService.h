@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/A4.h"
-#include "layout/Margins.h"
+#include "geometry/A4.h"
+#include "geometry/Margins.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -2,7 +2,7 @@
 
 #include "engine/PdfPageSizeInfo.h"
 #include "engine/PdfSheetWriter.h"
-#include "engine/SheetOptions.h"
+#include "geometry/SheetOptions.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 #include "workers/PdfReadCache.h"
@@ -48,6 +48,8 @@ public:
     // The files ahead are measured and rendered on every worker of the pool while earlier sheets are
     // made, but their results are taken in list order: the lines, sheets and errors are those of one
     // file after another.
+    // Which pages share a sheet is the rule's: PairingRule, or with `options.pack` PackingRule, whose
+    // sheets are logged "拼版: a.pdf + b.pdf + c.pdf" and counted against batchPageLimit like any other.
     // `options` (default: the sheets the program has always made): with MultiPageMode::EachPageAnInvoice
     // every page of a multi-page file is measured and placed in turn as if it were a file of its own, its
     // lines naming it "<name> 第 <n> 页" (InvoicePages); with SheetMode::Vector each page goes on its sheet

@@ -1,4 +1,4 @@
-#include "engine/SheetLayout.h"
+#include "geometry/SheetLayout.h"
 
 namespace tessavo {
 

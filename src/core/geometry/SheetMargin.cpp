@@ -1,4 +1,4 @@
-#include "engine/SheetMargin.h"
+#include "geometry/SheetMargin.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/Box.h"
+#include "geometry/Box.h"
 
 #include <algorithm>
 

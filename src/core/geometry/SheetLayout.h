@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/A4.h"
-#include "engine/Box.h"
+#include "geometry/A4.h"
+#include "geometry/Box.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/A4.h"
-#include "engine/SheetMargin.h"
-#include "layout/Margins.h"
+#include "geometry/A4.h"
+#include "geometry/Margins.h"
+#include "geometry/SheetMargin.h"
 
 namespace tessavo {
 
