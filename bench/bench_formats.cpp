@@ -4,7 +4,8 @@
 // since it became a GUI application on the offscreen platform: spawn to ready, and the first OFD request
 // (which loads the font database). Figures are medians of several rounds on a shared machine.
 //
-// Usage: tessavo-bench-formats [FILES]
+// Usage: tessavo-bench-formats [FILES] [DIR]
+// With DIR, the sample e-invoice and a photographed receipt are written there to be looked at.
 
 #include "async/BlockingWait.h"
 #include "ofd/OfdDocument.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -81,6 +83,40 @@ double startUp() {
     return median(ms);
 }
 
+// A till receipt photographed on a grey desk, 200 dpi, stored turned as phones store it: EXIF puts it
+// upright.
+QByteArray photographedReceipt() {
+    QImage upright(900, 1500, QImage::Format_RGB32);
+    upright.fill(QColor(120, 124, 130));
+    QPainter painter(&upright);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(250, 248, 240));
+    painter.setPen(Qt::NoPen);
+    painter.drawRect(QRect(110, 60, 680, 1380));
+    painter.setPen(Qt::black);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(46);
+    painter.setFont(font);
+    painter.drawText(QRect(110, 110, 680, 80), Qt::AlignHCenter, QStringLiteral("停车收费小票"));
+    font.setPixelSize(34);
+    painter.setFont(font);
+    const QStringList lines{QStringLiteral("车牌：粤B·12345"),
+                            QStringLiteral("入场：2026-12-01 08:12"),
+                            QStringLiteral("出场：2026-12-01 18:40"),
+                            QStringLiteral("时长：10 小时 28 分"),
+                            QStringLiteral("应收：¥35.00"),
+                            QStringLiteral("实收：¥35.00"),
+                            QStringLiteral("收费员：002"),
+                            QStringLiteral("谢谢惠顾")};
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QPoint(170, 300 + i * 120), lines[i]);
+    painter.end();
+    QImage stored = upright.transformed(QTransform().rotate(-90));
+    stored.setDotsPerMeterX(qRound(200 / 0.0254));
+    stored.setDotsPerMeterY(qRound(200 / 0.0254));
+    return testing::withOrientation(testing::encode(stored, "JPEG"), 6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +133,14 @@ int main(int argc, char** argv) {
     const QByteArray photo =
         testing::withOrientation(testing::encode(testing::picture({3000, 1600}, 1, 1), "JPEG"), 6);
 
+    if (argc > 2) {
+        const QString out = QString::fromLocal8Bit(argv[2]);
+        QFile invoice(out + QStringLiteral("/电子发票.ofd"));
+        QFile receipt(out + QStringLiteral("/停车小票.jpg"));
+        if (!invoice.open(QIODevice::WriteOnly) || !receipt.open(QIODevice::WriteOnly) ||
+            invoice.write(ofd) != ofd.size() || receipt.write(photographedReceipt()) < 0)
+            qFatal("cannot write the samples in %s", argv[2]);
+    }
     std::printf("worker start-up (spawn to ready): %.1f ms\n", startUp());
     PdfWorkerPool pool;
     pool.start();
