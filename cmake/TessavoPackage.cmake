@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the window's font for Chinese text, Qt's
-# platform plugins (X11, Wayland through XWayland), the SQLite driver of the print history.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins, libqt6sql6-sqlite")
+# platform plugins (X11, Wayland through XWayland), the SQLite driver of the print history; the TIFF and
+# WebP readers for scans and photos, and the metric stand-ins for the Latin fonts OFD invoices name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-cjk, qt6-qpa-plugins, libqt6sql6-sqlite, qt6-image-formats-plugins, fonts-liberation")
 # Qt's own dialogs in Chinese; a print server to print to.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, cups")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

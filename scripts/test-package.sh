@@ -67,7 +67,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends="$(field Depends)"
 # From dpkg-shlibdeps (the libraries the programs link), then the ones loaded at run time.
 for package in libc6 libqt6widgets6 libqt6pdf6 libqt6network6 libqt6svg6 libqpdf29 libyaml-0-2 \
-    libcups2 fonts-noto-cjk qt6-qpa-plugins libqt6sql6-sqlite; do
+    libcups2 libzip4 fonts-noto-cjk qt6-qpa-plugins libqt6sql6-sqlite qt6-image-formats-plugins fonts-liberation; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 

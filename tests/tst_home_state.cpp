@@ -264,6 +264,10 @@ void TestHomeState::intake_data() {
         << QStringList{"A.PDF", "b.Pdf", "c.pdf.txt", "d.pdfa", "e.pdf"} << QStringList{} << qint64(100)
         << QStringList{"A.PDF", "b.Pdf", "c.pdf.txt", "d.pdfa", "e.pdf"} << 3
         << QStringList{"A.PDF", "b.Pdf", "e.pdf"} << QStringList{"已添加 3 个新文件 (总计: 3 个)"};
+    QTest::addRow("OFD and pictures dropped, endings in any case")
+        << QStringList{"scan.JPG", "inv.ofd", "r.Webp", "n.ofd.txt"} << QStringList{} << qint64(100)
+        << QStringList{"scan.JPG", "inv.ofd", "r.Webp", "n.ofd.txt"} << 3
+        << QStringList{"scan.JPG", "inv.ofd", "r.Webp"} << QStringList{"已添加 3 个新文件 (总计: 3 个)"};
     QTest::addRow("missing path") << QStringList{} << QStringList{} << qint64(100) << QStringList{"gone.pdf"}
                                   << 0 << QStringList{} << QStringList{"未找到 PDF 文件"};
     QTest::addRow("same file under another path text")

@@ -21,8 +21,10 @@ void TestNativeFileChooser::filesChooserOffersInvoicesFirst() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         dialog = dialog ? dialog : qobject_cast<QFileDialog*>(widget);
     QVERIFY(dialog);
-    QCOMPARE(dialog->nameFilters(), (QStringList{"发票文件 (*.pdf)", "所有文件 (*)"}));
-    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("发票文件 (*.pdf)"));
+    const QString invoices =
+        QStringLiteral("发票文件 (*.pdf *.ofd *.jpg *.jpeg *.png *.bmp *.tif *.tiff *.webp)");
+    QCOMPARE(dialog->nameFilters(), (QStringList{invoices, "所有文件 (*)"}));
+    QCOMPARE(dialog->selectedNameFilter(), invoices);
     dialog->reject();
     QTRY_VERIFY(picked.isFinished());
     QCOMPARE(picked.result(), std::nullopt);

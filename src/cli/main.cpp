@@ -83,8 +83,9 @@ bool checkPaths(const QStringList& paths) {
 }
 
 // Files and folders through the window's intake, without its limit and its summary: folders at any
-// depth, names ending in .pdf in any case, each file once however its path is spelled, in the order
-// given; a file with the content or the invoice number of one taken before is skipped.
+// depth, names with an invoice ending (.pdf, .ofd, pictures) in any case, each file once however its
+// path is spelled, in the order given; a file with the content or the invoice number of one taken
+// before is skipped.
 QList<QueuedFilePtr> collectFiles(const QStringList& paths, const BatchFolder* output,
                                   PdfWorkerPool& pdfWorkers) {
     QList<QueuedFilePtr> files;

@@ -1,5 +1,7 @@
 #include "RequestHandler.h"
 
+#include "FileFormat.h"
+#include "PageSourceRequests.h"
 #include "engine/RenderSize.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
@@ -253,6 +255,12 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
             return *failure;
     }
     const bool identify = request.identify && request.page == 0 && file.sha256() != request.knownSha256;
+    // OFD e-invoices and photos are told by their first bytes and answered in the same replies.
+    if (const FileFormat format = sniffFileFormat(file.device()->peek(16)); format != FileFormat::Pdf) {
+        if (std::optional<PdfWorkerReply> failure = forRun ? std::nullopt : file.readAll())
+            return *failure;
+        return PageSourceRequests::handle(format, file.bytes(), request, path, file.sha256(), identify);
+    }
     if (request.kind == PdfWorkerRequest::Kind::Vector) {
         PdfWorkerReply reply = vector(file, path, request.page, identify);
         reply.sha256 = file.sha256();

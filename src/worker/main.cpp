@@ -11,7 +11,7 @@
 #include "workers/PdfWorkerCodec.h"
 #include "workers/PdfWorkerLimits.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
         std::fputs("tessavo-pdf-worker: the system refused the memory limit; running without it\n", stderr);
 
     WorkerChannel channel;
-    QCoreApplication app(argc, argv);
+    // OFD pages and photos are painted with QPainter and fonts, which need a GUI application; the worker
+    // never shows anything, so it never depends on the user's display, whatever the desktop asks of Qt.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const RequestHandler handler(*limits);
     // Ready: the parent starts the clock of the first request only now.
     if (!channel.write(PdfWorkerCodec::encode(PdfWorkerReply())))

@@ -12,7 +12,8 @@ public:
     QFuture<std::optional<QString>> pickFolder() override;
     QFuture<std::optional<QString>> pickSaveFile(const QString& suggestedName) override;
 
-    // The file chooser's filters, the invoice files' first ("发票文件 (*.pdf)"), then all files.
+    // The file chooser's filters, the invoice files' first ("发票文件 (*.pdf *.ofd *.jpg …)"), then all
+    // files.
     static QStringList invoiceFilters();
 };
 

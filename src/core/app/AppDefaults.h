@@ -28,7 +28,11 @@ inline constexpr ConfigRange batchPageLimit{5, 1, 20};
 // Spares the printer between two batches of a run.
 inline constexpr std::chrono::milliseconds batchPause{5000};
 
-// The endings of the files taken as invoices (any case), for the choosers and the folder search.
-inline constexpr std::array<QLatin1String, 1> invoiceEndings{QLatin1String(".pdf")};
+// The endings of the files taken as invoices (any case), for the choosers and the folder search: PDF and
+// OFD e-invoices, photos and scans of paper receipts.
+inline constexpr std::array<QLatin1String, 9> invoiceEndings{
+    QLatin1String(".pdf"),  QLatin1String(".ofd"),  QLatin1String(".jpg"),
+    QLatin1String(".jpeg"), QLatin1String(".png"),  QLatin1String(".bmp"),
+    QLatin1String(".tif"),  QLatin1String(".tiff"), QLatin1String(".webp")};
 
 } // namespace tessavo::AppDefaults

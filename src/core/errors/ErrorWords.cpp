@@ -52,6 +52,16 @@ QString causeWords(PdfCause cause) {
         return QStringLiteral("处理时占用内存过多，文件可能有问题");
     case PdfCause::WorkerCrash:
         return QStringLiteral("PDF 引擎处理此文件时意外退出");
+    case PdfCause::OfdDamaged:
+        return QStringLiteral("OFD 文件已损坏或无法读取");
+    case PdfCause::ArchiveUnsafe:
+        return QStringLiteral("OFD 文件的压缩包条目异常，文件可能有害");
+    case PdfCause::ArchiveInflates:
+        return QStringLiteral("OFD 文件解压后过大，文件可能有害");
+    case PdfCause::ImageUnreadable:
+        return QStringLiteral("图片无法读取（格式不支持或已损坏）");
+    case PdfCause::ImageTooLarge:
+        return QStringLiteral("图片尺寸过大，文件可能有害");
     case PdfCause::WorkerUnavailable:
         break;
     }

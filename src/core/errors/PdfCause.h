@@ -32,10 +32,15 @@ enum class PdfCause : quint8 {
     MemoryLimit = 20,       // its worker overran the memory limit
     WorkerCrash = 21,       // its worker died, or answered with a message that cannot be read
     WorkerUnavailable = 22, // no worker could start, or the workers were shut down: not the file's doing
+    OfdDamaged = 23,        // an OFD whose container, XML, signature or pictures cannot be read
+    ArchiveUnsafe = 24,     // hostile: an OFD's ZIP names entries outside itself, or holds too many
+    ArchiveInflates = 25,   // hostile: an OFD's ZIP inflates beyond the limit (a ZIP bomb)
+    ImageUnreadable = 26,   // a picture no installed image reader knows, or one it gives up on
+    ImageTooLarge = 27,     // hostile: a picture of more pixels than the limit
 };
 
 // The largest value a message may carry.
-inline constexpr PdfCause lastPdfCause = PdfCause::WorkerUnavailable;
+inline constexpr PdfCause lastPdfCause = PdfCause::ImageTooLarge;
 
 // A file refused as hostile, or one that broke a worker's limits, is dangerous to every reader: no other
 // reading of it (a render in place of a page that qpdf cannot read) is tried.
@@ -48,6 +53,9 @@ constexpr bool isFinal(PdfCause cause) {
     case PdfCause::TimeLimit:
     case PdfCause::MemoryLimit:
     case PdfCause::WorkerCrash:
+    case PdfCause::ArchiveUnsafe:
+    case PdfCause::ArchiveInflates:
+    case PdfCause::ImageTooLarge:
         return true;
     default:
         return false;

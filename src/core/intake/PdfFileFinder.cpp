@@ -1,5 +1,6 @@
 #include "intake/PdfFileFinder.h"
 
+#include "app/AppDefaults.h"
 #include "intake/NaturalOrder.h"
 #include "platform/NativePath.h"
 
@@ -25,12 +26,20 @@ PdfFileFinder::Failure listingFailure(const fs::path& folder, const std::error_c
 }
 
 template <typename Char>
-bool hasPdfEnding(const std::basic_string<Char>& name) {
-    if (name.size() < 4)
-        return false;
-    const Char* end = name.data() + name.size() - 4;
+bool hasInvoiceEnding(const std::basic_string<Char>& name) {
     const auto lower = [](Char c) { return c >= 'A' && c <= 'Z' ? Char(c - 'A' + 'a') : c; };
-    return end[0] == '.' && lower(end[1]) == 'p' && lower(end[2]) == 'd' && lower(end[3]) == 'f';
+    for (const QLatin1String ending : AppDefaults::invoiceEndings) {
+        const std::size_t length = std::size_t(ending.size());
+        if (name.size() < length)
+            continue;
+        const Char* end = name.data() + name.size() - length;
+        std::size_t i = 0;
+        while (i < length && lower(end[i]) == Char(ending[qsizetype(i)].toLatin1()))
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
 }
 
 struct Named {
@@ -82,9 +91,9 @@ PdfFileFinder::Result searchNow(const QString& folder) {
             if (entry.is_symlink(typeError) || typeError)
                 return;
             if (entry.is_regular_file(typeError)) {
-                // Most entries of a large tree are not PDF files: look at the name's ending before
+                // Most entries of a large tree are not invoices: look at the name's ending before
                 // building a QString of it.
-                if (hasPdfEnding(entry.path().native()))
+                if (hasInvoiceEnding(entry.path().native()))
                     files.push_back({NativePath::toQString(entry.path().filename()), entry.path()});
             } else if (entry.is_directory(typeError)) {
                 folders.push_back({NativePath::toQString(entry.path().filename()), entry.path()});
@@ -110,7 +119,11 @@ PdfFileFinder::Result searchNow(const QString& folder) {
 } // namespace
 
 bool PdfFileFinder::hasPdfName(const QString& path) {
-    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    for (const QLatin1String ending : AppDefaults::invoiceEndings) {
+        if (path.endsWith(ending, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 QFuture<PdfFileFinder::Result> PdfFileFinder::search(const QString& folder) {

@@ -10,10 +10,13 @@
 
 namespace tessavo {
 
-// What intake counts as a PDF file, and the folder search behind "add folder" and dropped folders.
+// What intake counts as an invoice file (PDF, OFD, a photo or scan), and the folder search behind "add
+// folder" and dropped folders.
 class PdfFileFinder {
 public:
-    // True when the path ends with ".pdf" in any case (a.PDF and a.Pdf yes; a.pdf.txt and a.pdfa no).
+    // True when the path ends with one of AppDefaults::invoiceEndings in any case (a.PDF, a.Ofd, a.JPG
+    // yes; a.pdf.txt and a.pdfa no). The name only chooses what enters the list; the worker reads each
+    // file by its content.
     static bool hasPdfName(const QString& path);
 
     struct Failure {
@@ -25,7 +28,7 @@ public:
         QList<Failure> failures; // in the order they were met
     };
 
-    // The PDF files in `folder` and its subfolders at any depth, in the order Windows' Explorer shows
+    // The invoice files in `folder` and its subfolders at any depth, in the order Windows' Explorer shows
     // them on every system: in each folder its subfolders (each searched when met), then its files, both
     // in natural name order (inv_2 before inv_10). Symbolic links are neither taken
     // nor followed; only regular files count. A folder that cannot be opened or read is skipped with a

@@ -1,0 +1,98 @@
+#include "OfdPageSource.h"
+
+#include "errors/PdfError.h"
+#include "ofd/OfdDocument.h"
+#include "ofd/OfdError.h"
+#include "ofd/OfdRenderer.h"
+#include "ofd/XmlElement.h"
+
+#include <QPainter>
+
+namespace tessavo {
+
+namespace {
+
+PdfCause causeOf(ofd::OfdErrorCause cause) {
+    switch (cause) {
+    case ofd::OfdErrorCause::TooManyEntries:
+    case ofd::OfdErrorCause::UnsafeEntryName:
+        return PdfCause::ArchiveUnsafe;
+    case ofd::OfdErrorCause::TooLarge:
+        return PdfCause::ArchiveInflates;
+    case ofd::OfdErrorCause::NoDocument:
+    case ofd::OfdErrorCause::NotAContainer:
+    case ofd::OfdErrorCause::MissingEntry:
+    case ofd::OfdErrorCause::BadXml:
+    case ofd::OfdErrorCause::BadSignature:
+    case ofd::OfdErrorCause::BadImage:
+        break;
+    }
+    return PdfCause::OfdDamaged;
+}
+
+template <typename F>
+auto translated(F&& work) {
+    try {
+        return work();
+    } catch (const ofd::OfdError& e) {
+        const QString detail = e.entry().isEmpty() || e.detail().contains(e.entry())
+                                   ? e.detail()
+                                   : QStringLiteral("%1 (%2)").arg(e.detail(), e.entry());
+        throw PdfError(causeOf(e.cause()), QStringLiteral("OFD: ") + detail, QString());
+    }
+}
+
+void collectText(const ofd::XmlElement& element, QStringList& out) {
+    if (element.name() == QLatin1String("TextCode")) {
+        out.append(element.text());
+        return;
+    }
+    for (const auto& child : element.children())
+        collectText(*child, out);
+}
+
+} // namespace
+
+OfdPageSource::OfdPageSource(const QByteArray& bytes)
+    : _document(translated([&] { return ofd::OfdDocument::open(bytes); })) {}
+
+OfdPageSource::~OfdPageSource() = default;
+
+int OfdPageSource::pageCount() const {
+    return _document->pageCount();
+}
+
+QSizeF OfdPageSource::pageSize(int page) {
+    return _document->pageSizePoints(page);
+}
+
+QImage OfdPageSource::render(int page, QSize pixels) {
+    const QSizeF points = pageSize(page);
+    QImage image = translated([&] {
+        return ofd::OfdRenderer::renderImage(*_document, page, pixels.width() / points.width(),
+                                             Qt::transparent);
+    });
+    // The renderer rounds the page's box up to whole pixels; the request's size was rounded down.
+    if (image.size() != pixels)
+        image = image.copy(QRect(QPoint(0, 0), pixels));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QByteArray OfdPageSource::pdf(int page) {
+    return translated([&] { return ofd::OfdRenderer::renderPdf(*_document, page); });
+}
+
+QString OfdPageSource::text(int page) {
+    // Templates first, as they are drawn beneath the page: an issuer's fixed labels, then its values.
+    QStringList parts;
+    const ofd::OfdDocument::Page& p = _document->page(page);
+    for (const ofd::OfdDocument::TemplateUse& use : p.templates) {
+        if (use.content)
+            collectText(*use.content, parts);
+    }
+    if (p.content)
+        collectText(*p.content, parts);
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace tessavo
