@@ -21,6 +21,7 @@ const QString turnPagesKey = QStringLiteral("turn_pages");
 const QString multiPageKey = QStringLiteral("multi_page");
 const QString fileListKey = QStringLiteral("file_list");
 const QString marginKey = QStringLiteral("print_margin");
+const QString summarySheetKey = QStringLiteral("summary_sheet");
 const QString vectorValue = QStringLiteral("vector");
 const QString rasterValue = QStringLiteral("raster");
 const QString eachPageValue = QStringLiteral("each_page");
@@ -141,6 +142,7 @@ SheetOptions PreferencesService::sheetOptions() const {
     if (savedWord(*_prefs, multiPageKey) == eachPageValue)
         options.multiPage = MultiPageMode::EachPageAnInvoice;
     options.margin = SheetMargin::fromText(savedWord(*_prefs, marginKey)).value_or(SheetMargin());
+    options.summarySheet = savedFlag(*_prefs, summarySheetKey);
     return options;
 }
 
@@ -152,6 +154,7 @@ void PreferencesService::setSheetOptions(const SheetOptions& options) {
     _prefs->setValue(multiPageKey,
                      options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
     _prefs->setValue(marginKey, options.margin.toText());
+    _prefs->setValue(summarySheetKey, options.summarySheet);
 }
 
 QStringList PreferencesService::fileList() const {

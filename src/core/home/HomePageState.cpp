@@ -37,6 +37,10 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     , _list(_checks, _history, _facilities.sheetOptions)
     , _plan(_list, _facilities.batchPageLimit)
     , _session(_facilities, *_facilities.pdfWorkers, _log, _history) {
+    _session.setInvoiceFields([this](const QueuedFilePtr& file) {
+        const int row = _list.rowOf(file);
+        return row < 0 ? InvoiceFields() : _list.fields(row);
+    });
     connect(&_session, &PrintSession::finished, this, [this](const RunOutcome& outcome) {
         _list.markFailed(outcome.failedFiles);
         // A run that did not end well shows its log without being asked.

@@ -59,7 +59,8 @@ QCoro::Task<> PrintSession::run(const QList<QueuedFilePtr>& files, const SheetOp
         history.emplace(*_history.store(), [this](const QString& text) { _history.report(text); });
     RunHistory* const recording = history ? &*history : nullptr;
     try {
-        const PrintRun run(_facilities.batchPause);
+        PrintRun run(_facilities.batchPause);
+        run.setInvoiceFields(_invoiceFields);
         const LogCallback log = [this](const QString& message) { _log.add(message); };
         const ChangedFileRecheck recheck(files, _history.store(), log, _askReprintChanged);
         result = co_await run.run(files, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0,

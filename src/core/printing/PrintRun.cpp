@@ -5,6 +5,7 @@
 #include "history/RunHistory.h"
 #include "printing/BatchOutput.h"
 #include "printing/RunProgress.h"
+#include "summary/RunSummarySheet.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -36,6 +37,7 @@ struct RunCall {
     SheetOptions options;
     RunHistory* history;
     PdfProcessingService::ChangedFileCheck onChanged;
+    PrintRun::InvoiceFieldsLookup invoiceFields;
 
     void write(const QString& line) const {
         if (log)
@@ -75,6 +77,28 @@ InvoiceOutcome historyOutcome(BatchOutput::Sent::Outcome outcome) {
         break;
     }
     return InvoiceOutcome::Failed;
+}
+
+// The sheets and batches stay as the engine made them: the summary goes in front of the first batch and
+// counts as one sheet more of it. The history keeps invoices only, so it is not recorded there.
+void putSummaryInFront(const RunCall& call, QByteArray& firstBatch, qsizetype& firstSheets,
+                       const QList<QList<PdfProcessingService::PlacedFile>>& placed) {
+    QList<SummaryInvoice> invoices;
+    for (const QList<PdfProcessingService::PlacedFile>& batch : placed) {
+        for (const PdfProcessingService::PlacedFile& file : batch) {
+            SummaryInvoice invoice = SummaryInvoice::fromKey(file.file->displayName(),
+                                                             file.identity.invoiceNumber);
+            if (call.invoiceFields) {
+                if (InvoiceFields listed = call.invoiceFields(file.file); !listed.isEmpty())
+                    invoice.fields = std::move(listed);
+            }
+            invoices.append(invoice);
+        }
+    }
+    qsizetype added = 0;
+    firstBatch = RunSummarySheet::inFront(invoices, firstBatch, &added);
+    firstSheets += added;
+    call.write(RunSummarySheet::logLine(invoices, batchName(1)));
 }
 
 // Sub-steps of one batch; an error here is the run's to report, since the output step reports its own.
@@ -121,6 +145,8 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
         };
         co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep,
                                                 call->options, call->onChanged);
+        if (call->options.summarySheet && !batches.isEmpty())
+            putSummaryInFront(*call, batches.first(), sheets.first(), placed);
     } catch (...) {
         engineError = std::current_exception();
     }
@@ -211,7 +237,7 @@ QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, q
                                             const SheetOptions& options, RunHistory* history,
                                             const PdfProcessingService::ChangedFileCheck& onChanged) const {
     return runPrint(new RunCall{files, batchPageLimit, engine, output, log, _pause, progress, options,
-                                history, onChanged});
+                                history, onChanged, _invoiceFields});
 }
 
 } // namespace tessavo

@@ -4,6 +4,7 @@
 #include "engine/PdfProcessingService.h"
 #include "engine/SheetOptions.h"
 #include "history/HistoryRecords.h"
+#include "invoices/InvoiceFields.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
@@ -45,6 +46,12 @@ public:
     explicit PrintRun(std::chrono::milliseconds pause = defaultPause)
         : _pause(pause) {}
 
+    // The fields of a file of the run as the list holds them (corrections by hand included), for the
+    // summary sheet that SheetOptions::summarySheet puts in front of the first batch. Unset: what the
+    // file's identity tells (its number).
+    using InvoiceFieldsLookup = std::function<InvoiceFields(const QueuedFilePtr& file)>;
+    void setInvoiceFields(InvoiceFieldsLookup lookup) { _invoiceFields = std::move(lookup); }
+
     // Logs "开始处理 " + N + " 个文件...", builds the batches (the engine logs its own lines), logs
     // "\n生成了 " + B + " 个批次", then for each batch i: "\n打印批次 " + i + "/" + B + "...", the output
     // step with the name "批次_" + i, and after every batch but the last "等待 5 秒以保护打印机..." and a
@@ -75,6 +82,7 @@ public:
 
 private:
     std::chrono::milliseconds _pause;
+    InvoiceFieldsLookup _invoiceFields;
 };
 
 } // namespace tessavo
