@@ -74,6 +74,7 @@ public:
     IconButton* logToggle() const { return _logToggle; }
     IconButton* aboutButton() const { return _about; }
     IconButton* historyButton() const { return _history; }
+    IconButton* summaryButton() const { return _summary; }
     DropArea* body() const { return _body; }
     WeightedSplitter* verticalSplit() const { return _vertical; }
     WeightedSplitter* horizontalSplit() const { return _horizontal; }
@@ -92,6 +93,8 @@ signals:
     void aboutRequested();
     // The app bar's history button; the application lays the history page over this screen.
     void historyRequested();
+    // The app bar's summary button; the application lays the summary of the list over this screen.
+    void summaryRequested();
 
 private:
     // The start button, the run and the preview flag.
@@ -116,6 +119,7 @@ private:
     IconButton* _logToggle = nullptr;
     IconButton* _about = nullptr;
     IconButton* _history = nullptr;
+    IconButton* _summary = nullptr;
     DropArea* _body = nullptr;
     WeightedSplitter* _vertical = nullptr;
     WeightedSplitter* _horizontal = nullptr;

@@ -40,6 +40,7 @@ public:
     SwitchRow* turnPagesRow() const { return _turnPagesRow; }
     ChoiceRow* multiPageRow() const { return _multiPageRow; }
     PrintMarginRow* marginRow() const { return _marginRow; }
+    SwitchRow* summarySheetRow() const { return _summarySheetRow; }
     QLabel* titleLabel() const { return _title; }
     QPushButton* okButton() const { return _ok; }
     DialogOverlay* overlay() const;
@@ -64,6 +65,7 @@ private:
     SwitchRow* _turnPagesRow;
     ChoiceRow* _multiPageRow;
     PrintMarginRow* _marginRow;
+    SwitchRow* _summarySheetRow;
     QPushButton* _ok;
 };
 

@@ -1,5 +1,7 @@
 #include "summary/SummaryInvoice.h"
 
+#include <algorithm>
+
 namespace tessavo {
 
 namespace {
@@ -27,9 +29,13 @@ SummaryInvoice SummaryInvoice::fromKey(const QString& fileName, const QString& i
 }
 
 QList<SummaryInvoice> SummaryInvoice::ofHistory(const QList<InvoiceRecord>& records) {
+    // The history shows the newest first; a claim lists them as they were printed.
+    QList<InvoiceRecord> printed = records;
+    std::stable_sort(printed.begin(), printed.end(),
+                     [](const InvoiceRecord& a, const InvoiceRecord& b) { return a.id < b.id; });
     QList<SummaryInvoice> invoices;
-    invoices.reserve(records.size());
-    for (const InvoiceRecord& record : records)
+    invoices.reserve(printed.size());
+    for (const InvoiceRecord& record : printed)
         invoices.append(fromKey(fileNameOf(record.file.filePath), record.file.invoiceNumber));
     return invoices;
 }

@@ -19,7 +19,8 @@ struct SummaryInvoice {
     // What an invoice key alone tells (InvoiceIdentity::invoiceNumber, the history's invoice number):
     // the number, and a classic invoice's code before its ":". Every other field is unknown.
     static SummaryInvoice fromKey(const QString& fileName, const QString& identityKey);
-    // The invoices of the history's records, in the order given, each named by its file's name.
+    // The invoices of the history's records in the order they were recorded, each named by its file's
+    // name.
     static QList<SummaryInvoice> ofHistory(const QList<InvoiceRecord>& records);
     static QList<InvoiceFields> fieldsOf(const QList<SummaryInvoice>& invoices);
 };
