@@ -315,6 +315,7 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
                                   dialog->turnPagesRow()->toggle(),
                                   dialog->multiPageRow()->comboBox(),
                                   dialog->marginRow()->comboBox(),
+                                  dialog->summarySheetRow()->toggle(),
                                   dialog->okButton()};
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         QSet<QWidget*> visited;
@@ -399,6 +400,7 @@ void TestSettingsDialog::sheetOptionRowsSayWhatTheyDo() {
     QVERIFY(!dialog->cutLinesRow()->isChecked());
     QVERIFY(!dialog->turnPagesRow()->isChecked());
     QCOMPARE(dialog->multiPageRow()->currentIndex(), 0);
+    QVERIFY(!dialog->summarySheetRow()->isChecked());
 
     // One column of rows under the preview switch, each with its title and a visible line on what it does,
     // the choices wide enough for their longest value.
@@ -430,12 +432,14 @@ void TestSettingsDialog::sheetOptionRowsSayWhatTheyDo() {
 
 void TestSettingsDialog::sheetOptionsAreSavedAtOnce_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("changed"); // which option changed: 0 mode, 1 cut lines, 2 turning, 3 multi-page
+    // Which option changed: 0 mode, 1 cut lines, 2 turning, 3 multi-page, 4 the summary sheet.
+    QTest::addColumn<int>("changed");
 
     QTest::addRow("矢量") << QStringLiteral("mode") << 0;
     QTest::addRow("裁切线") << QStringLiteral("cut") << 1;
     QTest::addRow("自动旋转") << QStringLiteral("turn") << 2;
     QTest::addRow("每页作为一张发票") << QStringLiteral("multi") << 3;
+    QTest::addRow("打印汇总表") << QStringLiteral("summary") << 4;
 }
 
 void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
@@ -450,12 +454,14 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
         _click(dialog->cutLinesRow());
     else if (control == QStringLiteral("turn"))
         _click(dialog->turnPagesRow());
+    else if (control == QStringLiteral("summary"))
+        _click(dialog->summarySheetRow());
     else
         QTest::keyClick(dialog->multiPageRow()->comboBox(), Qt::Key_Down);
 
     const SheetOptions saved = _prefs->sheetOptions();
     const QList<bool> set{saved.mode == SheetMode::Vector, saved.cutLines, saved.turnPages,
-                          saved.multiPage == MultiPageMode::EachPageAnInvoice};
+                          saved.multiPage == MultiPageMode::EachPageAnInvoice, saved.summarySheet};
     for (qsizetype i = 0; i < set.size(); ++i)
         QCOMPARE(set[i], i == changed);
     QVERIFY(!_prefs->enablePreviewMode());
@@ -474,6 +480,7 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
     QCOMPARE(reopened->cutLinesRow()->isChecked(), changed == 1);
     QCOMPARE(reopened->turnPagesRow()->isChecked(), changed == 2);
     QCOMPARE(reopened->multiPageRow()->currentIndex(), changed == 3 ? 1 : 0);
+    QCOMPARE(reopened->summarySheetRow()->isChecked(), changed == 4);
     reopened->overlay()->dismiss();
 }
 
