@@ -79,28 +79,6 @@ InvoiceOutcome historyOutcome(BatchOutput::Sent::Outcome outcome) {
     return InvoiceOutcome::Failed;
 }
 
-// The sheets and batches stay as the engine made them: the summary goes in front of the first batch and
-// counts as one sheet more of it. The history keeps invoices only, so it is not recorded there.
-void putSummaryInFront(const RunCall& call, QByteArray& firstBatch, qsizetype& firstSheets,
-                       const QList<QList<PdfProcessingService::PlacedFile>>& placed) {
-    QList<SummaryInvoice> invoices;
-    for (const QList<PdfProcessingService::PlacedFile>& batch : placed) {
-        for (const PdfProcessingService::PlacedFile& file : batch) {
-            SummaryInvoice invoice = SummaryInvoice::fromKey(file.file->displayName(),
-                                                             file.identity.invoiceNumber);
-            if (call.invoiceFields) {
-                if (InvoiceFields listed = call.invoiceFields(file.file); !listed.isEmpty())
-                    invoice.fields = std::move(listed);
-            }
-            invoices.append(invoice);
-        }
-    }
-    qsizetype added = 0;
-    firstBatch = RunSummarySheet::inFront(invoices, firstBatch, &added);
-    firstSheets += added;
-    call.write(RunSummarySheet::logLine(invoices, batchName(1)));
-}
-
 // Sub-steps of one batch; an error here is the run's to report, since the output step reports its own.
 // `recorded` tells whether the batch's outcome has reached the history (or there is none).
 QCoro::Task<BatchOutput::Sent::Outcome> outputBatch(const RunCall* call, const QByteArray* batch,
@@ -146,7 +124,8 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
         co_await call->engine.batchProcessFiles(call->files, call->batchPageLimit, call->log, keep,
                                                 call->options, call->onChanged);
         if (call->options.summarySheet && !batches.isEmpty())
-            putSummaryInFront(*call, batches.first(), sheets.first(), placed);
+            RunSummarySheet::putInFront(batches.first(), sheets.first(), placed, call->invoiceFields,
+                                        batchName(1), call->log);
     } catch (...) {
         engineError = std::current_exception();
     }

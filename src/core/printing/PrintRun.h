@@ -4,7 +4,7 @@
 #include "engine/PdfProcessingService.h"
 #include "engine/SheetOptions.h"
 #include "history/HistoryRecords.h"
-#include "invoices/InvoiceFields.h"
+#include "summary/RunSummarySheet.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
@@ -49,7 +49,7 @@ public:
     // The fields of a file of the run as the list holds them (corrections by hand included), for the
     // summary sheet that SheetOptions::summarySheet puts in front of the first batch. Unset: what the
     // file's identity tells (its number).
-    using InvoiceFieldsLookup = std::function<InvoiceFields(const QueuedFilePtr& file)>;
+    using InvoiceFieldsLookup = RunSummarySheet::FieldsLookup;
     void setInvoiceFields(InvoiceFieldsLookup lookup) { _invoiceFields = std::move(lookup); }
 
     // Logs "开始处理 " + N + " 个文件...", builds the batches (the engine logs its own lines), logs

@@ -8,6 +8,28 @@
 
 namespace tessavo {
 
+void RunSummarySheet::putInFront(QByteArray& firstBatch, qsizetype& firstSheets,
+                                 const QList<QList<PdfProcessingService::PlacedFile>>& placed,
+                                 const FieldsLookup& lookup, const QString& batchName, const LogCallback& log) {
+    QList<SummaryInvoice> invoices;
+    for (const QList<PdfProcessingService::PlacedFile>& batch : placed) {
+        for (const PdfProcessingService::PlacedFile& file : batch) {
+            SummaryInvoice invoice =
+                SummaryInvoice::fromKey(file.file->displayName(), file.identity.invoiceNumber);
+            if (lookup) {
+                if (InvoiceFields listed = lookup(file.file); !listed.isEmpty())
+                    invoice.fields = std::move(listed);
+            }
+            invoices.append(invoice);
+        }
+    }
+    qsizetype added = 0;
+    firstBatch = inFront(invoices, firstBatch, &added);
+    firstSheets += added;
+    if (log)
+        log(logLine(invoices, batchName));
+}
+
 QByteArray RunSummarySheet::inFront(const QList<SummaryInvoice>& invoices, const QByteArray& batch,
                                     qsizetype* sheetsAdded) {
     // Text is laid out with the system's fonts, which only a GUI application has: without one Qt would
