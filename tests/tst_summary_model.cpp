@@ -59,15 +59,15 @@ void TestSummaryModel::rowsAndTotals_data() {
                           << QStringList{QStringLiteral("合计|0 张||||¥0.00|¥0.00|¥0.00")} << qint64(0)
                           << QStringLiteral("没有发票");
     // Sums in fen: 0.10 + 0.20 is 0.30 exactly, and thousands are grouped.
-    QTest::newRow("two read") << QList<SummaryInvoice>{{"a.pdf", invoice("24312000000000000001", 9, 1, 10)},
-                                                       {"b.pdf", invoice("24312000000000000002", 188679,
-                                                                         11321, 200000)}}
-                              << QStringList{QStringLiteral("1|24312000000000000001|2026-12-01|电子发票（普通发票）|") +
-                                                 seller + QStringLiteral("|¥0.09|¥0.01|¥0.10"),
-                                             QStringLiteral("2|24312000000000000002|2026-12-01|电子发票（普通发票）|") +
-                                                 seller + QStringLiteral("|¥1,886.79|¥113.21|¥2,000.00"),
-                                             QStringLiteral("合计|2 张||||¥1,886.88|¥113.22|¥2,000.10")}
-                              << qint64(200010) << QStringLiteral("2 张发票 · 合计 ¥2,000.10");
+    QTest::newRow("two read")
+        << QList<SummaryInvoice>{{"a.pdf", invoice("24312000000000000001", 9, 1, 10)},
+                                 {"b.pdf", invoice("24312000000000000002", 188679, 11321, 200000)}}
+        << QStringList{QStringLiteral("1|24312000000000000001|2026-12-01|电子发票（普通发票）|") + seller +
+                           QStringLiteral("|¥0.09|¥0.01|¥0.10"),
+                       QStringLiteral("2|24312000000000000002|2026-12-01|电子发票（普通发票）|") + seller +
+                           QStringLiteral("|¥1,886.79|¥113.21|¥2,000.00"),
+                       QStringLiteral("合计|2 张||||¥1,886.88|¥113.22|¥2,000.10")}
+        << qint64(200010) << QStringLiteral("2 张发票 · 合计 ¥2,000.10");
     // A total that was not read stays empty, is left out of the sum and is counted as unread; the
     // amount it has still adds to its own column.
     QTest::newRow("one total unread")
@@ -75,12 +75,14 @@ void TestSummaryModel::rowsAndTotals_data() {
                                  {"scan.pdf", invoice({}, 5000, {}, {})}}
         << QStringList{QStringLiteral("1|24312000000000000001|2026-12-01|电子发票（普通发票）|") + seller +
                            QStringLiteral("|¥100.00|¥6.00|¥106.00"),
-                       QStringLiteral("2||2026-12-01|电子发票（普通发票）|") + seller + QStringLiteral("|¥50.00||"),
+                       QStringLiteral("2||2026-12-01|电子发票（普通发票）|") + seller +
+                           QStringLiteral("|¥50.00||"),
                        QStringLiteral("合计|2 张|||1 张未识别金额|¥150.00|¥6.00|¥106.00")}
         << qint64(10600) << QStringLiteral("2 张发票 · 合计 ¥106.00（1 张未识别金额）");
     QTest::newRow("nothing read") << QList<SummaryInvoice>{{"receipt.pdf", {}}}
                                   << QStringList{QStringLiteral("1|||||||"),
-                                                 QStringLiteral("合计|1 张|||1 张未识别金额|¥0.00|¥0.00|¥0.00")}
+                                                 QStringLiteral(
+                                                     "合计|1 张|||1 张未识别金额|¥0.00|¥0.00|¥0.00")}
                                   << qint64(0) << QStringLiteral("1 张发票 · 合计 ¥0.00（1 张未识别金额）");
 }
 
@@ -104,8 +106,10 @@ void TestSummaryModel::rowsAndTotals() {
         const QVariant fen = model.index(row, SummaryModel::Total).data(SummaryModel::FenRole);
         QCOMPARE(fen.isValid(), total.has_value());
         // The file is named on hover, where the table has no column for it.
-        QVERIFY(model.index(row, SummaryModel::Number).data(Qt::ToolTipRole).toString().startsWith(
-            invoices.at(row).fileName));
+        QVERIFY(model.index(row, SummaryModel::Number)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(invoices.at(row).fileName));
     }
     QCOMPARE(model.headerData(SummaryModel::Total, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("价税合计"));
@@ -127,9 +131,15 @@ void TestSummaryModel::fromKey_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("number");
 
-    QTest::newRow("digital") << "24312000000012345678" << "" << "24312000000012345678";
-    QTest::newRow("classic") << "044001900111:12345678" << "044001900111" << "12345678";
-    QTest::newRow("none") << "" << "" << "";
+    QTest::newRow("digital") << "24312000000012345678"
+                             << ""
+                             << "24312000000012345678";
+    QTest::newRow("classic") << "044001900111:12345678"
+                             << "044001900111"
+                             << "12345678";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
 }
 
 void TestSummaryModel::fromKey() {

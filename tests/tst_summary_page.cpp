@@ -134,10 +134,14 @@ void TestSummaryPage::exportsInTheFormatOfTheButton_data() {
     QTest::addColumn<QString>("suggested"); // its ending, as offered
 
     // The button decides the format: a name typed without its ending, or with the other one, does not.
-    QTest::newRow("Excel") << true << "claim.xlsx" << ".xlsx";
-    QTest::newRow("Excel without an ending") << true << "claim" << ".xlsx";
-    QTest::newRow("CSV") << false << "claim.csv" << ".csv";
-    QTest::newRow("CSV named .xlsx") << false << "claim.xlsx" << ".csv";
+    QTest::newRow("Excel") << true << "claim.xlsx"
+                           << ".xlsx";
+    QTest::newRow("Excel without an ending") << true << "claim"
+                                             << ".xlsx";
+    QTest::newRow("CSV") << false << "claim.csv"
+                         << ".csv";
+    QTest::newRow("CSV named .xlsx") << false << "claim.xlsx"
+                                     << ".csv";
 }
 
 void TestSummaryPage::exportsInTheFormatOfTheButton() {
@@ -163,10 +167,12 @@ void TestSummaryPage::exportsInTheFormatOfTheButton() {
         // The amounts as numbers (no t="s": not strings), the total as a formula over the rows.
         QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"H2\"[^>]*><v>2000</v></c>"))),
                  qPrintable(sheet));
-        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"H4\"[^>]*><f>SUM\\(H2:H3\\)</f><v>2045</v>"))));
+        QVERIFY(sheet.contains(
+            QRegularExpression(QStringLiteral("<c r=\"H4\"[^>]*><f>SUM\\(H2:H3\\)</f><v>2045</v>"))));
     } else {
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.first(), QStringLiteral("序号,发票号码,开票日期,类型,销售方,金额,税额,价税合计"));
         QCOMPARE(lines.last(), QStringLiteral("合计,2 张,,,,1931.79,113.21,2045.00"));
@@ -178,9 +184,15 @@ void TestSummaryPage::exportFailuresAreToldInChinese_data() {
     QTest::addColumn<QString>("failure"); // the chooser's own, if any
     QTest::addColumn<QString>("message"); // how it starts
 
-    QTest::newRow("cancelled") << "" << "" << "";
-    QTest::newRow("chooser fails") << "" << "没有可用的文件选择器" << "导出失败: ";
-    QTest::newRow("folder gone") << "gone/claim.xlsx" << "" << "导出失败: 无法写入汇总表 ";
+    QTest::newRow("cancelled") << ""
+                               << ""
+                               << "";
+    QTest::newRow("chooser fails") << ""
+                                   << "没有可用的文件选择器"
+                                   << "导出失败: ";
+    QTest::newRow("folder gone") << "gone/claim.xlsx"
+                                 << ""
+                                 << "导出失败: 无法写入汇总表 ";
 }
 
 void TestSummaryPage::exportFailuresAreToldInChinese() {
@@ -195,7 +207,8 @@ void TestSummaryPage::exportFailuresAreToldInChinese() {
     SummaryPage page([] { return twoInvoices; }, {}, _chooser);
     QSignalSpy exported(&page, &SummaryPage::exported);
     blockingWait(page.exportAs(SummaryExport::Format::Xlsx));
-    QVERIFY(message.isEmpty() ? page.message()->text().isEmpty() : page.message()->text().startsWith(message));
+    QVERIFY(message.isEmpty() ? page.message()->text().isEmpty()
+                              : page.message()->text().startsWith(message));
     if (!failure.isEmpty())
         QVERIFY(page.message()->text().contains(failure));
     QCOMPARE(exported.count(), message.isEmpty() ? 0 : 1);
@@ -216,7 +229,8 @@ void TestSummaryPage::nothingToExport() {
 
 void TestSummaryPage::listSummaryOpensFromTheAppBarAndFollowsTheList() {
     startApp();
-    const QStringList numbers = {QStringLiteral("24112000000000000021"), QStringLiteral("24112000000000000022")};
+    const QStringList numbers = {QStringLiteral("24112000000000000021"),
+                                 QStringLiteral("24112000000000000022")};
     QStringList paths;
     for (const QString& number : numbers) {
         paths.append(_dir->filePath(number.right(2) + QStringLiteral(".pdf")));
@@ -250,13 +264,22 @@ void TestSummaryPage::runSummaryOpensFromTheHistory() {
     startApp();
     const auto at = [](int minute) { return QDateTime(QDate(2026, 12, 10), QTime(6, minute), Qt::UTC); };
     const qint64 older = blockingWait(_history->beginRun({at(10), RunMode::Print, "office"}));
-    blockingWait(_history->recordBatch({older, at(11), InvoiceOutcome::Printed, "office", "批次_1",
-                                        {{"/in/old.pdf", QString(64, 'a'), {300, 400}, "24112000000000000031"}}}));
+    blockingWait(
+        _history->recordBatch({older,
+                               at(11),
+                               InvoiceOutcome::Printed,
+                               "office",
+                               "批次_1",
+                               {{"/in/old.pdf", QString(64, 'a'), {300, 400}, "24112000000000000031"}}}));
     const qint64 newer = blockingWait(_history->beginRun({at(20), RunMode::Print, "office"}));
-    blockingWait(_history->recordBatch(
-        {newer, at(21), InvoiceOutcome::Printed, "office", "批次_1",
-         {{"/in/a.pdf", QString(64, 'b'), {300, 400}, "24112000000000000041"},
-          {"/in/b.pdf", QString(64, 'c'), {300, 400}, "044001900111:12345678"}}}));
+    blockingWait(
+        _history->recordBatch({newer,
+                               at(21),
+                               InvoiceOutcome::Printed,
+                               "office",
+                               "批次_1",
+                               {{"/in/a.pdf", QString(64, 'b'), {300, 400}, "24112000000000000041"},
+                                {"/in/b.pdf", QString(64, 'c'), {300, 400}, "044001900111:12345678"}}}));
 
     QTest::mouseClick(_home->historyButton(), Qt::LeftButton);
     QPointer<HistoryPage> history = _window->findChild<HistoryPage*>();

@@ -31,7 +31,8 @@ QList<QByteArray> pageContents(const QByteArray& pdf) {
         Pl_Buffer content("content");
         page.pipeContents(&content);
         const std::unique_ptr<Buffer> bytes(content.getBuffer());
-        contents.append(QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize())));
+        contents.append(
+            QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize())));
     }
     return contents;
 }
@@ -81,14 +82,17 @@ void TestSummarySheetRun::init() {
     int number = 0;
     for (const auto& [name, page] : invoices) {
         const QString path = _dir->filePath(name);
-        writeFile(path, makeInvoicePdf(page, QStringLiteral("电子发票（普通发票） 发票号码：2431200000000000000%1")
-                                                 .arg(++number)));
+        writeFile(
+            path,
+            makeInvoicePdf(
+                page, QStringLiteral("电子发票（普通发票） 发票号码：2431200000000000000%1").arg(++number)));
         _files.append(makeQueuedFile(path));
     }
 }
 
 QList<QByteArray> TestSummarySheetRun::run(qint64 limit, bool summarySheet,
-                                           const PrintRun::InvoiceFieldsLookup& lookup, RunProgress* progress) {
+                                           const PrintRun::InvoiceFieldsLookup& lookup,
+                                           RunProgress* progress) {
     QTemporaryDir previews;
     const PdfProcessingService engine(_pool, PdfSheetWriter::IdMode::Static);
     const QString folder = previews.path();
@@ -110,7 +114,7 @@ QList<QByteArray> TestSummarySheetRun::run(qint64 limit, bool summarySheet,
 
 void TestSummarySheetRun::summaryInFrontOfTheFirstBatch_data() {
     QTest::addColumn<int>("limit");
-    QTest::addColumn<bool>("listed"); // the list holds fields for b.pdf
+    QTest::addColumn<bool>("listed");       // the list holds fields for b.pdf
     QTest::addColumn<QStringList>("shown"); // on the summary sheet
     QTest::addColumn<QString>("line");
 

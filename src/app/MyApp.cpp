@@ -34,7 +34,8 @@ void showSummaryPage(PageStack* pages, std::function<QList<SummaryInvoice>()> so
 void showListSummary(PageStack* pages, HomePage* home, const std::shared_ptr<FileChooser>& chooser) {
     FileListModel* list = &home->state().fileList();
     showSummaryPage(
-        pages, [list] { return ListSummary::invoicesOf(*list); }, QStringLiteral("文件列表中的发票"), chooser);
+        pages, [list] { return ListSummary::invoicesOf(*list); }, QStringLiteral("文件列表中的发票"),
+        chooser);
     auto* page = static_cast<SummaryPage*>(pages->top());
     QObject::connect(list, &FileListModel::rowsInserted, page, &SummaryPage::refresh);
     QObject::connect(list, &FileListModel::rowsRemoved, page, &SummaryPage::refresh);
@@ -105,8 +106,9 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices
         showHistoryPage(pages, home, chooser);
     };
     QObject::connect(home, &HomePage::historyRequested, pages, showHistory);
-    QObject::connect(home, &HomePage::summaryRequested, pages,
-                     [pages, home, chooser = services.home.chooser] { showListSummary(pages, home, chooser); });
+    QObject::connect(
+        home, &HomePage::summaryRequested, pages,
+        [pages, home, chooser = services.home.chooser] { showListSummary(pages, home, chooser); });
     QObject::connect(home, &HomePage::aboutRequested, pages,
                      [pages, launcher, showHistory, &config = services.config] {
                          showAboutPage(pages, launcher, config.maxFileCount, showHistory);

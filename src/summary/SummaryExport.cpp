@@ -155,7 +155,8 @@ std::optional<QString> SummaryExport::write(const InvoiceSummary& summary, const
     return write(summary, path, asCsv ? Format::Csv : Format::Xlsx);
 }
 
-std::optional<QString> SummaryExport::write(const InvoiceSummary& summary, const QString& path, Format format) {
+std::optional<QString> SummaryExport::write(const InvoiceSummary& summary, const QString& path,
+                                            Format format) {
     const QByteArray bytes = format == Format::Csv ? csv(summary) : xlsx(summary);
     if (bytes.isEmpty())
         return QStringLiteral("无法生成汇总表");

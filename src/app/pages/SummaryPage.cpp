@@ -109,7 +109,8 @@ SummaryPage::SummaryPage(std::function<QList<SummaryInvoice>()> source, const QS
 
     connect(_excel, &QPushButton::clicked, this,
             [this] { startDetached(exportAs(SummaryExport::Format::Xlsx)); });
-    connect(_csv, &QPushButton::clicked, this, [this] { startDetached(exportAs(SummaryExport::Format::Csv)); });
+    connect(_csv, &QPushButton::clicked, this,
+            [this] { startDetached(exportAs(SummaryExport::Format::Csv)); });
     refresh();
 }
 
@@ -129,9 +130,10 @@ QCoro::Task<> SummaryPage::exportAs(SummaryExport::Format format) {
     QPointer<SummaryPage> guard(this);
     // What is shown when the button is pressed is what is written, whatever the list does meanwhile.
     const InvoiceSummary summary = _model->summary();
-    const QString ending = format == SummaryExport::Format::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
-    const QString suggested = QStringLiteral("汇总表_%1.%2")
-                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), ending);
+    const QString ending =
+        format == SummaryExport::Format::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
+    const QString suggested =
+        QStringLiteral("汇总表_%1.%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), ending);
     QString text;
     try {
         const std::optional<QString> path = co_await _chooser->pickSaveFile(suggested);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "summary/SummaryInvoice.h"
 #include "SummaryExport.h"
+#include "summary/SummaryInvoice.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -4,9 +4,9 @@
 #include "engine/PdfProcessingService.h"
 #include "engine/SheetOptions.h"
 #include "history/HistoryRecords.h"
-#include "summary/RunSummarySheet.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
+#include "summary/RunSummarySheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -10,7 +10,8 @@ namespace tessavo {
 
 void RunSummarySheet::putInFront(QByteArray& firstBatch, qsizetype& firstSheets,
                                  const QList<QList<PdfProcessingService::PlacedFile>>& placed,
-                                 const FieldsLookup& lookup, const QString& batchName, const LogCallback& log) {
+                                 const FieldsLookup& lookup, const QString& batchName,
+                                 const LogCallback& log) {
     QList<SummaryInvoice> invoices;
     for (const QList<PdfProcessingService::PlacedFile>& batch : placed) {
         for (const PdfProcessingService::PlacedFile& file : batch) {
