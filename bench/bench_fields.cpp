@@ -11,7 +11,7 @@
 
 #include "QrDecoder.h"
 #include "SummaryExport.h"
-#include "SummarySheet.h"
+#include "summary/SummarySheet.h"
 #include "invoices/InvoiceFields.h"
 #include "invoices/InvoiceQr.h"
 #include "invoices/InvoiceText.h"

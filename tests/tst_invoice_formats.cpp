@@ -1,5 +1,5 @@
 #include "async/BlockingWait.h"
-#include "engine/A4.h"
+#include "geometry/A4.h"
 #include "engine/RenderSize.h"
 #include "errors/ErrorWords.h"
 #include "errors/PdfError.h"

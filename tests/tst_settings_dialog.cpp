@@ -316,6 +316,7 @@ void TestSettingsDialog::keyboardStaysInsideTheDialog() {
                                   dialog->packRow()->toggle(),
                                   dialog->multiPageRow()->comboBox(),
                                   dialog->marginRow()->comboBox(),
+                                  dialog->summarySheetRow()->toggle(),
                                   dialog->okButton()};
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         QSet<QWidget*> visited;
@@ -401,6 +402,7 @@ void TestSettingsDialog::sheetOptionRowsSayWhatTheyDo() {
     QVERIFY(!dialog->turnPagesRow()->isChecked());
     QVERIFY(!dialog->packRow()->isChecked());
     QCOMPARE(dialog->multiPageRow()->currentIndex(), 0);
+    QVERIFY(!dialog->summarySheetRow()->isChecked());
 
     // One column of rows under the preview switch, each with its title and a visible line on what it does,
     // the choices wide enough for their longest value.
@@ -432,7 +434,7 @@ void TestSettingsDialog::sheetOptionRowsSayWhatTheyDo() {
 
 void TestSettingsDialog::sheetOptionsAreSavedAtOnce_data() {
     QTest::addColumn<QString>("control");
-    // Which option changed: 0 mode, 1 cut lines, 2 turning, 3 multi-page, 4 packing.
+    // Which option changed: 0 mode, 1 cut lines, 2 turning, 3 multi-page, 4 packing, 5 the summary sheet.
     QTest::addColumn<int>("changed");
 
     QTest::addRow("矢量") << QStringLiteral("mode") << 0;
@@ -440,6 +442,7 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce_data() {
     QTest::addRow("自动旋转") << QStringLiteral("turn") << 2;
     QTest::addRow("每页作为一张发票") << QStringLiteral("multi") << 3;
     QTest::addRow("紧凑排版") << QStringLiteral("pack") << 4;
+    QTest::addRow("打印汇总表") << QStringLiteral("summary") << 5;
 }
 
 void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
@@ -456,12 +459,14 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
         _click(dialog->turnPagesRow());
     else if (control == QStringLiteral("pack"))
         _click(dialog->packRow());
+    else if (control == QStringLiteral("summary"))
+        _click(dialog->summarySheetRow());
     else
         QTest::keyClick(dialog->multiPageRow()->comboBox(), Qt::Key_Down);
 
     const SheetOptions saved = _prefs->sheetOptions();
     const QList<bool> set{saved.mode == SheetMode::Vector, saved.cutLines, saved.turnPages,
-                          saved.multiPage == MultiPageMode::EachPageAnInvoice, saved.pack};
+                          saved.multiPage == MultiPageMode::EachPageAnInvoice, saved.pack, saved.summarySheet};
     for (qsizetype i = 0; i < set.size(); ++i)
         QCOMPARE(set[i], i == changed);
     QVERIFY(!_prefs->enablePreviewMode());
@@ -481,6 +486,7 @@ void TestSettingsDialog::sheetOptionsAreSavedAtOnce() {
     QCOMPARE(reopened->turnPagesRow()->isChecked(), changed == 2);
     QCOMPARE(reopened->multiPageRow()->currentIndex(), changed == 3 ? 1 : 0);
     QCOMPARE(reopened->packRow()->isChecked(), changed == 4);
+    QCOMPARE(reopened->summarySheetRow()->isChecked(), changed == 5);
     reopened->overlay()->dismiss();
 }
 

@@ -1,5 +1,5 @@
 #include "SummaryExport.h"
-#include "SummarySheet.h"
+#include "summary/SummarySheet.h"
 #include "invoices/InvoiceQr.h"
 #include "invoices/InvoiceText.h"
 #include "invoices/Money.h"

@@ -7,6 +7,8 @@
 #include "pages/HistoryPage.h"
 #include "pages/HomePage.h"
 #include "pages/SheetPreviewPage.h"
+#include "pages/SummaryPage.h"
+#include "summary/ListSummary.h"
 #include "ui/ColorScheme.h"
 #include "ui/Fonts.h"
 #include "ui/PageStack.h"
@@ -22,11 +24,39 @@ namespace tessavo {
 
 namespace {
 
+void showSummaryPage(PageStack* pages, std::function<QList<SummaryInvoice>()> source, const QString& origin,
+                     const std::shared_ptr<FileChooser>& chooser) {
+    auto* summary = new SummaryPage(std::move(source), origin, chooser);
+    QObject::connect(summary, &SummaryPage::backRequested, pages, &PageStack::pop);
+    pages->push(summary);
+}
+
+// The list's summary follows the list while it is shown: files come and go, checks and fields arrive.
+void showListSummary(PageStack* pages, HomePage* home, const std::shared_ptr<FileChooser>& chooser) {
+    FileListModel* list = &home->state().fileList();
+    showSummaryPage(
+        pages, [list] { return ListSummary::invoicesOf(*list); }, QStringLiteral("文件列表中的发票"),
+        chooser);
+    auto* page = static_cast<SummaryPage*>(pages->top());
+    QObject::connect(list, &FileListModel::rowsInserted, page, &SummaryPage::refresh);
+    QObject::connect(list, &FileListModel::rowsRemoved, page, &SummaryPage::refresh);
+    QObject::connect(list, &FileListModel::modelReset, page, &SummaryPage::refresh);
+    QObject::connect(list, &FileListModel::dataChanged, page, &SummaryPage::refresh);
+    QObject::connect(list, &FileListModel::checksChanged, page, &SummaryPage::refresh);
+}
+
 void showHistoryPage(PageStack* pages, HomePage* home, const std::shared_ptr<FileChooser>& chooser) {
     // Put back through the intake, as a drop would: the list checks them like any other file.
     auto* history = new HistoryPage(home->state().history(), chooser,
                                     [home](const QStringList& paths) { home->state().dropPaths(paths); });
     QObject::connect(history, &HistoryPage::backRequested, pages, &PageStack::pop);
+    QObject::connect(history, &HistoryPage::summaryRequested, pages,
+                     [pages, chooser](const QList<InvoiceRecord>& records) {
+                         const QList<SummaryInvoice> invoices = SummaryInvoice::ofHistory(records);
+                         showSummaryPage(
+                             pages, [invoices] { return invoices; },
+                             QStringLiteral("打印历史中选中的 %1 张发票").arg(invoices.size()), chooser);
+                     });
     pages->push(history);
 }
 
@@ -82,6 +112,9 @@ HomePage* MyApp::start(QApplication& app, QMainWindow& window, const AppServices
         QObject::connect(preview, &SheetPreviewPage::closeRequested, pages, &PageStack::pop);
         pages->push(preview);
     });
+    QObject::connect(
+        home, &HomePage::summaryRequested, pages,
+        [pages, home, chooser = services.home.chooser] { showListSummary(pages, home, chooser); });
     QObject::connect(home, &HomePage::aboutRequested, pages,
                      [pages, launcher, showHistory, &config = services.config] {
                          showAboutPage(pages, launcher, config.maxFileCount, showHistory);

@@ -152,7 +152,12 @@ QByteArray SummaryExport::xlsx(const InvoiceSummary& summary) {
 
 std::optional<QString> SummaryExport::write(const InvoiceSummary& summary, const QString& path) {
     const bool asCsv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    const QByteArray bytes = asCsv ? csv(summary) : xlsx(summary);
+    return write(summary, path, asCsv ? Format::Csv : Format::Xlsx);
+}
+
+std::optional<QString> SummaryExport::write(const InvoiceSummary& summary, const QString& path,
+                                            Format format) {
+    const QByteArray bytes = format == Format::Csv ? csv(summary) : xlsx(summary);
     if (bytes.isEmpty())
         return QStringLiteral("无法生成汇总表");
     QSaveFile file(path);

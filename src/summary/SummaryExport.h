@@ -12,6 +12,8 @@ namespace tessavo {
 // The claim's summary written for a spreadsheet.
 class SummaryExport {
 public:
+    enum class Format { Xlsx, Csv };
+
     // CSV, UTF-8 with a byte order mark, through CsvWriter: the header, one line per invoice (money as
     // plain decimals), the totals line.
     static QByteArray csv(const InvoiceSummary& summary);
@@ -23,6 +25,8 @@ public:
     // Writes csv() or xlsx() to `path`, by its ending (".csv", else .xlsx), replacing it only once
     // the whole file is written. The error in the interface's words when it fails.
     static std::optional<QString> write(const InvoiceSummary& summary, const QString& path);
+    // The same in the format asked for, whatever the path's ending.
+    static std::optional<QString> write(const InvoiceSummary& summary, const QString& path, Format format);
 };
 
 } // namespace tessavo

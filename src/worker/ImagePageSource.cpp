@@ -1,7 +1,7 @@
 #include "ImagePageSource.h"
 
 #include "ImagePdf.h"
-#include "engine/A4.h"
+#include "geometry/A4.h"
 #include "errors/PdfError.h"
 #include "image/ImageError.h"
 

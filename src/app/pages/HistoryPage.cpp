@@ -83,7 +83,15 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     _putBack->setObjectName(QStringLiteral("putBackButton"));
     _export = new QPushButton(QStringLiteral("导出 CSV"));
     _export->setObjectName(QStringLiteral("exportButton"));
-    for (QPushButton* button : {_putBack, _export}) {
+    _summary = new QPushButton(QStringLiteral("汇总表"));
+    _summary->setObjectName(QStringLiteral("historySummaryButton"));
+    connect(_summary, &QPushButton::clicked, this, [this] {
+        QList<InvoiceRecord> chosen;
+        for (const QTreeWidgetItem* item : _selectedInvoices())
+            chosen.append(_shownRecords.value(item->data(0, InvoiceIdRole).toLongLong()));
+        emit summaryRequested(chosen);
+    });
+    for (QPushButton* button : {_putBack, _summary, _export}) {
         button->setMinimumHeight(34);
         button->setCursor(Qt::PointingHandCursor);
     }
@@ -113,6 +121,7 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     tools->setSpacing(12);
     tools->addWidget(_filter, 1);
     tools->addWidget(_putBack);
+    tools->addWidget(_summary);
     tools->addWidget(_export);
 
     auto* body = new QVBoxLayout;
@@ -177,6 +186,7 @@ void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>
     for (const InvoiceRecord& invoice : invoices)
         byRun[invoice.runId].append(&invoice);
     _tree->clear();
+    _shownRecords.clear();
     for (const RunRecord& run : runs) {
         const QList<const InvoiceRecord*> own = byRun.value(run.id);
         if (own.isEmpty())
@@ -201,6 +211,7 @@ void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>
             item->setToolTip(FileColumn, invoice->file.filePath);
             item->setText(NumberColumn, numberText(invoice->file.invoiceNumber));
             item->setData(0, InvoiceIdRole, invoice->id);
+            _shownRecords.insert(invoice->id, *invoice);
             item->setData(0, PathRole, invoice->file.filePath);
             if (invoice->outcome == InvoiceOutcome::Failed)
                 item->setForeground(OutcomeColumn, ColorScheme::forPalette(palette()).error);
@@ -231,6 +242,7 @@ QList<QTreeWidgetItem*> HistoryPage::_selectedInvoices() const {
 
 void HistoryPage::_updateButtons() {
     _putBack->setEnabled(!_selectedInvoices().isEmpty());
+    _summary->setEnabled(_putBack->isEnabled());
     _export->setEnabled(_store && _tree->topLevelItemCount() > 0);
     _filter->setEnabled(_store != nullptr);
 }

@@ -3,6 +3,7 @@
 #include "history/HistoryRecords.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -43,6 +44,8 @@ public:
     QTreeWidget* tree() const { return _tree; }
     QPushButton* putBackButton() const { return _putBack; }
     QPushButton* exportButton() const { return _export; }
+    // The summary (汇总表) of the selected invoices (a selected run: all of its own).
+    QPushButton* summaryButton() const { return _summary; }
     // What the last step came to: how much is shown, exported, put back, or what failed.
     QLabel* message() const { return _message; }
 
@@ -58,6 +61,8 @@ signals:
     void backRequested();
     // A reading has been shown (or has failed).
     void reloaded();
+    // The summary button: the selected invoices, in the order shown.
+    void summaryRequested(const QList<InvoiceRecord>& invoices);
 
 private:
     void _show(const QList<RunRecord>& runs, const QList<InvoiceRecord>& invoices);
@@ -74,6 +79,8 @@ private:
     QTreeWidget* _tree = nullptr;
     QPushButton* _putBack = nullptr;
     QPushButton* _export = nullptr;
+    QPushButton* _summary = nullptr;
+    QHash<qint64, InvoiceRecord> _shownRecords; // by id
     QLabel* _message = nullptr;
     quint64 _generation = 0; // of the reading under way
 };

@@ -165,6 +165,10 @@ QWidget* HomePage::buildAppBar() {
     bar->addControl(_start);
     bar->addControl(_settings);
     bar->addControl(_history);
+    _summary = new IconButton(Icon::Summary, QStringLiteral("汇总表"));
+    _summary->setObjectName(QStringLiteral("summaryButton"));
+    bar->addControl(_summary);
+    connect(_summary, &IconButton::clicked, this, &HomePage::summaryRequested);
     bar->addControl(_logToggle);
     bar->addControl(_about);
 

@@ -78,6 +78,7 @@ public:
     IconButton* logToggle() const { return _logToggle; }
     IconButton* aboutButton() const { return _about; }
     IconButton* historyButton() const { return _history; }
+    IconButton* summaryButton() const { return _summary; }
     DropArea* body() const { return _body; }
     WeightedSplitter* verticalSplit() const { return _vertical; }
     WeightedSplitter* horizontalSplit() const { return _horizontal; }
@@ -99,6 +100,8 @@ signals:
     // The sheet preview's making has begun (HomePageState::previewSheets); the application lays the
     // preview page over this screen.
     void sheetPreviewRequested();
+    // The app bar's summary button; the application lays the summary of the list over this screen.
+    void summaryRequested();
 
 private:
     // The start button, the run and the preview flag.
@@ -124,6 +127,7 @@ private:
     IconButton* _logToggle = nullptr;
     IconButton* _about = nullptr;
     IconButton* _history = nullptr;
+    IconButton* _summary = nullptr;
     DropArea* _body = nullptr;
     WeightedSplitter* _vertical = nullptr;
     WeightedSplitter* _horizontal = nullptr;

@@ -68,6 +68,8 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
                                   QStringLiteral("跳过不打印，或把每一页当作一张发票排版"),
                                   {QStringLiteral("跳过多页文件"), QStringLiteral("每页作为一张发票")}))
     , _marginRow(new PrintMarginRow)
+    , _summarySheetRow(new SwitchRow(QStringLiteral("打印汇总表"),
+                                     QStringLiteral("第一张先打印这次所有发票的汇总表，附在报销单前")))
     , _ok(new QPushButton(QStringLiteral("确定"))) {
     setObjectName(QStringLiteral("settingsDialog"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
@@ -75,7 +77,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     _title->setFont(scaledFont(_title->font(), 24.0 / 14));
     for (QWidget* row :
          std::initializer_list<QWidget*>{_previewRow, _printerChoice, _sheetModeRow, _cutLinesRow,
-                                         _turnPagesRow, _packRow, _multiPageRow, _marginRow})
+                                         _turnPagesRow, _packRow, _multiPageRow, _marginRow, _summarySheetRow})
         row->setFixedWidth(contentWidth);
     // The lists line up in one column, as wide as the longest value asks.
     const int choicesWidth =
@@ -114,6 +116,7 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     column->addWidget(_packRow);
     column->addWidget(_multiPageRow);
     column->addWidget(_marginRow);
+    column->addWidget(_summarySheetRow);
     column->addSpacing(20);
     column->addLayout(actions);
 
@@ -133,6 +136,9 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     });
     connect(_marginRow, &PrintMarginRow::marginChosen, this, [this](const SheetMargin& margin) {
         _changeSheetOptions([margin](SheetOptions& options) { options.margin = margin; });
+    });
+    connect(_summarySheetRow, &SwitchRow::clicked, this, [this](bool on) {
+        _changeSheetOptions([on](SheetOptions& options) { options.summarySheet = on; });
     });
     connect(_ok, &QPushButton::clicked, this, [this] {
         if (DialogOverlay* layer = overlay())
@@ -154,6 +160,7 @@ void SettingsDialog::_refresh() {
     _packRow->setChecked(options.pack);
     _multiPageRow->setCurrentIndex(int(options.multiPage));
     _marginRow->setMargin(options.margin);
+    _summarySheetRow->setChecked(options.summarySheet);
 }
 
 void SettingsDialog::_setPreviewMode(bool enabled) {

@@ -41,6 +41,7 @@ public:
     SwitchRow* packRow() const { return _packRow; }
     ChoiceRow* multiPageRow() const { return _multiPageRow; }
     PrintMarginRow* marginRow() const { return _marginRow; }
+    SwitchRow* summarySheetRow() const { return _summarySheetRow; }
     QLabel* titleLabel() const { return _title; }
     QPushButton* okButton() const { return _ok; }
     DialogOverlay* overlay() const;
@@ -66,6 +67,7 @@ private:
     SwitchRow* _packRow;
     ChoiceRow* _multiPageRow;
     PrintMarginRow* _marginRow;
+    SwitchRow* _summarySheetRow;
     QPushButton* _ok;
 };
 

@@ -84,14 +84,17 @@ QString iconSource(Icon icon) {
     case Icon::ZoomOut:
         file = "zoom_out";
         break;
+    case Icon::Summary:
+        file = "summary";
+        break;
     }
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file));
 }
 
-// ZoomOut is the enum's last value.
+// Summary is the enum's last value.
 QList<Icon> allIcons() {
     QList<Icon> icons;
-    for (int value = 0; value <= static_cast<int>(Icon::ZoomOut); ++value)
+    for (int value = 0; value <= static_cast<int>(Icon::Summary); ++value)
         icons << static_cast<Icon>(value);
     return icons;
 }

@@ -34,6 +34,8 @@ enum class Icon {
     NextPage,
     ZoomIn,
     ZoomOut,
+    // The claim's summary (汇总表).
+    Summary,
 };
 
 // The icon drawn in `color`; an invalid colour uses the application palette's text colour at the time the

@@ -25,6 +25,7 @@ const QString fileListKey = QStringLiteral("file_list");
 // Beside file_list rather than in it, so that the list keeps the form every version reads.
 const QString fileCopiesKey = QStringLiteral("file_copies");
 const QString marginKey = QStringLiteral("print_margin");
+const QString summarySheetKey = QStringLiteral("summary_sheet");
 const QString vectorValue = QStringLiteral("vector");
 const QString rasterValue = QStringLiteral("raster");
 const QString eachPageValue = QStringLiteral("each_page");
@@ -146,6 +147,7 @@ SheetOptions PreferencesService::sheetOptions() const {
     if (savedWord(*_prefs, multiPageKey) == eachPageValue)
         options.multiPage = MultiPageMode::EachPageAnInvoice;
     options.margin = SheetMargin::fromText(savedWord(*_prefs, marginKey)).value_or(SheetMargin());
+    options.summarySheet = savedFlag(*_prefs, summarySheetKey);
     return options;
 }
 
@@ -158,6 +160,7 @@ void PreferencesService::setSheetOptions(const SheetOptions& options) {
     _prefs->setValue(multiPageKey,
                      options.multiPage == MultiPageMode::EachPageAnInvoice ? eachPageValue : skipValue);
     _prefs->setValue(marginKey, options.margin.toText());
+    _prefs->setValue(summarySheetKey, options.summarySheet);
 }
 
 QStringList PreferencesService::fileList() const {

@@ -25,6 +25,7 @@ struct SheetOptions {
     bool turnPages = false; // a quarter turn for a page that is drawn larger that way
     MultiPageMode multiPage = MultiPageMode::Skip;
     bool pack = false; // small pages at their true size, as many to a sheet as fit ("紧凑排版")
+    bool summarySheet = false; // the run's summary sheet in front of its first batch ("打印汇总表")
     SheetMargin margin{};
     // The printer's own margins, for SheetMargin::Kind::Printer: read from the print system when a run
     // starts, not saved.

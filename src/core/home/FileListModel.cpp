@@ -33,6 +33,11 @@ int FileListModel::rowOf(const QueuedFilePtr& file) const {
     return file ? int(_files.indexOf(file)) : -1;
 }
 
+InvoiceFields FileListModel::fields(int row) const {
+    Q_UNUSED(row)
+    return {};
+}
+
 void FileListModel::append(const QueuedFilePtr& file) {
     const int row = int(_files.size());
     beginInsertRows({}, row, row);

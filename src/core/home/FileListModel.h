@@ -3,6 +3,7 @@
 #include "geometry/SheetOptions.h"
 #include "intake/FileCheck.h"
 #include "intake/QueuedFile.h"
+#include "invoices/InvoiceFields.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -44,6 +45,8 @@ public:
     QueuedFilePtr fileAt(int row) const;
     // -1 when `file` is not in the list.
     int rowOf(const QueuedFilePtr& file) const;
+    // STUB until the list holds each file's fields: empty fields for every row.
+    InvoiceFields fields(int row) const;
 
     void append(const QueuedFilePtr& file);
     // Entries not in the list are passed over; the selection goes with its file.

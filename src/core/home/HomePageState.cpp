@@ -39,6 +39,10 @@ HomePageState::HomePageState(Facilities facilities, QObject* parent)
     , _plan(_list, _facilities.batchPageLimit)
     , _session(_facilities, *_facilities.pdfWorkers, _log, _history)
     , _prepared(_session) {
+    _session.setInvoiceFields([this](const QueuedFilePtr& file) {
+        const int row = _list.rowOf(file);
+        return row < 0 ? InvoiceFields() : _list.fields(row);
+    });
     connect(&_session, &PrintSession::finished, this, [this](const RunOutcome& outcome) {
         _list.markFailed(outcome.failedFiles);
         // A run that did not end well shows its log without being asked.

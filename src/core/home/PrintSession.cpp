@@ -51,7 +51,7 @@ QCoro::Task<bool> PrintSession::prepare(const QList<QueuedFilePtr>& files, const
     const ChangedFileRecheck recheck(files, _history.store(), log, _askReprintChanged);
     co_return co_await PrintRun::prepare(files, _facilities.batchPageLimit ? _facilities.batchPageLimit() : 0,
                                          _engine, *_output, into, onBatch, stopRequested, options,
-                                         recheck.check());
+                                         recheck.check(), _invoiceFields);
 }
 
 QCoro::Task<> PrintSession::run(PreparedBatches* raw, std::optional<RunMode> only) {
@@ -79,7 +79,8 @@ QCoro::Task<> PrintSession::_run(const QList<QueuedFilePtr>& files, const SheetO
         history.emplace(*_history.store(), [this](const QString& text) { _history.report(text); });
     RunHistory* const recording = history ? &*history : nullptr;
     try {
-        const PrintRun run(_facilities.batchPause);
+        PrintRun run(_facilities.batchPause);
+        run.setInvoiceFields(_invoiceFields);
         const LogCallback log = [this](const QString& message) { _log.add(message); };
         const ChangedFileRecheck recheck(files, _history.store(), log, _askReprintChanged);
         if (prepared)

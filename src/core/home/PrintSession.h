@@ -75,6 +75,8 @@ public:
     void setChangedFileQuestion(ChangedFileRecheck::ReprintQuestion ask) {
         _askReprintChanged = std::move(ask);
     }
+    // Where a run's summary sheet reads the fields of its files (PrintRun::setInvoiceFields).
+    void setInvoiceFields(PrintRun::InvoiceFieldsLookup lookup) { _invoiceFields = std::move(lookup); }
 
 signals:
     void started();
@@ -100,6 +102,7 @@ private:
     bool _previewThisRun = false;
     bool _isPrinting = false;
     ChangedFileRecheck::ReprintQuestion _askReprintChanged;
+    PrintRun::InvoiceFieldsLookup _invoiceFields;
 };
 
 } // namespace tessavo

@@ -37,6 +37,7 @@ struct RunCall {
     RunHistory* history;
     PdfProcessingService::ChangedFileCheck onChanged;
     const PreparedBatches* prepared = nullptr; // made before the run: sent as they are
+    PrintRun::InvoiceFieldsLookup invoiceFields;
 
     void write(const QString& line) const {
         if (log)
@@ -134,6 +135,9 @@ QCoro::Task<PrintRun::Result> runPrint(RunCall* raw) {
     } else {
         try {
             co_await buildBatches(call.get(), &call->log, &keep);
+            if (call->options.summarySheet && !batches.isEmpty())
+                RunSummarySheet::putInFront(batches.first(), sheets.first(), placed, call->invoiceFields,
+                                            batchName(1), call->log);
         } catch (...) {
             engineError = std::current_exception();
         }
@@ -231,11 +235,14 @@ QCoro::Task<bool> prepareBatches(RunCall* raw, PreparedBatches* into, std::funct
             throw PreparingStopped{};
         call->write(line);
     };
+    // With a summary sheet, the first batch is complete only once every invoice of the run is known: the
+    // batches are shown when the last is made, so that what is shown is what prints.
+    const bool summaryFirst = call->options.summarySheet;
     const PdfProcessingService::BatchCallback keep =
-        [into, &onBatch, &stopRequested](const QByteArray& batch, qsizetype sheetCount,
-                                         const QList<PdfProcessingService::PlacedFile>& files) {
+        [into, summaryFirst, &onBatch, &stopRequested](const QByteArray& batch, qsizetype sheetCount,
+                                                       const QList<PdfProcessingService::PlacedFile>& files) {
             into->batches.append({batch, sheetCount, files});
-            if (*onBatch)
+            if (!summaryFirst && *onBatch)
                 (*onBatch)();
             if (*stopRequested && (*stopRequested)())
                 throw PreparingStopped{};
@@ -246,6 +253,16 @@ QCoro::Task<bool> prepareBatches(RunCall* raw, PreparedBatches* into, std::funct
     } catch (const PreparingStopped&) {
         co_return false;
     }
+    if (summaryFirst && !into->batches.isEmpty()) {
+        QList<QList<PdfProcessingService::PlacedFile>> placed;
+        for (const PreparedBatches::Batch& batch : into->batches)
+            placed.append(batch.placed);
+        PreparedBatches::Batch& first = into->batches.first();
+        RunSummarySheet::putInFront(first.pdf, first.sheetCount, placed, call->invoiceFields, batchName(1),
+                                    call->log);
+        for (qsizetype i = 0; i < into->batches.size() && *onBatch; ++i)
+            (*onBatch)();
+    }
     into->options = call->options;
     co_return true;
 }
@@ -254,10 +271,12 @@ QCoro::Task<bool> PrintRun::prepare(const QList<QueuedFilePtr>& files, qint64 ba
                                     const PdfProcessingService& engine, const BatchOutput& output,
                                     PreparedBatches* into, const std::function<void()>& onBatch,
                                     const std::function<bool()>& stopRequested, const SheetOptions& options,
-                                    const PdfProcessingService::ChangedFileCheck& onChanged) {
+                                    const PdfProcessingService::ChangedFileCheck& onChanged,
+                                    const InvoiceFieldsLookup& invoiceFields) {
     const LogCallback log = [into](const QString& line) { into->log.append(line); };
     return prepareBatches(
-        new RunCall{files, batchPageLimit, &engine, output, log, {}, nullptr, options, nullptr, onChanged},
+        new RunCall{files, batchPageLimit, &engine, output, log, {}, nullptr, options, nullptr, onChanged,
+                    nullptr, invoiceFields},
         into, new std::function<void()>(onBatch), new std::function<bool()>(stopRequested));
 }
 
@@ -274,7 +293,7 @@ QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, q
                                             const SheetOptions& options, RunHistory* history,
                                             const PdfProcessingService::ChangedFileCheck& onChanged) const {
     return runPrint(new RunCall{files, batchPageLimit, &engine, output, log, _pause, progress, options,
-                                history, onChanged});
+                                history, onChanged, nullptr, _invoiceFields});
 }
 
 } // namespace tessavo

@@ -7,6 +7,7 @@
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 #include "printing/PreparedBatches.h"
+#include "summary/RunSummarySheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -46,6 +47,12 @@ public:
     explicit PrintRun(std::chrono::milliseconds pause = defaultPause)
         : _pause(pause) {}
 
+    // The fields of a file of the run as the list holds them (corrections by hand included), for the
+    // summary sheet that SheetOptions::summarySheet puts in front of the first batch. Unset: what the
+    // file's identity tells (its number).
+    using InvoiceFieldsLookup = RunSummarySheet::FieldsLookup;
+    void setInvoiceFields(InvoiceFieldsLookup lookup) { _invoiceFields = std::move(lookup); }
+
     // Logs "开始处理 " + N + " 个文件...", builds the batches (the engine logs its own lines), logs
     // "\n生成了 " + B + " 个批次", then for each batch i: "\n打印批次 " + i + "/" + B + "...", the output
     // step with the name "批次_" + i, and after every batch but the last "等待 5 秒以保护打印机..." and a
@@ -79,13 +86,16 @@ public:
     // to into->log, and each batch to into->batches as soon as it is saved, after which onBatch() is
     // called. Once stopRequested() says true, the engine's next line or batch ends the making: the task
     // completes with false, into holding what was made until then. An engine failure is passed on.
-    // `files`, `engine`, `output` and `into` must outlive the task; the rest is copied.
+    // With the summary sheet, it goes in front of the first batch once all are made, and onBatch() is
+    // called for every batch then. `files`, `engine`, `output` and `into` must outlive the task; the rest
+    // is copied.
     static QCoro::Task<bool> prepare(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
                                      const PdfProcessingService& engine, const BatchOutput& output,
                                      PreparedBatches* into, const std::function<void()>& onBatch,
                                      const std::function<bool()>& stopRequested,
                                      const SheetOptions& options = {},
-                                     const PdfProcessingService::ChangedFileCheck& onChanged = {});
+                                     const PdfProcessingService::ChangedFileCheck& onChanged = {},
+                                     const InvoiceFieldsLookup& invoiceFields = {});
     // The run of batches that prepare() made, as run() of their files would have gone: the start line,
     // the making's lines, then the same sending, records and end lines, with these very bytes.
     // `prepared`, `output`, `progress` and `history` must outlive the task.
@@ -95,6 +105,7 @@ public:
 
 private:
     std::chrono::milliseconds _pause;
+    InvoiceFieldsLookup _invoiceFields;
 };
 
 } // namespace tessavo

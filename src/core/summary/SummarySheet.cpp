@@ -1,4 +1,4 @@
-#include "SummarySheet.h"
+#include "summary/SummarySheet.h"
 
 #include "invoices/Money.h"
 
