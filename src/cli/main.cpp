@@ -7,6 +7,8 @@
 
 #include "DefaultPrintService.h"
 #include "ImposeOptions.h"
+#include "InvoiceList.h"
+#include "SummaryExport.h"
 #include "app/AppDefaults.h"
 #include "async/BlockingWait.h"
 #include "config/ConfigService.h"
@@ -20,6 +22,7 @@
 #include "history/RunHistory.h"
 #include "intake/FileCheck.h"
 #include "intake/FileIntake.h"
+#include "invoices/InvoiceSummary.h"
 #include "log/LogLine.h"
 #include "log/VisibleText.h"
 #include "platform/Console.h"
@@ -300,6 +303,18 @@ int printHistory() {
     return 0;
 }
 
+// Writes the summary of `invoices` to `path` and ends the log with its totals; false, after logging
+// why, when the file cannot be written.
+bool writeSummary(const QList<InvoiceFields>& invoices, const QString& path) {
+    const InvoiceSummary summary(invoices);
+    if (const std::optional<QString> problem = SummaryExport::write(summary, path)) {
+        logLine(visibleText(*problem));
+        return false;
+    }
+    logLine(summary.logLine());
+    return true;
+}
+
 bool wantsPrint(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
@@ -364,9 +379,18 @@ int main(int argc, char** argv) {
 
         // Every PDF is opened by these worker processes, one per core, and never by this one.
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
-        pdfWorkers->reads().setPlacing(
-            [sheets = options.sheets] { return PdfProcessingService::placingFor(sheets); });
+        pdfWorkers->reads().setPlacing([sheets = options.sheets, list = options.list] {
+            // A listing places nothing: the workers read the QR code off a render of the corner alone.
+            return list ? PdfReadCache::Placing{PdfWorkerRequest::Placement::None, false}
+                        : PdfProcessingService::placingFor(sheets);
+        });
         pdfWorkers->start();
+        if (options.list) {
+            QList<QueuedFilePtr> files = collectFiles(options.paths, nullptr, *pdfWorkers);
+            if (!keepReadable(files, options, *pdfWorkers))
+                return 1;
+            return InvoiceList::print(files, *pdfWorkers, options.sheets, logLine) ? 0 : 1;
+        }
         if (options.print) {
             // Asked before any file is read: a printer that cannot take the jobs would otherwise fail
             // each batch only once all of them are built.
@@ -389,8 +413,15 @@ int main(int argc, char** argv) {
                     return 0;
                 }
             }
-            return printBatches(files, batchSize, options.printer, options.sheets, *pdfWorkers, printService,
-                                store);
+            const int status = printBatches(files, batchSize, options.printer, options.sheets, *pdfWorkers,
+                                            printService, store);
+            if (options.summaryPath.isEmpty() || status == 1)
+                return status;
+            // The files handed to the printer, as the intake read them.
+            QList<InvoiceFields> sent;
+            for (const QueuedFilePtr& file : std::as_const(files))
+                sent.append(file->identity().fields);
+            return writeSummary(sent, options.summaryPath) ? status : 1;
         }
 
         BatchFolder output(options.outputDir);
@@ -407,15 +438,21 @@ int main(int argc, char** argv) {
                 [printer = options.printer] { return printer; });
             sheets.printerMargins = blockingWait(printerOutput.printerMargins(onLog));
         }
+        QList<InvoiceFields> placed;
         const PdfProcessingService::BatchCallback onBatch =
-            [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
+            [&output, &placed](const QByteArray& batch, qsizetype,
+                               const QList<PdfProcessingService::PlacedFile>& onSheets) {
                 output.add(batch);
+                for (const PdfProcessingService::PlacedFile& file : onSheets)
+                    placed.append(file.identity.fields);
             };
         // Without the print history: a changed file is left out only when it now repeats another.
         const ChangedFileRecheck recheck(files, nullptr, onLog);
         blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch, sheets, recheck.check()));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
+        if (!options.summaryPath.isEmpty() && !writeSummary(placed, options.summaryPath))
+            return 1;
     } catch (...) {
         // A file's path is part of most errors here.
         writeConsoleLine(stderr, visibleText(errorText(std::current_exception())));
