@@ -127,6 +127,8 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     header->resizeSection(FileListModel::Seller, metrics.horizontalAdvance(QStringLiteral("杭州样本服务有")) + 12);
     header->resizeSection(FileListModel::Total, metrics.horizontalAdvance(QStringLiteral("¥12,345.67")) + 16);
     connect(header, &QHeaderView::sectionClicked, this, &FileListPane::sortBy);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->viewport()->installEventFilter(this);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setMouseTracking(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -179,6 +181,10 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
 }
 
 bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        return false;
+    }
     if (watched != _list || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     // Arrows follow the rows as shown, sorted or not.
@@ -209,6 +215,16 @@ bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+void FileListPane::fitColumns() {
+    // The name keeps room to be read: the fields come in as the pane widens, the total first, the kind
+    // last; dragging the divider brings the others back.
+    const int width = _list->viewport()->width();
+    _list->setColumnHidden(FileListModel::Total, false);
+    _list->setColumnHidden(FileListModel::Date, width < 440);
+    _list->setColumnHidden(FileListModel::Seller, width < 560);
+    _list->setColumnHidden(FileListModel::Kind, width < 680);
 }
 
 QueuedFilePtr FileListPane::fileInRow(int row) const {

@@ -42,6 +42,7 @@ private:
     void syncRows();
     void syncPlan();
     void sortBy(int column);
+    void fitColumns();
     // The list's file shown in the view's `row`.
     QueuedFilePtr fileInRow(int row) const;
 
