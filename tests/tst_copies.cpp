@@ -14,7 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
-#include <QListView>
+#include <QTreeView>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>

@@ -178,6 +178,7 @@ private slots:
     void printedBefore();
     void printedBeforeManyAtOnce();
     void migratesFromVersion1();
+    void fieldsAndCorrectionsSurviveReopening();
     void unusableFiles_data();
     void unusableFiles();
     void readOnlyFolder();
@@ -416,7 +417,37 @@ void TestHistoryStore::migratesFromVersion1() {
     QCOMPARE(blockingWait(store.printedBefore({sha("old")})),
              (QHash<QString, QDateTime>{{sha("old"), at(10)}}));
     const RawConnection raw(path);
-    QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+}
+
+// What a run read of each invoice, and what the user corrected by hand, are there after a restart;
+// a later correction of the same content replaces the earlier one.
+void TestHistoryStore::fieldsAndCorrectionsSurviveReopening() {
+    using Field = InvoiceFields::Field;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    InvoiceFile printed = invoice(QStringLiteral("/in/餐费.pdf"), digital);
+    QVERIFY(printed.fields.correct(Field::Number, digital));
+    QVERIFY(printed.fields.correct(Field::Total, QStringLiteral("318.00")));
+    InvoiceFields corrected;
+    QVERIFY(corrected.correct(Field::SellerName, QStringLiteral("北京样本餐饮有限公司")));
+    InvoiceFields later = corrected;
+    QVERIFY(later.correct(Field::Date, QStringLiteral("2024-05-20")));
+    {
+        HistoryStore store(path);
+        const qint64 run = blockingWait(store.beginRun({at(0), RunMode::Print, "office"}));
+        blockingWait(store.recordBatch({run, at(1), InvoiceOutcome::Printed, "office", "批次_1", {printed}}));
+        blockingWait(store.saveCorrection(printed.sha256, corrected));
+        blockingWait(store.saveCorrection(printed.sha256, later));
+    }
+    HistoryStore store(path);
+    const QList<InvoiceRecord> records = blockingWait(store.invoices({}));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].file.fields, printed.fields);
+    const QHash<QString, InvoiceFields> kept =
+        blockingWait(store.corrections({printed.sha256, sha(QStringLiteral("never corrected"))}));
+    QCOMPARE(kept.keys(), QStringList{printed.sha256});
+    QCOMPARE(kept.value(printed.sha256), later);
 }
 
 void TestHistoryStore::unusableFiles_data() {
@@ -429,8 +460,8 @@ void TestHistoryStore::unusableFiles_data() {
            "database)";
     QTest::addRow("written by a newer version") << "newer"
                                                 << "HistoryException: The print history was written by a "
-                                                   "newer version of the program (schema 3; this "
-                                                   "version knows up to 2), path = '%1'";
+                                                   "newer version of the program (schema 4; this "
+                                                   "version knows up to 3), path = '%1'";
     QTest::addRow("another program's database")
         << "foreign"
         << "HistoryException: The file is not a print history of this program, path = '%1'";
@@ -454,7 +485,7 @@ void TestHistoryStore::unusableFiles() {
         const RawConnection newer(path);
         QCOMPARE(newer.exec("PRAGMA application_id = 1414747727"), QString());
         QCOMPARE(newer.exec("CREATE TABLE runs (id INTEGER PRIMARY KEY, future TEXT)"), QString());
-        QCOMPARE(newer.exec("PRAGMA user_version = 3"), QString());
+        QCOMPARE(newer.exec("PRAGMA user_version = 4"), QString());
     } else if (kind == QLatin1String("foreign")) {
         const RawConnection foreign(path);
         QCOMPARE(foreign.exec("CREATE TABLE notes (text TEXT)"), QString());

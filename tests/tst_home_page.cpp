@@ -31,7 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QListView>
+#include <QTreeView>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -115,7 +115,7 @@ struct Screen {
     std::shared_ptr<HistoryStore> history;
     HomePage page;
     // Checks every change of the file list model against the rules of Qt's item models.
-    QAbstractItemModelTester modelTester{page.findChild<QListView*>(QStringLiteral("fileList"))->model(),
+    QAbstractItemModelTester modelTester{page.findChild<QTreeView*>(QStringLiteral("fileList"))->model(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest};
     QAbstractItemModelTester logTester{&page.state().log(),
                                        QAbstractItemModelTester::FailureReportingMode::QtTest};
@@ -155,7 +155,7 @@ struct Screen {
         blockingWait(state()._processIncomingFiles({pdf(name, bytes)}));
     }
 
-    QListView* list() const { return page.fileList()->list(); }
+    QTreeView* list() const { return page.fileList()->list(); }
     QRect row(int i) const { return list()->visualRect(list()->model()->index(i, 0)); }
     void tapRow(int i) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row(i).center()); }
     void tapDelete(int i) {

@@ -11,6 +11,7 @@ const char helpTextValue[] =
     "Usage: tessavo-impose [-o DIR] [-n N] [--copies N] [--skip-unreadable] [SHEET OPTIONS] PATH...\n"
     "  or:  tessavo-impose --print [--printer NAME] [--reprint] [-n N] [--copies N]\n"
     "                      [--skip-unreadable] [SHEET OPTIONS] PATH...\n"
+    "  or:  tessavo-impose --list [--skip-unreadable] [--multi-page=each] PATH...\n"
     "  or:  tessavo-impose --history\n"
     "  or:  tessavo-impose --new-history\n"
     "Lays the single-page invoices among PATHs (PDF, OFD, photos and scans) onto A4 sheets, two\n"
@@ -30,6 +31,15 @@ const char helpTextValue[] =
     "                     out, each with a line naming it\n"
     "  --printer NAME     with --print: send the batches to the printer (queue) NAME\n"
     "  --reprint          with --print: print invoices printed before as well\n"
+    "  --summary FILE     also write the summary of the invoices placed (number, date, kind, seller,\n"
+    "                     amount, tax, total with tax, and the totals) to FILE: a CSV file (UTF-8)\n"
+    "                     when its name ends in .csv, else an Excel workbook (.xlsx); the log ends\n"
+    "                     with the line \"合计: N 张发票，¥X\"\n"
+    "  --list             place nothing: print the invoices a run would place, one line per invoice\n"
+    "                     page, tab-separated, after the header line\n"
+    "                     file page kind number date seller buyer amount tax total\n"
+    "                     (the date as YYYY-MM-DD, amounts with two decimals, empty where unknown);\n"
+    "                     duplicates and multi-page files are left out as in a run\n"
     "  --history          print the print history, newest first, one invoice a line, the fields\n"
     "                     separated by tabs: time (UTC), outcome (printed, failed, preview,\n"
     "                     unknown), printer, batch name, file path, SHA-256, page width and height\n"
@@ -101,6 +111,8 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
             options.reprint = true;
         } else if (isOption(arg, "--skip-unreadable")) {
             options.skipUnreadable = true;
+        } else if (isOption(arg, "--list")) {
+            options.list = true;
         } else if (isOption(arg, "--history")) {
             options.history = true;
         } else if (isOption(arg, "--new-history")) {
@@ -136,13 +148,18 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
             if (!copies)
                 return QStringLiteral("--copies 需要 1 到 9 之间的整数，不能是 '%1'").arg(value);
             options.copies = *copies;
-        } else if (isOption(arg, "-o") || isOption(arg, "-n") || isOption(arg, "--printer")) {
+        } else if (isOption(arg, "-o") || isOption(arg, "-n") || isOption(arg, "--printer") ||
+                   isOption(arg, "--summary")) {
             if (i + 1 >= args.size())
                 return arg + QStringLiteral(" 后面缺少值");
             const QString value = args[++i];
             if (isOption(arg, "-o")) {
                 options.outputDir = value;
                 options.outputDirGiven = true;
+            } else if (isOption(arg, "--summary")) {
+                if (value.isEmpty())
+                    return QStringLiteral("--summary 需要文件名");
+                options.summaryPath = value;
             } else if (isOption(arg, "--printer")) {
                 if (value.isEmpty())
                     return QStringLiteral("--printer 需要打印机的名称");
@@ -160,7 +177,8 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
     }
     if (options.history || options.newHistory) {
         if (!options.paths.isEmpty() || options.print || options.outputDirGiven || options.batchSize ||
-            options.copies != 1 || options.reprint || options.skipUnreadable ||
+            options.copies != 1 || options.reprint || options.skipUnreadable || options.list ||
+            !options.summaryPath.isEmpty() ||
             (options.history && options.newHistory))
             return options.history ? QStringLiteral("--history 不接受 PATH 和其他选项")
                                    : QStringLiteral("--new-history 不接受 PATH 和其他选项");
@@ -172,6 +190,9 @@ QString ImposeOptions::parse(const QStringList& args, ImposeOptions& options) {
         return QStringLiteral("--printer 只能与 --print 一起使用");
     if (options.reprint && !options.print)
         return QStringLiteral("--reprint 只能与 --print 一起使用");
+    if (options.list && (options.print || options.outputDirGiven || options.batchSize ||
+                         !options.summaryPath.isEmpty()))
+        return QStringLiteral("--list 只列出发票，不能与 --print、-o、-n 或 --summary 一起使用");
     if (options.print && options.outputDirGiven)
         return QStringLiteral("-o 不能与 --print 一起使用：打印时不写文件");
     return {};

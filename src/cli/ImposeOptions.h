@@ -23,6 +23,8 @@ struct ImposeOptions {
     bool skipUnreadable = false;
     bool history = false;
     bool newHistory = false;
+    bool list = false;   // list the invoices a run would place instead of placing them
+    QString summaryPath; // where the summary of the invoices placed goes (.csv or .xlsx); empty: nowhere
     SheetOptions sheets;
 
     // `args` starts with the program's name. Returns what is wrong with them, in a few words for the

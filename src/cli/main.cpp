@@ -7,6 +7,8 @@
 
 #include "DefaultPrintService.h"
 #include "ImposeOptions.h"
+#include "InvoiceList.h"
+#include "SummaryExport.h"
 #include "app/AppDefaults.h"
 #include "async/BlockingWait.h"
 #include "config/ConfigService.h"
@@ -21,6 +23,7 @@
 #include "intake/FileCheck.h"
 #include "intake/FileCopies.h"
 #include "intake/FileIntake.h"
+#include "invoices/InvoiceSummary.h"
 #include "log/LogLine.h"
 #include "log/VisibleText.h"
 #include "platform/Console.h"
@@ -36,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QSet>
 
 #include <cstdio>
 #include <cstring>
@@ -302,6 +306,18 @@ int printHistory() {
     return 0;
 }
 
+// Writes the summary of `invoices` to `path` and ends the log with its totals; false, after logging
+// why, when the file cannot be written.
+bool writeSummary(const QList<InvoiceFields>& invoices, const QString& path) {
+    const InvoiceSummary summary(invoices);
+    if (const std::optional<QString> problem = SummaryExport::write(summary, path)) {
+        logLine(visibleText(*problem));
+        return false;
+    }
+    logLine(summary.logLine());
+    return true;
+}
+
 bool wantsPrint(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
@@ -366,9 +382,18 @@ int main(int argc, char** argv) {
 
         // Every PDF is opened by these worker processes, one per core, and never by this one.
         const auto pdfWorkers = std::make_shared<PdfWorkerPool>();
-        pdfWorkers->reads().setPlacing(
-            [sheets = options.sheets] { return PdfProcessingService::placingFor(sheets); });
+        pdfWorkers->reads().setPlacing([sheets = options.sheets, list = options.list] {
+            // A listing places nothing: the workers read the QR code off a render of the corner alone.
+            return list ? PdfReadCache::Placing{PdfWorkerRequest::Placement::None, false}
+                        : PdfProcessingService::placingFor(sheets);
+        });
         pdfWorkers->start();
+        if (options.list) {
+            QList<QueuedFilePtr> files = collectFiles(options.paths, nullptr, *pdfWorkers);
+            if (!keepReadable(files, options, *pdfWorkers))
+                return 1;
+            return InvoiceList::print(files, *pdfWorkers, options.sheets, logLine) ? 0 : 1;
+        }
         if (options.print) {
             // Asked before any file is read: a printer that cannot take the jobs would otherwise fail
             // each batch only once all of them are built.
@@ -391,10 +416,18 @@ int main(int argc, char** argv) {
                     return 0;
                 }
             }
+            // The files handed to the printer, as the intake read them: each invoice once, whatever its
+            // copies.
+            QList<InvoiceFields> sent;
+            for (const QueuedFilePtr& file : std::as_const(files))
+                sent.append(file->identity().fields);
             // Copies after the checks: the printed-before lines name files, not copies.
             files = FileCopies::expand(files, [&options](const QueuedFilePtr&) { return options.copies; });
-            return printBatches(files, batchSize, options.printer, options.sheets, *pdfWorkers, printService,
-                                store);
+            const int status = printBatches(files, batchSize, options.printer, options.sheets, *pdfWorkers,
+                                            printService, store);
+            if (options.summaryPath.isEmpty() || status == 1)
+                return status;
+            return writeSummary(sent, options.summaryPath) ? status : 1;
         }
 
         BatchFolder output(options.outputDir);
@@ -412,15 +445,28 @@ int main(int argc, char** argv) {
                 [printer = options.printer] { return printer; });
             sheets.printerMargins = blockingWait(printerOutput.printerMargins(onLog));
         }
+        // Each invoice once in the summary: a file's copies, and the later pages of a file placed page by
+        // page, are the same file again.
+        QList<InvoiceFields> placed;
+        QSet<const QueuedFile*> summarised;
         const PdfProcessingService::BatchCallback onBatch =
-            [&output](const QByteArray& batch, qsizetype, const QList<PdfProcessingService::PlacedFile>&) {
+            [&output, &placed, &summarised](const QByteArray& batch, qsizetype,
+                                            const QList<PdfProcessingService::PlacedFile>& onSheets) {
                 output.add(batch);
+                for (const PdfProcessingService::PlacedFile& file : onSheets) {
+                    if (!summarised.contains(file.file.get())) {
+                        summarised.insert(file.file.get());
+                        placed.append(file.identity.fields);
+                    }
+                }
             };
         // Without the print history: a changed file is left out only when it now repeats another.
         const ChangedFileRecheck recheck(files, nullptr, onLog);
         blockingWait(service.batchProcessFiles(files, batchSize, onLog, onBatch, sheets, recheck.check()));
         for (const QString& path : output.commit())
             writeConsoleLine(stdout, path);
+        if (!options.summaryPath.isEmpty() && !writeSummary(placed, options.summaryPath))
+            return 1;
     } catch (...) {
         // A file's path is part of most errors here.
         writeConsoleLine(stderr, visibleText(errorText(std::current_exception())));

@@ -1,7 +1,9 @@
 #include "RequestHandler.h"
 
 #include "FileFormat.h"
+#include "InvoicePageFields.h"
 #include "PageSourceRequests.h"
+#include "QrDecoder.h"
 #include "engine/RenderSize.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
@@ -212,9 +214,10 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
     return reply;
 }
 
-// Page 1 placed as the request asks, into `reply`; a failure is kept beside the rest of the reply.
+// Page 1 placed as the request asks, into `reply`; a failure is kept beside the rest of the reply. A
+// render made for the sheet is left in `rendered`, where the QR code is looked for.
 void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& request, const QString& path,
-           PdfWorkerReply& reply) {
+           PdfWorkerReply& reply, QImage& rendered) {
     if (request.place == PdfWorkerRequest::Placement::None || reply.pageCount < 1 ||
         (reply.pageCount > 1 && !request.placeMultiPage))
         return;
@@ -224,16 +227,45 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
         placed = vector(file, path, 0, false);
     } else {
         const PdfWorkerRequest asked = PdfWorkerRequest::renderAtScale(request.path, 0, request.scale,
-                                                                       PdfWorkerRequest::Encoding::Planes);
+                                                                       PdfWorkerRequest::Encoding::Pixels);
         PdfWorkerReply measured;
         measured.pageSizes = {reply.pageSizes.constFirst()};
         placed = render(document, asked, std::move(measured));
+        if (!placed.pixels.isNull()) {
+            placed.planes = PageImage::encode(placed.pixels);
+            rendered = std::move(placed.pixels);
+        }
     }
     reply.placeStatus = placed.status;
     reply.placeCause = placed.cause;
     reply.placeMessage = placed.message;
     reply.planes = std::move(placed.planes);
     reply.vectorPage = std::move(placed.vectorPage);
+}
+
+// Pixels per point of the render that the QR code is read from when the sheet makes none: that of a
+// raster sheet, where a code's modules are several pixels wide.
+constexpr double qrScale = 2;
+
+// The fields of page 1 from its text and its QR code: read off the sheet's render when there is one,
+// else off a render of the corner where invoices print the code and, only when none is there, of the
+// whole page (some tickets print it elsewhere).
+InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered,
+                         QSizeF points) {
+    if (!rendered.isNull())
+        return InvoicePageFields::read(text, rendered);
+    const QSize pixels = RenderSize::of(points, qrScale);
+    if (pixels.isEmpty() || !RenderSize::accepted(pixels))
+        return InvoicePageFields::read(text, QString());
+    QPdfDocumentRenderOptions corner;
+    corner.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    corner.setScaledSize(pixels);
+    const QRect region = QrDecoder::invoiceCorner(pixels);
+    corner.setScaledClipRect(region);
+    QString payload = InvoicePageFields::invoicePayloadIn(document.render(0, region.size(), corner));
+    if (payload.isEmpty())
+        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels));
+    return InvoicePageFields::read(text, payload);
 }
 
 } // namespace
@@ -280,7 +312,10 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         reply.sha256 = file.sha256();
         if (reply.pageCount > 0)
             reply.text = document.getAllText(0).text();
-        place(file, document, request, path, reply);
+        QImage rendered;
+        place(file, document, request, path, reply, rendered);
+        if (reply.pageCount > 0)
+            reply.fields = pageFields(document, reply.text, rendered, reply.pageSizes.constFirst());
         return reply;
     }
     if (request.kind == PdfWorkerRequest::Kind::PageSizes) {

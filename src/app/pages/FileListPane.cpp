@@ -1,5 +1,6 @@
 #include "pages/FileListPane.h"
 
+#include "invoices/InvoiceSummary.h"
 #include "async/Tasks.h"
 #include "home/FileListModel.h"
 #include "home/HomePageState.h"
@@ -12,8 +13,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
+#include <QHeaderView>
 #include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -53,7 +56,8 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
                               ColorScheme::forPalette(palette()).primary))
     , _area(new QStackedWidget)
     , _hint(new QLabel(QStringLiteral("拖拽 PDF 文件到此处")))
-    , _list(new QListView)
+    , _sorted(new QSortFilterProxyModel(this))
+    , _list(new QTreeView)
     , _clear(new QPushButton(QStringLiteral("Clear"))) {
     setObjectName(QStringLiteral("fileListPane"));
     const ColorScheme scheme = ColorScheme::forPalette(palette());
@@ -93,13 +97,40 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     _hint->setPalette(grey);
 
     _list->setObjectName(QStringLiteral("fileList"));
-    _list->setModel(_model);
+    _sorted->setSourceModel(_model);
+    _sorted->setSortRole(FileListModel::SortRole);
+    _sorted->setSortLocaleAware(true);
+    _list->setModel(_sorted);
     auto* delegate = new FileRowDelegate(_list);
-    _list->setItemDelegate(delegate);
+    // The name column draws the whole file: icon, name, marks, the check's tag and the bin.
+    _list->setItemDelegateForColumn(FileListModel::Name, delegate);
+    _list->setColumnHidden(FileListModel::Check, true);
+    _list->setColumnHidden(FileListModel::Printed, true);
+    _list->setRootIsDecorated(false);
+    _list->setItemsExpandable(false);
+    _list->setIndentation(0);
     // Every row has the same height, so the view lays out nothing it does not show.
-    _list->setUniformItemSizes(true);
+    _list->setUniformRowHeights(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A field is corrected in its cell: double-click or F2.
+    _list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    QHeaderView* header = _list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setMinimumSectionSize(48);
+    header->setSectionResizeMode(FileListModel::Name, QHeaderView::Stretch);
+    // Narrow enough that the name keeps most of the pane at the window's usual width; each field is
+    // cut with "…" and whole in its cell's tooltip and editor.
+    const QFontMetrics metrics(font());
+    header->resizeSection(FileListModel::Kind, metrics.horizontalAdvance(QStringLiteral("增值税普通发票")) + 12);
+    header->resizeSection(FileListModel::Date, metrics.horizontalAdvance(QStringLiteral("2024-05-20")) + 16);
+    header->resizeSection(FileListModel::Seller, metrics.horizontalAdvance(QStringLiteral("杭州样本服务有")) + 12);
+    header->resizeSection(FileListModel::Total, metrics.horizontalAdvance(QStringLiteral("¥12,345.67")) + 16);
+    connect(header, &QHeaderView::sectionClicked, this, &FileListPane::sortBy);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->viewport()->installEventFilter(this);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setMouseTracking(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -128,15 +159,15 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
     layout->addWidget(_footer);
 
     connect(delegate, &FileRowDelegate::rowClicked, this, [this](int row) {
-        if (const QueuedFilePtr file = _model->fileAt(row))
+        if (const QueuedFilePtr file = fileInRow(row))
             _state.selectFile(file);
     });
     connect(delegate, &FileRowDelegate::deleteClicked, this, [this](int row) {
-        if (const QueuedFilePtr file = _model->fileAt(row))
+        if (const QueuedFilePtr file = fileInRow(row))
             _state._removeFile(file);
     });
-    connect(_list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QueuedFilePtr file = _model->fileAt(_list->indexAt(at).row());
+    connect(_list, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QueuedFilePtr file = fileInRow(_list->indexAt(at).row());
         if (!file)
             return;
         _state.selectFile(file);
@@ -144,11 +175,17 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(_list->viewport()->mapToGlobal(at));
     });
+    connect(_list, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() != FileListModel::Name)
+            if (const QueuedFilePtr file = fileInRow(index.row()))
+                _state.selectFile(file);
+    });
     connect(_clear, &QPushButton::clicked, &_state, &HomePageState::_clearFiles);
     connect(_model, &FileListModel::rowsInserted, this, &FileListPane::syncRows);
     connect(_model, &FileListModel::rowsRemoved, this, &FileListPane::syncRows);
     connect(_model, &FileListModel::modelReset, this, &FileListPane::syncRows);
     connect(&_state.currentPlan(), &CurrentPlan::changed, this, &FileListPane::syncPlan);
+    connect(_model, &FileListModel::fieldsChanged, this, &FileListPane::syncPlan);
     // The state outlives its screen's buttons, and the pick steps log their own errors.
     connect(_addFile, &IconButton::clicked, &_state, [this] { startDetached(_state._pickFiles()); });
     connect(_addFolder, &IconButton::clicked, &_state, [this] { startDetached(_state._pickFolder()); });
@@ -157,41 +194,50 @@ FileListPane::FileListPane(HomePageState& state, QWidget* parent)
 }
 
 bool FileListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        return false;
+    }
     if (watched != _list || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
-    const QList<QueuedFilePtr>& files = _state.files();
-    const qsizetype current = files.indexOf(_state.selectedFile());
+    // Arrows follow the rows as shown, sorted or not.
+    const int rows = _sorted->rowCount();
+    const int selectedRow = _model->rowOf(_state.selectedFile());
+    const int current =
+        selectedRow < 0 ? -1 : _sorted->mapFromSource(_model->index(selectedRow, 0)).row();
     switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        if (files.isEmpty())
+        if (rows == 0)
             return true;
         const bool down = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down;
-        const qsizetype next = current < 0
-                                   ? (down ? 0 : files.size() - 1)
-                                   : std::clamp<qsizetype>(current + (down ? 1 : -1), 0, files.size() - 1);
-        _state.selectFile(files.at(next));
-        _list->scrollTo(_model->index(int(next), 0));
+        const int next = current < 0 ? (down ? 0 : rows - 1) : std::clamp(current + (down ? 1 : -1), 0, rows - 1);
+        _state.selectFile(fileInRow(next));
+        // F2 then corrects the field of that row in the column last used (the kind at first).
+        const int column = _list->currentIndex().column() > FileListModel::Printed ? _list->currentIndex().column()
+                                                                                   : int(FileListModel::Kind);
+        _list->setCurrentIndex(_sorted->index(next, column));
+        _list->scrollTo(_sorted->index(next, 0));
         return true;
     }
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (current >= 0)
-            _state._removeFile(files.at(current));
+            _state._removeFile(fileInRow(current));
         return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal: // + without Shift on most keyboards
     case Qt::Key_Minus:
         if (current >= 0) {
             const int step = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Minus ? -1 : 1;
-            _model->setCopies(files.at(current), _model->copiesOf(files.at(current)) + step);
+            _model->setCopies(fileInRow(current), _model->copiesOf(fileInRow(current)) + step);
         }
         return true;
     default: {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key >= Qt::Key_1 && key <= Qt::Key_9) {
             if (current >= 0)
-                _model->setCopies(files.at(current), key - Qt::Key_0);
+                _model->setCopies(fileInRow(current), key - Qt::Key_0);
             return true;
         }
         return QWidget::eventFilter(watched, event);
@@ -205,6 +251,35 @@ QMenu* FileListPane::rowMenu(const QueuedFilePtr& file) {
     return menu;
 }
 
+void FileListPane::fitColumns() {
+    // The name keeps room to be read: the fields come in as the pane widens, the total first, the kind
+    // last; dragging the divider brings the others back.
+    const int width = _list->viewport()->width();
+    _list->setColumnHidden(FileListModel::Total, false);
+    _list->setColumnHidden(FileListModel::Date, width < 440);
+    _list->setColumnHidden(FileListModel::Seller, width < 560);
+    _list->setColumnHidden(FileListModel::Kind, width < 680);
+}
+
+QueuedFilePtr FileListPane::fileInRow(int row) const {
+    return _model->fileAt(_sorted->mapToSource(_sorted->index(row, 0)).row());
+}
+
+void FileListPane::sortBy(int column) {
+    QHeaderView* header = _list->header();
+    const bool field = column > FileListModel::Printed;
+    const bool wasAscending = _sorted->sortColumn() == column && _sorted->sortOrder() == Qt::AscendingOrder;
+    const bool wasDescending = _sorted->sortColumn() == column && _sorted->sortOrder() == Qt::DescendingOrder;
+    if (!field || wasDescending) {
+        _sorted->sort(-1);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    const Qt::SortOrder order = wasAscending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    _sorted->sort(column, order);
+    header->setSortIndicator(column, order);
+}
+
 void FileListPane::syncRows() {
     const qsizetype count = _model->rowCount();
     _title->setText(QStringLiteral("文件列表 (%1)").arg(count));
@@ -213,7 +288,11 @@ void FileListPane::syncRows() {
 }
 
 void FileListPane::syncPlan() {
-    const QString plan = _state.currentPlan().plan().summary();
+    QString plan = _state.currentPlan().plan().summary();
+    // The claim's total beside the sheets, once some invoice's total is known: a list of files that
+    // are no invoices has nothing to add up.
+    if (const InvoiceSummary sum = _model->summary(); !plan.isEmpty() && sum.count() > sum.unknownTotals())
+        plan += QStringLiteral(" · ") + sum.planSentence();
     _plan->setText(plan);
     _plan->setVisible(!plan.isEmpty());
 }

@@ -5,8 +5,9 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
 class QMenu;
+class QSortFilterProxyModel;
+class QTreeView;
 class QPushButton;
 class QStackedWidget;
 
@@ -25,7 +26,11 @@ public:
     QLabel* title() const { return _title; }
     // What a run of the list would make: sheets, batches, skipped and unreadable files.
     QLabel* plan() const { return _plan; }
-    QListView* list() const { return _list; }
+    // The rows in list order, or sorted by a field column: a click on a field's header sorts by it
+    // (again: the other way), a third click, or one on "文件", puts the list's own order back. Sorting
+    // only shows the rows another way: the run keeps the list's order.
+    QTreeView* list() const { return _list; }
+    QSortFilterProxyModel* sortedRows() const { return _sorted; }
     QLabel* hint() const { return _hint; }
     QPushButton* clearButton() const { return _clear; }
     IconButton* addFileButton() const { return _addFile; }
@@ -39,6 +44,10 @@ protected:
 private:
     void syncRows();
     void syncPlan();
+    void sortBy(int column);
+    void fitColumns();
+    // The list's file shown in the view's `row`.
+    QueuedFilePtr fileInRow(int row) const;
 
     HomePageState& _state;
     FileListModel* _model;
@@ -48,7 +57,8 @@ private:
     IconButton* _addFolder;
     QStackedWidget* _area;
     QLabel* _hint;
-    QListView* _list;
+    QSortFilterProxyModel* _sorted;
+    QTreeView* _list;
     QWidget* _footer;
     QPushButton* _clear;
 };

@@ -1,6 +1,7 @@
 #include "history/HistoryDatabase.h"
 
 #include "errors/HistoryError.h"
+#include "invoices/InvoiceFieldsCodec.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -49,7 +50,15 @@ constexpr const char* version2[] = {
     "ALTER TABLE invoices ADD COLUMN invoice_number TEXT NOT NULL DEFAULT ''",
     "CREATE INDEX invoices_by_number ON invoices(invoice_number)",
 };
-constexpr std::span<const char* const> migrations[] = {version1, version2};
+// Fields as InvoiceFieldsCodec's JSON; "" for invoices recorded before.
+constexpr const char* version3[] = {
+    "ALTER TABLE invoices ADD COLUMN fields TEXT NOT NULL DEFAULT ''",
+    "CREATE TABLE corrections ("
+    " sha256 TEXT PRIMARY KEY,"
+    " fields TEXT NOT NULL,"
+    " corrected_at_ms INTEGER NOT NULL)",
+};
+constexpr std::span<const char* const> migrations[] = {version1, version2, version3};
 static_assert(std::size(migrations) == HistoryDatabase::schemaVersion);
 static_assert(applicationId == 1414747727);
 
@@ -57,7 +66,7 @@ static_assert(applicationId == 1414747727);
 constexpr qsizetype keysPerStatement = 500;
 
 constexpr const char* invoiceColumns = "id, run_id, recorded_at_ms, outcome, printer, batch_name, file_path, "
-                                       "sha256, page_width, page_height, invoice_number";
+                                       "sha256, page_width, page_height, invoice_number, fields";
 
 QString causeOf(const QSqlError& error) {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -161,6 +170,7 @@ InvoiceRecord readInvoice(const QSqlQuery& query, const QString& path) {
     record.file.sha256 = query.value(7).toString();
     record.file.pageSizePoints = QSizeF(query.value(8).toDouble(), query.value(9).toDouble());
     record.file.invoiceNumber = query.value(10).toString();
+    record.file.fields = InvoiceFieldsCodec::fromBytes(query.value(11).toString().toUtf8());
     return record;
 }
 
@@ -276,7 +286,7 @@ void HistoryDatabase::recordBatch(const BatchRecord& batch) {
     QSqlQuery insert(connection(_connectionName));
     if (!insert.prepare(QStringLiteral("INSERT INTO invoices (run_id, recorded_at_ms, outcome, printer, "
                                        "batch_name, file_path, sha256, page_width, page_height, "
-                                       "invoice_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                       "invoice_number, fields) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         throw sqlFailure(what, _path, insert.lastError());
     const qint64 recordedAt = batch.recordedAt.toMSecsSinceEpoch();
     for (const InvoiceFile& invoice : batch.invoices) {
@@ -290,6 +300,7 @@ void HistoryDatabase::recordBatch(const BatchRecord& batch) {
         insert.addBindValue(invoice.pageSizePoints.width());
         insert.addBindValue(invoice.pageSizePoints.height());
         insert.addBindValue(text(invoice.invoiceNumber));
+        insert.addBindValue(QString::fromUtf8(InvoiceFieldsCodec::toBytes(invoice.fields)));
         if (!insert.exec())
             throw sqlFailure(what, _path, insert.lastError());
     }
@@ -365,6 +376,35 @@ QList<InvoiceRecord> HistoryDatabase::invoicesById(const QList<qint64>& ids) {
                               [](const InvoiceRecord& a, const InvoiceRecord& b) { return a.id == b.id; }),
                   records.end());
     return records;
+}
+
+void HistoryDatabase::saveCorrection(const QString& sha256, const InvoiceFields& corrected) {
+    const QString what = QStringLiteral("Cannot keep the correction");
+    WriteTransaction transaction(_connectionName, _path, what);
+    run(_connectionName, _path, what,
+        QStringLiteral("INSERT OR REPLACE INTO corrections (sha256, fields, corrected_at_ms) VALUES (?, ?, ?)"),
+        {text(sha256), QString::fromUtf8(InvoiceFieldsCodec::toBytes(corrected)),
+         QDateTime::currentMSecsSinceEpoch()});
+    transaction.commit();
+}
+
+QHash<QString, InvoiceFields> HistoryDatabase::corrections(const QStringList& sha256s) {
+    QHash<QString, InvoiceFields> found;
+    const QStringList wanted(QSet<QString>(sha256s.cbegin(), sha256s.cend()).values());
+    for (qsizetype start = 0; start < wanted.size(); start += keysPerStatement) {
+        const QStringList chunk = wanted.mid(start, keysPerStatement);
+        QVariantList values;
+        for (const QString& key : chunk)
+            values.append(key);
+        QSqlQuery query = run(_connectionName, _path, QStringLiteral("Cannot read the print history"),
+                              QStringLiteral("SELECT sha256, fields FROM corrections WHERE sha256 IN (%1)")
+                                  .arg(placeholders(chunk.size())),
+                              values);
+        while (query.next())
+            found.insert(query.value(0).toString(),
+                         InvoiceFieldsCodec::fromBytes(query.value(1).toString().toUtf8()));
+    }
+    return found;
 }
 
 QHash<QString, QDateTime> HistoryDatabase::lastPrintedBySha256(const QStringList& sha256s) {

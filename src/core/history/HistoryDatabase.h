@@ -19,8 +19,9 @@ namespace tessavo {
 // crash of the program or of the system.
 class HistoryDatabase {
 public:
-    // The schema's versions (PRAGMA user_version): 1 the first, 2 adds the invoice number.
-    static constexpr int schemaVersion = 2;
+    // The schema's versions (PRAGMA user_version): 1 the first, 2 adds the invoice number, 3 the invoice
+    // fields and the corrections made by hand.
+    static constexpr int schemaVersion = 3;
     static constexpr int busyTimeoutMs = 5000;
 
     // Opens the file, creating it and its folder when missing, and brings its schema up to date, one
@@ -53,6 +54,12 @@ public:
     QHash<QString, QDateTime> lastPrintedBySha256(const QStringList& sha256s);
     // The same by invoice number; empty numbers are never matched.
     QHash<QString, QDateTime> lastPrintedByNumber(const QStringList& numbers);
+
+    // Keeps the fields of the file with this content as corrected by hand (those whose source is Hand),
+    // replacing what was kept for it.
+    void saveCorrection(const QString& sha256, const InvoiceFields& corrected);
+    // The corrections kept for each of `sha256s` that has some.
+    QHash<QString, InvoiceFields> corrections(const QStringList& sha256s);
 
 private:
     QHash<QString, QDateTime> lastPrinted(const QString& column, const QStringList& keys);

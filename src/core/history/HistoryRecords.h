@@ -1,5 +1,7 @@
 #pragma once
 
+#include "invoices/InvoiceFields.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSizeF>
@@ -45,10 +47,21 @@ struct RunRecord {
 
 // One invoice of a batch, as the history keeps it.
 struct InvoiceFile {
+    InvoiceFile() = default;
+    // Not explicit: `{path, sha256, size, number}` names a file wherever one is expected.
+    InvoiceFile(QString filePath_, QString sha256_, QSizeF pageSizePoints_, QString invoiceNumber_,
+                InvoiceFields fields_ = {})
+        : filePath(std::move(filePath_))
+        , sha256(std::move(sha256_))
+        , pageSizePoints(pageSizePoints_)
+        , invoiceNumber(std::move(invoiceNumber_))
+        , fields(std::move(fields_)) {}
+
     QString filePath;
     QString sha256; // of the file's bytes, 64 lower-case hex digits (ContentHash)
     QSizeF pageSizePoints;
     QString invoiceNumber; // as InvoiceNumber finds it; empty when page 1 shows none
+    InvoiceFields fields;  // as read when it was printed; empty for invoices recorded before fields were
 
     bool operator==(const InvoiceFile&) const = default;
 };

@@ -132,6 +132,14 @@ QFuture<QHash<QString, QDateTime>> HistoryStore::numbersPrintedBefore(const QStr
     return onStoreThread([numbers](HistoryDatabase& db) { return db.lastPrintedByNumber(numbers); });
 }
 
+QFuture<void> HistoryStore::saveCorrection(const QString& sha256, const InvoiceFields& corrected) {
+    return onStoreThread([sha256, corrected](HistoryDatabase& db) { db.saveCorrection(sha256, corrected); });
+}
+
+QFuture<QHash<QString, InvoiceFields>> HistoryStore::corrections(const QStringList& sha256s) {
+    return onStoreThread([sha256s](HistoryDatabase& db) { return db.corrections(sha256s); });
+}
+
 QFuture<qsizetype> HistoryStore::exportCsv(const QString& csvPath, const QList<qint64>& invoiceIds) {
     return onStoreThread([csvPath, invoiceIds](HistoryDatabase& db) {
         return writeCsv(csvPath, db.invoicesById(invoiceIds));

@@ -64,6 +64,11 @@ public:
     // The same for invoice numbers (InvoiceNumber's keys): the same invoice downloaded twice has other bytes.
     QFuture<QHash<QString, QDateTime>> numbersPrintedBefore(const QStringList& numbers);
 
+    // The fields of the file with this content as corrected by hand, kept for the next time it is listed.
+    QFuture<void> saveCorrection(const QString& sha256, const InvoiceFields& corrected);
+    // The corrections kept for each of these contents that has some.
+    QFuture<QHash<QString, InvoiceFields>> corrections(const QStringList& sha256s);
+
     // Writes the invoices with these ids (those that still exist), or those the query finds, newest first,
     // to a CSV file (HistoryExport::csv), replacing the file only once it is complete. Returns how many
     // were written; a file that cannot be written is a FileSystemError.

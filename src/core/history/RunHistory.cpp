@@ -134,7 +134,7 @@ QCoro::Task<> RunHistory::record(InvoiceOutcome outcome, const QString& printer,
             placed.identity.sha256.isEmpty() ? placed.file->identity() : placed.identity;
         // Absolute: the history page puts files back from any working directory.
         batch.invoices.append({QFileInfo(placed.file->path()).absoluteFilePath(), identity.sha256,
-                               placed.pageSizePoints, identity.invoiceNumber});
+                               placed.pageSizePoints, identity.invoiceNumber, identity.fields});
     }
     // A file the intake did not read (or could not) is hashed now: the history always says what was sent.
     for (InvoiceFile& invoice : batch.invoices) {

@@ -1,10 +1,16 @@
 #include "home/FileListModel.h"
 
 #include "history/HistoryRecords.h"
+#include "history/HistoryStore.h"
 #include "home/FileChecks.h"
 #include "home/PrintedBefore.h"
 #include "intake/FileCopies.h"
+#include "invoices/Money.h"
 #include "log/VisibleText.h"
+
+#include <QFont>
+#include <QFutureWatcher>
+#include <QPointer>
 
 namespace tessavo {
 
@@ -33,16 +39,12 @@ int FileListModel::rowOf(const QueuedFilePtr& file) const {
     return file ? int(_files.indexOf(file)) : -1;
 }
 
-InvoiceFields FileListModel::fields(int row) const {
-    Q_UNUSED(row)
-    return {};
-}
-
 void FileListModel::append(const QueuedFilePtr& file) {
     const int row = int(_files.size());
     beginInsertRows({}, row, row);
     _files.append(file);
     endInsertRows();
+    _uncorrected.append(file);
     // One follow for a whole intake: it walks the list, and a folder may bring thousands of files.
     if (!_followQueued) {
         _followQueued = true;
@@ -51,6 +53,7 @@ void FileListModel::append(const QueuedFilePtr& file) {
             [this] {
                 _followQueued = false;
                 _checks.follow(_files);
+                loadCorrections();
             },
             Qt::QueuedConnection);
     }
@@ -66,6 +69,7 @@ void FileListModel::remove(const QList<QueuedFilePtr>& files) {
         _files.remove(row);
         _failed.remove(file.get());
         _copies.remove(file.get());
+        _corrected.remove(file.get());
         endRemoveRows();
         selectionGone = selectionGone || file == _selected;
     }
@@ -82,6 +86,7 @@ void FileListModel::clear() {
         _files.clear();
         _failed.clear();
         _copies.clear();
+        _corrected.clear();
         endRemoveRows();
     }
     _checks.follow(_files);
@@ -167,6 +172,120 @@ QList<QueuedFilePtr> FileListModel::runFiles() const {
     return FileCopies::expand(_files, [this](const QueuedFilePtr& file) { return copiesOf(file); });
 }
 
+std::optional<InvoiceFields::Field> FileListModel::fieldOf(int column) {
+    switch (column) {
+    case Kind:
+        return InvoiceFields::Field::Kind;
+    case Date:
+        return InvoiceFields::Field::Date;
+    case Seller:
+        return InvoiceFields::Field::SellerName;
+    case Total:
+        return InvoiceFields::Field::Total;
+    default:
+        return std::nullopt;
+    }
+}
+
+InvoiceFields FileListModel::fields(int row) const {
+    const QueuedFilePtr file = fileAt(row);
+    if (!file)
+        return {};
+    const auto corrected = _corrected.constFind(file.get());
+    return corrected != _corrected.cend() ? *corrected : file->identity().fields;
+}
+
+QString FileListModel::displayName(int row) const {
+    const QueuedFilePtr file = fileAt(row);
+    return file ? visibleText(file->displayName()) : QString();
+}
+
+InvoiceSummary FileListModel::summary() const {
+    QList<InvoiceFields> placed;
+    const QList<FileCheck> verdicts = checks();
+    for (int row = 0; row < verdicts.size(); ++row) {
+        switch (verdicts[row].verdict) {
+        case FileCheck::Verdict::Small:
+        case FileCheck::Verdict::Large:
+        case FileCheck::Verdict::EachPage:
+            placed.append(fields(row));
+            break;
+        default:
+            break;
+        }
+    }
+    return InvoiceSummary(placed);
+}
+
+void FileListModel::loadCorrections() {
+    HistoryStore* store = _history.store();
+    QList<QueuedFilePtr> files;
+    std::swap(files, _uncorrected);
+    QStringList sha256s;
+    for (const QueuedFilePtr& file : std::as_const(files)) {
+        if (!file->identity().sha256.isEmpty())
+            sha256s.append(file->identity().sha256);
+    }
+    if (!store || sha256s.isEmpty())
+        return;
+    store->corrections(sha256s).then(this, [this, files](const QHash<QString, InvoiceFields>& kept) {
+        QSet<int> changedRows;
+        for (const QueuedFilePtr& file : files) {
+            const int row = rowOf(file);
+            const auto stored = kept.constFind(file->identity().sha256);
+            if (row < 0 || stored == kept.cend() || _corrected.contains(file.get()))
+                continue;
+            // Only what the user typed: the rest is as read now.
+            InvoiceFields fields = file->identity().fields;
+            for (int f = 0; f < InvoiceFields::fieldCount; ++f) {
+                const auto field = static_cast<InvoiceFields::Field>(f);
+                if (stored->source(field) == FieldSource::Hand)
+                    fields.correct(field, stored->text(field));
+            }
+            _corrected.insert(file.get(), fields);
+            changedRows.insert(row);
+        }
+        for (const int row : std::as_const(changedRows))
+            rowsChanged(row, row, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, SortRole, CorrectedRole});
+        if (!changedRows.isEmpty())
+            emit fieldsChanged();
+    }).onFailed(this, [] {
+        // A history that cannot be read keeps no corrections; its problem shows where it is used.
+    });
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && fieldOf(index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const std::optional<InvoiceFields::Field> field = fieldOf(index.column());
+    if (!field)
+        return false;
+    const QueuedFilePtr& file = _files.at(index.row());
+    InvoiceFields fields = this->fields(index.row());
+    if (fields.text(*field) == value.toString().trimmed())
+        return true;
+    if (!fields.correct(*field, value.toString()))
+        return false;
+    _corrected.insert(file.get(), fields);
+    if (HistoryStore* store = _history.store(); store && !file->identity().sha256.isEmpty()) {
+        // Not kept: the list shows the correction all the same, and the history's problem shows
+        // where the history is used.
+        store->saveCorrection(file->identity().sha256, fields).onFailed([] {});
+    }
+    rowsChanged(index.row(), index.row(),
+                {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::FontRole, SortRole, CorrectedRole});
+    emit fieldsChanged();
+    return true;
+}
+
 void FileListModel::rowsChanged(int first, int last, const QList<int>& roles) {
     emit dataChanged(index(first, 0), index(last, ColumnCount - 1), roles);
 }
@@ -187,6 +306,41 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         const QDateTime at = _history.printedAt(*file);
         return at.isValid() ? printedLabel(at) : QString();
     };
+    const std::optional<InvoiceFields::Field> field = fieldOf(index.column());
+    if (field) {
+        switch (role) {
+        case Qt::DisplayRole: {
+            const InvoiceFields f = fields(index.row());
+            return *field == InvoiceFields::Field::Total && f.totalFen ? Money::display(*f.totalFen)
+                                                                       : visibleText(f.text(*field));
+        }
+        case Qt::EditRole:
+            return fields(index.row()).text(*field);
+        case SortRole: {
+            const InvoiceFields f = fields(index.row());
+            if (*field == InvoiceFields::Field::Date)
+                return f.date.isValid() ? QVariant(f.date) : QVariant();
+            if (*field == InvoiceFields::Field::Total)
+                return f.totalFen ? QVariant(*f.totalFen) : QVariant();
+            return f.text(*field);
+        }
+        case CorrectedRole:
+            return fields(index.row()).source(*field) == FieldSource::Hand;
+        case Qt::FontRole: {
+            if (fields(index.row()).source(*field) != FieldSource::Hand)
+                return {};
+            QFont corrected;
+            corrected.setItalic(true);
+            return corrected;
+        }
+        case Qt::TextAlignmentRole:
+            if (*field == InvoiceFields::Field::Total)
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        default:
+            break;
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -208,6 +362,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             tip += QLatin1Char('\n') + failed;
         if (const int copies = copiesOf(file); copies > FileCopies::least)
             tip += QStringLiteral("\n份数: ") + QString::number(copies);
+        const InvoiceFields f = fields(index.row());
+        if (const QString disagreement = f.disagreementText(); !disagreement.isEmpty())
+            tip += QLatin1Char('\n') + disagreement;
+        if (field && f.source(*field) == FieldSource::Hand)
+            tip += QLatin1Char('\n') + InvoiceFields::label(*field) + QStringLiteral("：已手动更正");
         return tip;
     }
     case PathRole:
@@ -232,7 +391,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
-    static const char* const titles[] = {"文件", "检查", "已打印", "类型", "日期", "销售方", "金额"};
+    static const char* const titles[] = {"文件", "检查", "已打印", "类型", "日期", "销售方", "价税合计"};
     return QString::fromUtf8(titles[section]);
 }
 

@@ -4,12 +4,14 @@
 #include "intake/FileCheck.h"
 #include "intake/QueuedFile.h"
 #include "invoices/InvoiceFields.h"
+#include "invoices/InvoiceSummary.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace tessavo {
 
@@ -32,6 +34,8 @@ public:
         TagRole,     // the check's short tag
         FailedRole,  // "打印失败 · 批次_2" when the file's batch of the last run failed, else empty
         CopiesRole,  // how many of the file the run prints ("份数"), 1 to 9
+        SortRole,    // a field column's value to sort by: text, a date, whole fen; empty when unknown
+        CorrectedRole, // a field column's value was corrected by hand
     };
 
     // `checks` measures the files as they arrive and `history` marks those printed before; both must
@@ -45,8 +49,6 @@ public:
     QueuedFilePtr fileAt(int row) const;
     // -1 when `file` is not in the list.
     int rowOf(const QueuedFilePtr& file) const;
-    // STUB until the list holds each file's fields: empty fields for every row.
-    InvoiceFields fields(int row) const;
 
     void append(const QueuedFilePtr& file);
     // Entries not in the list are passed over; the selection goes with its file.
@@ -60,6 +62,14 @@ public:
     FileCheck checkOf(const QueuedFilePtr& file) const;
     // checkOf for every row, with one reading of the options.
     QList<FileCheck> checks() const;
+    // The invoice fields of the file in `row`, as read by the workers with the user's corrections
+    // applied; empty fields for a row out of range or a file not read yet.
+    InvoiceFields fields(int row) const;
+    // The file's name as the list shows it, for whoever lists its fields beside it.
+    QString displayName(int row) const;
+    // The claim's totals over the files the run will place (not those it skips or cannot read).
+    InvoiceSummary summary() const;
+
     // The options changed: every verdict may have.
     void sheetOptionsChanged();
 
@@ -78,15 +88,25 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A field column's value typed by the user (InvoiceFields::correct): kept for the file's content in
+    // the print history, and applied again whenever the same content is listed. False, changing nothing,
+    // for a value the field cannot hold.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:
     void selectionChanged(const QueuedFilePtr& selected);
     // A check completed, the options or a file's copies changed: the plan may differ.
     void checksChanged();
     void copiesChanged(const QueuedFilePtr& file, int copies);
+    // A file's fields were read or corrected: the totals may differ.
+    void fieldsChanged();
 
 private:
     void rowsChanged(int first, int last, const QList<int>& roles);
+    // Reads the corrections kept for the files listed since the last reading.
+    void loadCorrections();
+    static std::optional<InvoiceFields::Field> fieldOf(int column);
 
     FileChecks& _checks;
     const PrintedBefore& _history;
@@ -95,6 +115,9 @@ private:
     QueuedFilePtr _selected;
     QHash<const QueuedFile*, QString> _failed;
     QHash<const QueuedFile*, int> _copies; // files printed more than once
+    // The fields of files the user corrected, or for whose content the history keeps a correction.
+    QHash<const QueuedFile*, InvoiceFields> _corrected;
+    QList<QueuedFilePtr> _uncorrected; // listed, their kept corrections not read yet
     bool _followQueued = false;
 };
 

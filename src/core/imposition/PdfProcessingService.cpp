@@ -222,8 +222,10 @@ QCoro::Task<> BatchRun::_take(QList<SheetStep> steps) {
 QCoro::Task<bool> BatchRun::_identify(const LookaheadPtr& lookahead, const PdfWorkerReply* measured) {
     const InvoiceIdentity& known = lookahead->file->identity();
     lookahead->identity.sha256 = measured->sha256;
+    const bool same = measured->sha256 == known.sha256;
     lookahead->identity.invoiceNumber =
-        measured->sha256 == known.sha256 ? known.invoiceNumber : InvoiceNumber::find(measured->text);
+        same ? known.invoiceNumber : InvoiceIdentity::numberOf(measured->fields, measured->text);
+    lookahead->identity.fields = same ? known.fields : measured->fields;
     // A file the intake did not read has nothing to differ from.
     if (known.sha256.isEmpty() || measured->sha256 == known.sha256)
         co_return true;

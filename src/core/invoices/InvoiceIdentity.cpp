@@ -30,7 +30,8 @@ QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw, StopFla
     }
     try {
         const PdfWorkerReply reply = co_await reading;
-        identity.invoiceNumber = InvoiceNumber::find(reply.text);
+        identity.fields = reply.fields;
+        identity.invoiceNumber = InvoiceIdentity::numberOf(reply.fields, reply.text);
     } catch (...) {
         // Not a readable PDF: compared by content alone.
     }
@@ -38,6 +39,11 @@ QCoro::Task<InvoiceIdentity> identify(PdfWorkerPool* pool, QString* raw, StopFla
 }
 
 } // namespace
+
+QString InvoiceIdentity::numberOf(const InvoiceFields& fields, const QString& pageText) {
+    const QString key = fields.identityKey();
+    return key.isEmpty() ? InvoiceNumber::find(pageText) : key;
+}
 
 QCoro::Task<InvoiceIdentity> InvoiceIdentity::ofFile(PdfWorkerPool& pool, const QString& path,
                                                      StopFlag stop) {

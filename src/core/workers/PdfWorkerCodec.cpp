@@ -1,5 +1,7 @@
 #include "workers/PdfWorkerCodec.h"
 
+#include "invoices/InvoiceFieldsCodec.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QtEndian>
@@ -10,7 +12,7 @@ namespace tessavo {
 
 namespace {
 
-constexpr quint8 protocolVersion = 5;
+constexpr quint8 protocolVersion = 6;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A render to pixels is refused beyond this many pixels before anything is allocated for it.
 constexpr qint64 maxPixels = PdfWorkerCodec::maxPayloadSize / 4;
@@ -169,6 +171,9 @@ bool readReply(QDataStream& in, PdfWorkerReply& reply) {
     reply.placed = PdfWorkerRequest::Placement(placed);
     reply.placeStatus = PdfWorkerReply::Status(placeStatus);
     reply.placeCause = PdfCause(placeCause);
+    QByteArray fields;
+    in >> fields;
+    reply.fields = InvoiceFieldsCodec::fromBytes(fields);
     return true;
 }
 
@@ -197,6 +202,7 @@ QByteArray PdfWorkerCodec::encode(const PdfWorkerReply& reply) {
         out << reply.sha256;
         out << quint8(reply.placed) << quint8(reply.placeStatus) << quint8(reply.placeCause)
             << reply.placeMessage;
+        out << InvoiceFieldsCodec::toBytes(reply.fields);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "engine/PageImage.h"
 #include "engine/VectorPage.h"
 #include "errors/PdfError.h"
+#include "invoices/InvoiceFields.h"
 #include "workers/PdfWorkerRequest.h"
 
 #include <QImage>
@@ -38,6 +39,9 @@ struct PdfWorkerReply {
     Status placeStatus = Status::Ok;
     PdfCause placeCause = PdfCause::Damaged;
     QString placeMessage;
+    // Read: page 1's invoice fields, from its text and the QR code on its render; empty for a page that
+    // is no invoice or cannot be read.
+    InvoiceFields fields;
 
     // Read: page 1's placement, or its failure, is in this reply (not left out, nor dropped since).
     bool hasPlacement() const {

@@ -26,8 +26,16 @@ QString InvoicePageFields::invoicePayload(const QImage& render) {
     return firstInvoicePayload(QrDecoder::decode(render));
 }
 
+QString InvoicePageFields::invoicePayloadIn(const QImage& image) {
+    return firstInvoicePayload(QrDecoder::decode(image));
+}
+
 InvoiceFields InvoicePageFields::read(const QString& pageText, const QImage& render) {
-    return InvoiceFields::reconcile(InvoiceText::read(pageText), InvoiceQr::read(invoicePayload(render)));
+    return read(pageText, invoicePayload(render));
+}
+
+InvoiceFields InvoicePageFields::read(const QString& pageText, const QString& payload) {
+    return InvoiceFields::reconcile(InvoiceText::read(pageText), InvoiceQr::read(payload));
 }
 
 } // namespace tessavo

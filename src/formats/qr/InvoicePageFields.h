@@ -16,6 +16,10 @@ public:
     static InvoiceFields read(const QString& pageText, const QImage& render);
     // The first of `render`'s QR payloads that InvoiceQr reads as an invoice's; empty when none does.
     static QString invoicePayload(const QImage& render);
+    // The same over the whole of `image` only: for a render of the corner alone.
+    static QString invoicePayloadIn(const QImage& image);
+    // The fields of a page from its text and the payload of its QR (empty: the page showed none).
+    static InvoiceFields read(const QString& pageText, const QString& payload);
 };
 
 } // namespace tessavo
