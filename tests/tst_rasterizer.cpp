@@ -1,7 +1,7 @@
 #include "engine/PdfProcessingService.h"
-#include "errors/AppError.h"
-#include "errors/MessageError.h"
-#include "errors/PdfError.h"
+#include "protocol/AppError.h"
+#include "protocol/MessageError.h"
+#include "protocol/PdfError.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 

@@ -1,9 +1,10 @@
 #include "RequestHandler.h"
 
-#include "engine/RenderSize.h"
-#include "engine/VectorPage.h"
-#include "errors/PdfError.h"
-#include "platform/FileSystem.h"
+#include "VectorPageReader.h"
+#include "protocol/PdfError.h"
+#include "protocol/RegularFile.h"
+#include "protocol/RenderSize.h"
+#include "protocol/VectorPage.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -64,7 +65,7 @@ public:
     std::optional<PdfWorkerReply> open() {
         QString reason;
         bool notRegular = false;
-        if (!FileSystem::openRegularFile(_file, _path, &reason, &notRegular)) {
+        if (!RegularFile::open(_file, _path, &reason, &notRegular)) {
             if (notRegular)
                 return PdfWorkerReply::pdfFailure(PdfCause::NotRegularFile, reason);
             return PdfWorkerReply::pdfFailure(
@@ -187,7 +188,7 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
 PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withText) {
     PdfWorkerReply reply;
     try {
-        reply.vectorPage = VectorPage::extract(file.bytes(), path, page);
+        reply.vectorPage = VectorPageReader::extract(file.bytes(), path, page);
     } catch (const PdfError& e) {
         return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     }

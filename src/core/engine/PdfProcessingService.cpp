@@ -3,10 +3,10 @@
 #include "engine/BatchDocument.h"
 #include "engine/InvoicePages.h"
 #include "engine/PageLimits.h"
-#include "errors/MessageError.h"
 #include "errors/PageLimitError.h"
-#include "errors/PdfError.h"
 #include "invoices/InvoiceNumber.h"
+#include "protocol/MessageError.h"
+#include "protocol/PdfError.h"
 #include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 

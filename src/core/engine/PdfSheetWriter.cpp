@@ -1,7 +1,7 @@
 #include "engine/PdfSheetWriter.h"
 
 #include "engine/SheetLayout.h"
-#include "errors/MessageError.h"
+#include "protocol/MessageError.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Box.h"
-#include "engine/PageImage.h"
-#include "engine/VectorPage.h"
+#include "protocol/PageImage.h"
+#include "protocol/VectorPage.h"
 
 #include <QLineF>
 #include <QList>

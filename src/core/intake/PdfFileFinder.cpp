@@ -1,7 +1,7 @@
 #include "intake/PdfFileFinder.h"
 
 #include "intake/NaturalOrder.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 
 #include <QtConcurrent>
 

@@ -1,10 +1,10 @@
 #include "printing/PrintRun.h"
 
 #include "engine/PdfProcessingService.h"
-#include "errors/AppError.h"
 #include "history/RunHistory.h"
 #include "printing/BatchOutput.h"
 #include "printing/RunProgress.h"
+#include "protocol/AppError.h"
 
 #include <QCoroTimer>
 #include <QTimer>
