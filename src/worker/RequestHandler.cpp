@@ -146,9 +146,11 @@ QImage renderPage(QPdfDocument& document, int page, QSize pixels) {
     return document.render(page, pixels, options);
 }
 
-// The render that checks a vector page: half a pixel per point, and no side over 1,000 pixels.
-constexpr double checkScale = 0.5;
-constexpr double checkSide = 1000;
+// The render that checks a vector page: an eighth of a pixel per point, and no side over 250 pixels.
+// Drawing walks every path, glyph and image of the page whatever the scale; the pixels only add cost
+// (about a third of the check's time at half a pixel per point, on the benchmarks' invoices).
+constexpr double checkScale = 0.125;
+constexpr double checkSide = 250;
 
 PdfWorkerReply outOfRange(int page, int pageCount) {
     if (pageCount < 1)
