@@ -193,6 +193,8 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
                             .arg(window.frameGeometry().center().x())
                             .arg(window.frameGeometry().center().y())));
     QTRY_VERIFY(window.isActiveWindow());
+    // An empty list costs no PDF worker: they start with the first file's reading, not with the window.
+    QVERIFY(services.home.pdfWorkers->processIds().isEmpty());
 }
 
 void TestStartup::facilityFailureIsReportedAndStartupGoesOn() {
