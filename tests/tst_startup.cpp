@@ -7,6 +7,7 @@
 #include "config/PreferencesService.h"
 #include "pages/HomePage.h"
 #include "support/EventLoopTurn.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QApplication>
 #include <QDir>
