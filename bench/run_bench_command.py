@@ -76,8 +76,11 @@ def run_measured(command):
     """Runs the command; returns its seconds, the sum of its processes' peak memory in MiB and the CPU
     seconds of all of them (the workers are waited for by the command, so they count as its children)."""
     cpu_before = children_cpu()
+    # The log goes to a file: a pipe nobody reads fills after a few hundred lines, and the command then
+    # waits on it for ever (a run of thousands of files logs a line for each).
+    log = tempfile.TemporaryFile()
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=log)
     peaks = {}
     while process.poll() is None:
         for pid in tree(process.pid):
@@ -87,7 +90,8 @@ def run_measured(command):
         time.sleep(0.005)
     seconds = time.perf_counter() - start
     if process.returncode != 0:
-        sys.exit(f"{' '.join(command)} failed:\n{process.stderr.read().decode()[-2000:]}")
+        log.seek(0)
+        sys.exit(f"{' '.join(command)} failed:\n{log.read().decode(errors='replace')[-2000:]}")
     return seconds, sum(peaks.values()) / 1024, children_cpu() - cpu_before
 
 
