@@ -12,7 +12,7 @@
 #include "ofd/OfdRenderer.h"
 #include "support/OfdFixture.h"
 #include "support/PictureFiles.h"
-#include "workers/PdfWorkerLimits.h"
+#include "protocol/PdfWorkerLimits.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QElapsedTimer>

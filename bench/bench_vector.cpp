@@ -8,11 +8,14 @@
 // With FOLDER, the pile is written there and kept, so that bench/vector_2up_pymupdf.py FOLDER can do the
 // same vector placement with PyMuPDF for comparison.
 
+#include "VectorPageReader.h"
 #include "async/BlockingWait.h"
-#include "engine/VectorPage.h"
+#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
+#include "protocol/VectorPage.h"
 #include "intake/QueuedFile.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
+#include "protocol/VectorPage.h"
 #include "support/SampleInvoice.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
     // Warm up the workers, qpdf and the thread pool.
     blockingWait(engine._rasterizePage(QueuedFile(paths[0])));
     blockingWait(pool.submit(PdfWorkerRequest::vector(paths[0], 0)));
-    VectorPage::extract(NativePath::fromQString(paths[0]), 0);
+    VectorPageReader::extract(NativePath::fromQString(paths[0]), 0);
 
     const Rounds raster = rounds(rasterRounds, [&] { return impose(engine, files, SheetMode::Raster); });
     const Rounds vector = rounds(vectorRounds, [&] { return impose(engine, files, SheetMode::Vector); });
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
         return timed([&] {
             vectorPageBytes = 0;
             for (const QString& path : paths)
-                vectorPageBytes += VectorPage::extract(NativePath::fromQString(path), 0).pdf().size();
+                vectorPageBytes += VectorPageReader::extract(NativePath::fromQString(path), 0).pdf().size();
         });
     });
 

@@ -8,17 +8,25 @@ of 20, against its yardsticks in the same run:
   (tessavo-bench-render-floor);
 - the peak memory of all the command's processes together (its own and its PDF workers'): the sum of
   each process's peak resident memory, sampled from /proc while it runs (an upper bound of the peak at
-  any one moment).
+  any one moment);
+- the CPU time of all its processes together (user and system): what the wall time costs on a machine
+  that other work shares, where the wall time says more about the others than about the command.
+
+With --pile N, the command instead runs once in each mode on N copies of one small invoice (20,000 at
+most in a run), for its peak memory, which a batch bounds whatever N is. Not part of the tests: on two
+cores, 20,000 files take minutes.
 
 Each command runs several rounds; the median and the best are printed, since a shared machine slows
 some rounds down. Prints figures only: it never fails on a slow result.
 
 Usage: bench/run_bench_command.py [BUILD_DIR] [ROUNDS]
+       bench/run_bench_command.py [BUILD_DIR] --pile N
        TESSAVO_IMPOSE=/other/tessavo-impose bench/run_bench_command.py ...   (another build's command)
 """
 
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -27,6 +35,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PYMUPDF_ROUNDS = 7  # ROUNDS of bench/vector_2up_pymupdf.py
 
 
 def tree(pid):
@@ -58,10 +67,20 @@ def peak_kib(pid):
         return 0
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run_measured(command):
-    """Runs the command; returns its seconds and the sum of its processes' peak memory in MiB."""
+    """Runs the command; returns its seconds, the sum of its processes' peak memory in MiB and the CPU
+    seconds of all of them (the workers are waited for by the command, so they count as its children)."""
+    cpu_before = children_cpu()
+    # The log goes to a file: a pipe nobody reads fills after a few hundred lines, and the command then
+    # waits on it for ever (a run of thousands of files logs a line for each).
+    log = tempfile.TemporaryFile()
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=log)
     peaks = {}
     while process.poll() is None:
         for pid in tree(process.pid):
@@ -71,24 +90,48 @@ def run_measured(command):
         time.sleep(0.005)
     seconds = time.perf_counter() - start
     if process.returncode != 0:
-        sys.exit(f"{' '.join(command)} failed:\n{process.stderr.read().decode()[-2000:]}")
-    return seconds, sum(peaks.values()) / 1024
+        log.seek(0)
+        sys.exit(f"{' '.join(command)} failed:\n{log.read().decode(errors='replace')[-2000:]}")
+    return seconds, sum(peaks.values()) / 1024, children_cpu() - cpu_before
 
 
 def rounds_of(command, rounds, output):
-    times, memory = [], []
+    times, memory, cpu = [], [], []
     for _ in range(rounds):
         shutil.rmtree(output, ignore_errors=True)
-        seconds, mib = run_measured(command)
+        seconds, mib, cpu_seconds = run_measured(command)
         times.append(seconds)
         memory.append(mib)
-    return statistics.median(times), min(times), max(memory)
+        cpu.append(cpu_seconds)
+    return statistics.median(times), min(times), max(memory), statistics.median(cpu)
+
+
+def pile_memory(build, impose, count):
+    """Both modes once on `count` copies of one invoice: time, CPU and the peak memory of all processes."""
+    work = tempfile.mkdtemp(prefix="tessavo-bench-pile-")
+    try:
+        pile = os.path.join(work, "in")
+        output = os.path.join(work, "out")
+        subprocess.run([os.path.join(build, "bench/tessavo-bench-pile"), pile, str(count)], check=True,
+                       stdout=subprocess.DEVNULL)
+        os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
+        for name, flags in (("vector", ["--vector"]), ("raster", [])):
+            shutil.rmtree(output, ignore_errors=True)
+            seconds, mib, cpu = run_measured([impose, "-o", output, "-n", "20", *flags, pile])
+            batches = len(os.listdir(output))
+            print(f"tessavo-impose {' '.join(flags) or '(raster)':9} on {count} files: {seconds:8.1f} s, "
+                  f"CPU {cpu:8.1f} s, {batches} batches, peak memory of all processes {mib:6.1f} MiB")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     impose = os.environ.get("TESSAVO_IMPOSE", os.path.join(build, "src/cli/tessavo-impose"))
+    if len(sys.argv) > 3 and sys.argv[2] == "--pile":
+        pile_memory(build, impose, int(sys.argv[3]))
+        return
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     work = tempfile.mkdtemp(prefix="tessavo-bench-command-")
     try:
         pile = os.path.join(work, "in")
@@ -100,25 +143,33 @@ def main():
 
         figures = {}
         for name, flags in (("vector", ["--vector"]), ("raster", [])):
-            median, best, mib = rounds_of([impose, "-o", output, "-n", "20", *flags, pile], rounds, output)
+            median, best, mib, cpu = rounds_of([impose, "-o", output, "-n", "20", *flags, pile], rounds, output)
             figures[name] = median
+            figures[name + " cpu"] = cpu
             print(f"tessavo-impose {' '.join(flags) or '(raster)':9}: median {median:7.3f} s, best {best:7.3f} s, "
-                  f"peak memory of all processes {mib:6.1f} MiB")
+                  f"CPU {cpu:6.3f} s, peak memory of all processes {mib:6.1f} MiB")
 
+        cpu_before = children_cpu()
         floor = subprocess.run([os.path.join(build, "bench/tessavo-bench-render-floor"), pile, str(rounds)],
                                check=True, capture_output=True, text=True).stdout.strip()
-        print(floor)
+        floor_cpu = (children_cpu() - cpu_before) / rounds
+        print(f"{floor}, CPU {floor_cpu:6.3f} s a round")
         floor_median = float(re.search(r"median\s+([\d.]+) s", floor).group(1))
-        print(f"raster command / render floor: {figures['raster'] / floor_median:5.2f}x (within 1.3x wanted)")
+        print(f"raster command / render floor: {figures['raster'] / floor_median:5.2f}x (within 1.3x wanted); "
+              f"in CPU time {figures['raster cpu'] / floor_cpu:5.2f}x")
 
         if subprocess.run(["/usr/bin/python3", "-c", "import fitz"], capture_output=True).returncode != 0:
             print("PyMuPDF (python3-fitz) is not installed: the vector comparison is skipped")
             return
+        cpu_before = children_cpu()
         yardstick = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "bench/vector_2up_pymupdf.py"), pile],
                                    check=True, capture_output=True, text=True).stdout.strip()
-        print(yardstick)
+        # Its rounds run in one process; the interpreter's start is shared out among them.
+        pymupdf_cpu = (children_cpu() - cpu_before) / PYMUPDF_ROUNDS
+        print(f"{yardstick}, CPU {pymupdf_cpu:6.3f} s a round")
         pymupdf = float(re.search(r"median\s+([\d.]+) s", yardstick).group(1))
-        print(f"vector command / PyMuPDF:      {figures['vector'] / pymupdf:5.2f}x (within 1.5x wanted, 1.0x the goal)")
+        print(f"vector command / PyMuPDF:      {figures['vector'] / pymupdf:5.2f}x (within 1.5x wanted, 1.0x the goal); "
+              f"in CPU time {figures['vector cpu'] / pymupdf_cpu:5.2f}x")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
 #include "pages/AboutPage.h"
+#include "protocol/AppError.h"
 #include "support/EventLoopTurn.h"
 #include "support/FakeUrlLauncher.h"
 #include "ui/AppBar.h"

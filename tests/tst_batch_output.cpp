@@ -1,7 +1,7 @@
 #include "async/BlockingWait.h"
-#include "errors/MessageError.h"
 #include "printing/BatchOutput.h"
 #include "printing/SystemTemporaryFolder.h"
+#include "protocol/MessageError.h"
 #include "support/TestPdf.h"
 
 #include <QCoreApplication>

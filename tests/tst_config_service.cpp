@@ -1,5 +1,5 @@
-#include "errors/AppError.h"
 #include "config/ConfigService.h"
+#include "protocol/AppError.h"
 
 #include "async/BlockingWait.h"
 

@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
 #include "invoices/ContentHash.h"
+#include "protocol/AppError.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 

@@ -1,7 +1,7 @@
 #include "CupsPrintService.h"
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
 #include "printing/BatchOutput.h"
+#include "protocol/AppError.h"
 #include "support/CupsTestServer.h"
 #include "support/TestPdf.h"
 

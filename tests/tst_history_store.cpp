@@ -1,10 +1,10 @@
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
 #include "errors/HistoryError.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryStore.h"
-#include "support/Unprivileged.h"
+#include "protocol/AppError.h"
 #include "support/TestPdf.h"
+#include "support/Unprivileged.h"
 
 #include <QCryptographicHash>
 #include <QDir>

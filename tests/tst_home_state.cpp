@@ -4,7 +4,7 @@
 #include "intake/NaturalOrder.h"
 #include "intake/PdfFileFinder.h"
 #include "platform/FileSystem.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 #include "support/FakeFileChooser.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"

@@ -1,3 +1,4 @@
+#include "VectorPageReader.h"
 #include "async/BlockingWait.h"
 #include "engine/BatchDocument.h"
 #include "layout/SheetPacker.h"
@@ -79,7 +80,8 @@ void TestPackedSheets::drawsThePlan() {
         for (const PackedPiece& piece : sheet.pieces) {
             const QSizeF size = pieces.at(piece.index);
             if (vector) {
-                pages.append(VectorPage::extract(makePdf({{size.width(), size.height()}}), "piece.pdf", 0));
+                pages.append(
+                    VectorPageReader::extract(makePdf({{size.width(), size.height()}}), "piece.pdf", 0));
             } else {
                 // A few pixels are enough: the box, not the render, says where the piece goes.
                 QImage image(8, 5, QImage::Format_ARGB32);

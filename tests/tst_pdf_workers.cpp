@@ -1,12 +1,12 @@
 #include "async/BlockingWait.h"
-#include "errors/AppError.h"
 #include "errors/ErrorWords.h"
-#include "errors/MessageError.h"
-#include "errors/PdfError.h"
 #include "invoices/ContentHash.h"
+#include "protocol/AppError.h"
+#include "protocol/MessageError.h"
+#include "protocol/PdfError.h"
+#include "protocol/PdfWorkerCodec.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
-#include "workers/PdfWorkerCodec.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QDataStream>

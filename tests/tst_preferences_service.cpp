@@ -1,6 +1,6 @@
 #include "async/BlockingWait.h"
 #include "config/PreferencesService.h"
-#include "errors/AppError.h"
+#include "protocol/AppError.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,8 @@
-#include "errors/AppError.h"
-#include "errors/MessageError.h"
-#include "errors/PdfError.h"
+#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
+#include "protocol/AppError.h"
+#include "protocol/MessageError.h"
+#include "protocol/PdfError.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 

@@ -9,7 +9,7 @@
 #include "config/PreferencesService.h"
 #include "home/HomePageState.h"
 #include "pages/HomePage.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 #include "support/TestPdf.h"
 
 #include <QApplication>

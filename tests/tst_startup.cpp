@@ -7,6 +7,7 @@
 #include "config/PreferencesService.h"
 #include "pages/HomePage.h"
 #include "support/EventLoopTurn.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,6 +194,8 @@ void TestStartup::mainWindowComesUpInItsStartShape() {
                             .arg(window.frameGeometry().center().x())
                             .arg(window.frameGeometry().center().y())));
     QTRY_VERIFY(window.isActiveWindow());
+    // An empty list costs no PDF worker: they start with the first file's reading, not with the window.
+    QVERIFY(services.home.pdfWorkers->processIds().isEmpty());
 }
 
 void TestStartup::facilityFailureIsReportedAndStartupGoesOn() {

@@ -1,9 +1,11 @@
+#include "VectorPageReader.h"
 #include "async/BlockingWait.h"
-#include "engine/RenderSize.h"
-#include "engine/VectorPage.h"
-#include "errors/PdfError.h"
+#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
+#include "protocol/PdfError.h"
+#include "protocol/RenderSize.h"
+#include "protocol/VectorPage.h"
 #include "support/BatchReader.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
@@ -160,7 +162,7 @@ void TestVectorPage::recordsVisibleGeometry() {
     QFETCH(QList<double>, matrix);
 
     const QString path = file(QStringLiteral("geometry.pdf"), makePdf({page}));
-    const VectorPage vector = VectorPage::extract(NativePath::fromQString(path), 0);
+    const VectorPage vector = VectorPageReader::extract(NativePath::fromQString(path), 0);
     QCOMPARE(vector.size(), size);
 
     // One page of that size that draws one form, nothing else.
@@ -210,7 +212,7 @@ void TestVectorPage::refusesWhatQpdfCannotRead() {
                                          : file(QStringLiteral("refused.pdf"), bytes);
     const int openBefore = openFileCount(QFileInfo(_dir.path()).canonicalFilePath());
     try {
-        VectorPage::extract(NativePath::fromQString(path), pageIndex);
+        VectorPageReader::extract(NativePath::fromQString(path), pageIndex);
         QFAIL("no error");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), path);
@@ -228,13 +230,13 @@ void TestVectorPage::opensNameThatIsNotUtf8() {
     const QByteArray bytes = makePdf({{300, 400}});
     std::ofstream(NativePath::fromQString(path), std::ios::binary).write(bytes.constData(), bytes.size());
     QVERIFY(!QFile::exists(QString::fromUtf8(NativePath::toBytes(path))));
-    const QSizeF size = VectorPage::extract(NativePath::fromQString(path), 0).size();
+    const QSizeF size = VectorPageReader::extract(NativePath::fromQString(path), 0).size();
     // QTemporaryDir cannot remove what it cannot name.
     std::filesystem::remove(NativePath::fromQString(path));
     QCOMPARE(size, QSizeF(300, 400));
     // An error names the file by the same path, exactly.
     try {
-        VectorPage::extract(NativePath::fromQString(path), 0);
+        VectorPageReader::extract(NativePath::fromQString(path), 0);
         QFAIL("no error");
     } catch (const PdfError& e) {
         QCOMPARE(e.path(), path);
@@ -247,7 +249,7 @@ void TestVectorPage::opensNameThatIsNotUtf8() {
 void TestVectorPage::flattensAnnotationsThatPrint() {
     const QString path =
         file(QStringLiteral("annotated.pdf"), withScreenOnlyAnnotations(makePdf({{300, 400, true}})));
-    const VectorPage vector = VectorPage::extract(NativePath::fromQString(path), 0);
+    const VectorPage vector = VectorPageReader::extract(NativePath::fromQString(path), 0);
 
     QBuffer buffer;
     buffer.setData(vector.pdf());
@@ -267,7 +269,7 @@ void TestVectorPage::copiesStreamsAsTheyAre() {
     // The invoice's fonts and seal image come over byte for byte, each once.
     const QByteArray invoice = makeInvoicePdf({400, 300}, QStringLiteral("INVOICE 20240001 电子发票"));
     const QString path = file(QStringLiteral("invoice.pdf"), invoice);
-    const VectorPage vector = VectorPage::extract(NativePath::fromQString(path), 0);
+    const VectorPage vector = VectorPageReader::extract(NativePath::fromQString(path), 0);
     const std::multiset<std::string> source = resourceStreams(invoice);
     const std::multiset<std::string> copied = resourceStreams(vector.pdf());
     QVERIFY(source.size() >= 3); // a font, the ring image and its soft mask, at least
@@ -284,7 +286,7 @@ void TestVectorPage::copiesStreamsAsTheyAre() {
     const std::shared_ptr<Buffer> raw = content.getRawStreamData();
 
     const VectorPage plainVector =
-        VectorPage::extract(NativePath::fromQString(file(QStringLiteral("plain.pdf"), plain)), 0);
+        VectorPageReader::extract(NativePath::fromQString(file(QStringLiteral("plain.pdf"), plain)), 0);
     QPDF out;
     out.processMemoryFile("vector", plainVector.pdf().constData(), size_t(plainVector.pdf().size()));
     QPDFObjectHandle form = QPDFPageDocumentHelper(out)

@@ -1,10 +1,12 @@
+#include "VectorPageReader.h"
 #include "async/BlockingWait.h"
 #include "engine/BatchDocument.h"
-#include "engine/RenderSize.h"
-#include "engine/VectorPage.h"
-#include "errors/MessageError.h"
+#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
-#include "platform/NativePath.h"
+#include "protocol/MessageError.h"
+#include "protocol/NativePath.h"
+#include "protocol/RenderSize.h"
+#include "protocol/VectorPage.h"
 #include "support/BatchReader.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
@@ -135,7 +137,7 @@ private:
     }
     SheetPage page(const QString& path, bool vector) {
         if (vector)
-            return VectorPage::extract(NativePath::fromQString(path), 0);
+            return VectorPageReader::extract(NativePath::fromQString(path), 0);
         return blockingWait(_engine._rasterizePage(QueuedFile(path)));
     }
     QByteArray sheet(SheetLayout layout, const QStringList& paths, bool vector, SheetOptions options = {}) {
@@ -196,7 +198,7 @@ void TestVectorSheets::vectorPagesTakeTheRasterBoxes() {
         QVERIFY2(near(form.box, image.box), qPrintable(describe(form.box) + " / " + describe(image.box)));
         QCOMPARE(isTurned(form), isTurned(image));
         // The raster box is the fit rule's for the page's 2x pixel size, turned when that is larger.
-        const QSize pixels = VectorPage::extract(NativePath::fromQString(paths[i]), 0).pixelSize();
+        const QSize pixels = VectorPageReader::extract(NativePath::fromQString(paths[i]), 0).pixelSize();
         const Box slot = sheetBoxes(layout).at(i);
         const bool turned = turn && turnsLarger(pixels.width(), pixels.height(), slot);
         QCOMPARE(isTurned(form), turned);

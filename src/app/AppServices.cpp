@@ -16,10 +16,10 @@ AppServices systemServices(ConfigService& config, PreferencesService& prefs) {
     home.chooser = std::make_shared<NativeFileChooser>();
     home.maxFileCount = [&config] { return config.maxFileCount; };
     home.batchPageLimit = [&config] { return config.batchPageLimit; };
-    // Every PDF the window opens, it opens in these processes; they start now, so that the first
-    // preview does not wait for them.
+    // Every PDF the window opens, it opens in these processes. They start with the first file that comes
+    // into the list (its reading), not with the window: a window opened to look at the history, or
+    // left empty, costs no worker.
     home.pdfWorkers = std::make_shared<PdfWorkerPool>();
-    home.pdfWorkers->start();
     home.printService = makeDefaultPrintService(home.pdfWorkers);
     home.launcher = std::make_shared<DesktopUrlLauncher>();
     home.temporaryFolder = systemTemporaryFolder;

@@ -1,7 +1,7 @@
 #include "PlatformFacilities.h"
 
 #include "app/AppDefaults.h"
-#include "errors/AppError.h"
+#include "protocol/AppError.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -5,11 +5,11 @@
 #include "MyApp.h"
 #include "WindowManager.h"
 #include "async/Tasks.h"
-#include "errors/AppError.h"
-#include "pages/HomePage.h"
-#include "home/HomePageState.h"
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
+#include "home/HomePageState.h"
+#include "pages/HomePage.h"
+#include "protocol/AppError.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -10,7 +10,7 @@
 #include "config/ConfigService.h"
 #include "config/PreferencesService.h"
 #include "platform/Console.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 
 #include <QApplication>
 #include <QDir>

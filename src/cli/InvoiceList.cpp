@@ -3,7 +3,7 @@
 #include "async/BlockingWait.h"
 #include "engine/InvoicePages.h"
 #include "engine/PageLimits.h"
-#include "errors/AppError.h"
+#include "protocol/AppError.h"
 #include "errors/PageLimitError.h"
 #include "invoices/InvoiceListing.h"
 #include "invoices/InvoiceText.h"

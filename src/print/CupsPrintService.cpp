@@ -1,6 +1,6 @@
 #include "CupsPrintService.h"
 
-#include "errors/MessageError.h"
+#include "protocol/MessageError.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "QtPrinterPrintService.h"
 
-#include "errors/MessageError.h"
+#include "protocol/MessageError.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoro/QCoroFuture>

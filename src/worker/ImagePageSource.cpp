@@ -2,7 +2,7 @@
 
 #include "ImagePdf.h"
 #include "geometry/A4.h"
-#include "errors/PdfError.h"
+#include "protocol/PdfError.h"
 #include "image/ImageError.h"
 
 namespace tessavo {

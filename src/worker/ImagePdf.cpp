@@ -1,6 +1,6 @@
 #include "ImagePdf.h"
 
-#include "engine/PageImage.h"
+#include "protocol/PageImage.h"
 
 #include <QTransform>
 

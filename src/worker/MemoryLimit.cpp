@@ -1,7 +1,7 @@
 #include "MemoryLimit.h"
 
-#include "workers/PdfWorkerCodec.h"
-#include "workers/PdfWorkerLimits.h"
+#include "protocol/PdfWorkerCodec.h"
+#include "protocol/PdfWorkerLimits.h"
 
 #include <cerrno>
 #include <cstdlib>

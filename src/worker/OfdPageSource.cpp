@@ -1,6 +1,6 @@
 #include "OfdPageSource.h"
 
-#include "errors/PdfError.h"
+#include "protocol/PdfError.h"
 #include "ofd/OfdDocument.h"
 #include "ofd/OfdError.h"
 #include "ofd/OfdRenderer.h"

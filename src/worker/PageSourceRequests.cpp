@@ -2,9 +2,9 @@
 
 #include "ImagePageSource.h"
 #include "OfdPageSource.h"
-#include "engine/RenderSize.h"
-#include "engine/VectorPage.h"
-#include "errors/PdfError.h"
+#include "protocol/RenderSize.h"
+#include "protocol/VectorPage.h"
+#include "protocol/PdfError.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -45,7 +45,7 @@ PdfWorkerReply vector(PageSource& source, int page, const QString& path) {
     PdfWorkerReply reply;
     const QByteArray made = source.pdf(page);
     try {
-        reply.vectorPage = VectorPage::extract(made, path, 0);
+        reply.vectorPage = VectorPageReader::extract(made, path, 0);
     } catch (const PdfError& e) {
         return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FileFormat.h"
-#include "workers/PdfWorkerReply.h"
-#include "workers/PdfWorkerRequest.h"
+#include "protocol/PdfWorkerReply.h"
+#include "protocol/PdfWorkerRequest.h"
 
 #include <QByteArray>
 

@@ -4,10 +4,12 @@
 #include "InvoicePageFields.h"
 #include "PageSourceRequests.h"
 #include "QrDecoder.h"
-#include "engine/RenderSize.h"
-#include "engine/VectorPage.h"
-#include "errors/PdfError.h"
+#include "VectorPageReader.h"
 #include "platform/FileSystem.h"
+#include "protocol/PdfError.h"
+#include "protocol/RegularFile.h"
+#include "protocol/RenderSize.h"
+#include "protocol/VectorPage.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -68,7 +70,7 @@ public:
     std::optional<PdfWorkerReply> open() {
         QString reason;
         bool notRegular = false;
-        if (!FileSystem::openRegularFile(_file, _path, &reason, &notRegular)) {
+        if (!RegularFile::open(_file, _path, &reason, &notRegular)) {
             if (notRegular)
                 return PdfWorkerReply::pdfFailure(PdfCause::NotRegularFile, reason);
             return PdfWorkerReply::pdfFailure(
@@ -149,9 +151,11 @@ QImage renderPage(QPdfDocument& document, int page, QSize pixels) {
     return document.render(page, pixels, options);
 }
 
-// The render that checks a vector page: half a pixel per point, and no side over 1,000 pixels.
-constexpr double checkScale = 0.5;
-constexpr double checkSide = 1000;
+// The render that checks a vector page: an eighth of a pixel per point, and no side over 250 pixels.
+// Drawing walks every path, glyph and image of the page whatever the scale; the pixels only add cost
+// (about a third of the check's time at half a pixel per point, on the benchmarks' invoices).
+constexpr double checkScale = 0.125;
+constexpr double checkSide = 250;
 
 PdfWorkerReply outOfRange(int page, int pageCount) {
     if (pageCount < 1)
@@ -191,7 +195,7 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
 PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withText) {
     PdfWorkerReply reply;
     try {
-        reply.vectorPage = VectorPage::extract(file.bytes(), path, page);
+        reply.vectorPage = VectorPageReader::extract(file.bytes(), path, page);
     } catch (const PdfError& e) {
         return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     }

@@ -1,6 +1,6 @@
 #include "WorkerChannel.h"
 
-#include "workers/PdfWorkerCodec.h"
+#include "protocol/PdfWorkerCodec.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -8,8 +8,8 @@
 #include "MemoryLimit.h"
 #include "RequestHandler.h"
 #include "WorkerChannel.h"
-#include "workers/PdfWorkerCodec.h"
-#include "workers/PdfWorkerLimits.h"
+#include "protocol/PdfWorkerCodec.h"
+#include "protocol/PdfWorkerLimits.h"
 
 #include <QGuiApplication>
 

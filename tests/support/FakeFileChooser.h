@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors/MessageError.h"
 #include "platform/FileChooser.h"
+#include "protocol/MessageError.h"
 
 namespace tessavo::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors/MessageError.h"
 #include "platform/UrlLauncher.h"
+#include "protocol/MessageError.h"
 
 #include <QFuture>
 #include <QList>

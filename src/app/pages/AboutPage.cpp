@@ -2,8 +2,8 @@
 
 #include "app/AppDefaults.h"
 #include "async/Tasks.h"
-#include "errors/MessageError.h"
 #include "platform/UrlLauncher.h"
+#include "protocol/MessageError.h"
 #include "ui/AppBar.h"
 #include "ui/CenteredBox.h"
 #include "ui/ColorScheme.h"

@@ -1,9 +1,9 @@
 #include "pages/HistoryPage.h"
 
 #include "async/Tasks.h"
-#include "errors/AppError.h"
 #include "history/HistoryStore.h"
 #include "platform/FileChooser.h"
+#include "protocol/AppError.h"
 #include "ui/AppBar.h"
 #include "ui/ColorScheme.h"
 #include "ui/IconButton.h"

@@ -1,8 +1,8 @@
 #include "pages/PdfPageView.h"
 
-#include "errors/AppError.h"
 #include "errors/ErrorWords.h"
-#include "errors/PdfError.h"
+#include "protocol/AppError.h"
+#include "protocol/PdfError.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QFutureWatcher>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workers/PdfWorkerReply.h"
+#include "protocol/PdfWorkerReply.h"
 
 #include <QAbstractScrollArea>
 #include <QFuture>

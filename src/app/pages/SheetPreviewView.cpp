@@ -4,7 +4,7 @@
 #include "errors/ErrorWords.h"
 #include "home/PreparedRun.h"
 #include "workers/PdfWorkerPool.h"
-#include "workers/PdfWorkerRequest.h"
+#include "protocol/PdfWorkerRequest.h"
 
 #include <QAbstractItemModel>
 #include <QFutureWatcher>

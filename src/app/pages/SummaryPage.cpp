@@ -1,7 +1,7 @@
 #include "pages/SummaryPage.h"
 
 #include "async/Tasks.h"
-#include "errors/AppError.h"
+#include "protocol/AppError.h"
 #include "platform/FileChooser.h"
 #include "summary/SummaryModel.h"
 #include "ui/AppBar.h"

@@ -1,8 +1,8 @@
 #include "config/ConfigService.h"
 
-#include "errors/MessageError.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "protocol/MessageError.h"
 
 #include "config/YamlDocument.h"
 #include "config/YamlErrors.h"

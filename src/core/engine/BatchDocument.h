@@ -1,11 +1,14 @@
 #pragma once
 
-#include "engine/PageImage.h"
 #include "engine/PdfSheetWriter.h"
-#include "engine/VectorPage.h"
+#include "engine/SheetLayout.h"
+#include "engine/SheetOptions.h"
 #include "geometry/SheetLayout.h"
 #include "geometry/SheetOptions.h"
+#include "protocol/VectorPage.h"
 #include "layout/PackedSheet.h"
+#include "protocol/PageImage.h"
+#include "protocol/VectorPage.h"
 
 #include <QFuture>
 #include <QImage>

@@ -1,7 +1,8 @@
 #include "engine/PdfSheetWriter.h"
 
-#include "errors/MessageError.h"
+#include "engine/SheetLayout.h"
 #include "geometry/SheetLayout.h"
+#include "protocol/MessageError.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

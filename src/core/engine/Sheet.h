@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/PageImage.h"
-#include "engine/VectorPage.h"
+#include "engine/Box.h"
 #include "geometry/Box.h"
+#include "protocol/PageImage.h"
+#include "protocol/VectorPage.h"
 
 #include <QLineF>
 #include <QList>

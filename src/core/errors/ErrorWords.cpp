@@ -1,8 +1,8 @@
 #include "errors/ErrorWords.h"
 
-#include "errors/MessageError.h"
 #include "errors/PageLimitError.h"
-#include "errors/PdfError.h"
+#include "protocol/MessageError.h"
+#include "protocol/PdfError.h"
 
 namespace tessavo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/PdfCause.h"
+#include "protocol/PdfCause.h"
 
 #include <QString>
 

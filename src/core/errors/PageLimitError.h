@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/AppError.h"
+#include "protocol/AppError.h"
 
 namespace tessavo {
 

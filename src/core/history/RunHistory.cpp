@@ -1,8 +1,8 @@
 #include "history/RunHistory.h"
 
-#include "errors/AppError.h"
 #include "history/HistoryStore.h"
 #include "invoices/ContentHash.h"
+#include "protocol/AppError.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

@@ -1,7 +1,7 @@
 #include "home/FileChecks.h"
 
-#include "errors/AppError.h"
-#include "errors/PdfError.h"
+#include "protocol/AppError.h"
+#include "protocol/PdfError.h"
 #include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 

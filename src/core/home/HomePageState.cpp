@@ -1,12 +1,12 @@
 #include "home/HomePageState.h"
 
 #include "async/Tasks.h"
-#include "errors/AppError.h"
 #include "history/HistoryRecords.h"
 #include "home/StartPolicy.h"
 #include "intake/FileCopies.h"
 #include "intake/FileIntake.h"
 #include "platform/FileChooser.h"
+#include "protocol/AppError.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QCoro/QCoroFuture>

@@ -1,11 +1,11 @@
 #include "home/PrintSession.h"
 
-#include "errors/AppError.h"
 #include "errors/ErrorWords.h"
 #include "history/RunHistory.h"
 #include "home/LogModel.h"
 #include "home/PrintedBefore.h"
 #include "printing/PrintService.h"
+#include "protocol/AppError.h"
 
 #include <QCoro/QCoroFuture>
 

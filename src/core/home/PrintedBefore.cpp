@@ -1,10 +1,10 @@
 #include "home/PrintedBefore.h"
 
-#include "errors/AppError.h"
 #include "errors/HistoryError.h"
 #include "history/HistoryStore.h"
 #include "history/RunHistory.h"
 #include "home/LogModel.h"
+#include "protocol/AppError.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intake/QueuedFile.h"
-#include "workers/PdfWorkerReply.h"
+#include "protocol/PdfWorkerReply.h"
 
 #include <QFuture>
 #include <QSizeF>

@@ -1,7 +1,7 @@
 #include "imposition/ReadAhead.h"
 
 #include "engine/InvoicePages.h"
-#include "errors/PdfError.h"
+#include "protocol/PdfError.h"
 #include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
 

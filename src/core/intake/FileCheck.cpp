@@ -2,10 +2,10 @@
 
 #include "engine/PageLimits.h"
 #include "engine/PdfPageSizeInfo.h"
-#include "engine/RenderSize.h"
 #include "errors/ErrorWords.h"
 #include "errors/PageLimitError.h"
-#include "errors/PdfError.h"
+#include "protocol/PdfError.h"
+#include "protocol/RenderSize.h"
 
 namespace tessavo {
 

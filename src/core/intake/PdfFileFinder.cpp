@@ -2,7 +2,7 @@
 
 #include "app/AppDefaults.h"
 #include "intake/NaturalOrder.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 
 #include <QtConcurrent>
 

@@ -2,7 +2,7 @@
 
 #include "errors/FileSystemError.h"
 #include "platform/FileSystem.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "printing/BatchOutput.h"
 
-#include "errors/AppError.h"
 #include "platform/FileSystem.h"
+#include "protocol/AppError.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

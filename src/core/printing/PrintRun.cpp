@@ -1,10 +1,12 @@
 #include "printing/PrintRun.h"
 
-#include "errors/AppError.h"
+#include "engine/PdfProcessingService.h"
+#include "protocol/AppError.h"
 #include "history/RunHistory.h"
 #include "imposition/PdfProcessingService.h"
 #include "printing/BatchOutput.h"
 #include "printing/RunProgress.h"
+#include "protocol/AppError.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -284,7 +286,7 @@ QCoro::Task<PrintRun::Result> PrintRun::run(const PreparedBatches& prepared, con
                                             const LogCallback& log, RunProgress* progress,
                                             RunHistory* history) const {
     return runPrint(new RunCall{
-        prepared.files, 0, nullptr, output, log, _pause, progress, prepared.options, history, {}, &prepared});
+        prepared.files, 0, nullptr, output, log, _pause, progress, prepared.options, history, {}, &prepared, {}});
 }
 
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,

@@ -1,6 +1,6 @@
 #include "printing/SystemTemporaryFolder.h"
 
-#include "errors/MessageError.h"
+#include "protocol/MessageError.h"
 
 #include <QDir>
 #include <QFileInfo>

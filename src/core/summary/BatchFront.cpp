@@ -1,6 +1,6 @@
 #include "summary/BatchFront.h"
 
-#include "errors/MessageError.h"
+#include "protocol/MessageError.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

@@ -1,6 +1,6 @@
 #include "summary/RunSummarySheet.h"
 
-#include "errors/MessageError.h"
+#include "protocol/MessageError.h"
 #include "summary/BatchFront.h"
 #include "summary/SummarySheet.h"
 

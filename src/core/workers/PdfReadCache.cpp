@@ -1,6 +1,6 @@
 #include "workers/PdfReadCache.h"
 
-#include "errors/PdfError.h"
+#include "protocol/PdfError.h"
 #include "workers/PdfWorkerPool.h"
 
 #include <QDateTime>

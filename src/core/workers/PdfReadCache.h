@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workers/PdfWorkerReply.h"
-#include "workers/PdfWorkerRequest.h"
+#include "protocol/PdfWorkerReply.h"
+#include "protocol/PdfWorkerRequest.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,7 +1,8 @@
 #include "workers/PdfWorkerPool.h"
 
-#include "errors/PdfError.h"
+#include "protocol/PdfError.h"
 #include "workers/PdfReadCache.h"
+#include "workers/PdfWorkerLocation.h"
 #include "workers/PdfWorkerProcess.h"
 
 #include <QCoreApplication>
@@ -44,22 +45,16 @@ PdfWorkerPool::~PdfWorkerPool() {
 }
 
 QString PdfWorkerPool::defaultProgram() {
-#ifdef TESSAVO_PDF_WORKER_BUILD_PATH
-    const QString buildProgram = QStringLiteral(TESSAVO_PDF_WORKER_BUILD_PATH);
-#else
-    const QString buildProgram = QDir(QCoreApplication::applicationDirPath()).filePath(programName);
-#endif
-    return findProgram(QCoreApplication::applicationDirPath(), buildProgram);
+    return findProgram(QCoreApplication::applicationDirPath(), PdfWorkerLocation::buildProgram());
 }
 
 QString PdfWorkerPool::findProgram(const QString& executableDir, const QString& buildProgram) {
     const QDir dir(executableDir);
     QStringList candidates{dir.filePath(programName)};
-#ifdef TESSAVO_PDF_WORKER_INSTALL_DIR
     // Relative, so that an install moved as a whole (another prefix, a scratch root) still finds it.
-    candidates.append(QDir::cleanPath(dir.filePath(QStringLiteral(TESSAVO_PDF_WORKER_INSTALL_DIR)) +
-                                      QLatin1Char('/') + programName));
-#endif
+    const QString installDir = PdfWorkerLocation::installDir();
+    if (!installDir.isEmpty())
+        candidates.append(QDir::cleanPath(dir.filePath(installDir) + QLatin1Char('/') + programName));
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())

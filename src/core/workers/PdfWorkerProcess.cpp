@@ -1,6 +1,6 @@
 #include "workers/PdfWorkerProcess.h"
 
-#include "workers/PdfWorkerCodec.h"
+#include "protocol/PdfWorkerCodec.h"
 
 #include <QProcessEnvironment>
 

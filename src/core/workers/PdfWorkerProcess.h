@@ -1,8 +1,8 @@
 #pragma once
 
-#include "workers/PdfWorkerLimits.h"
-#include "workers/PdfWorkerReply.h"
-#include "workers/PdfWorkerRequest.h"
+#include "protocol/PdfWorkerLimits.h"
+#include "protocol/PdfWorkerReply.h"
+#include "protocol/PdfWorkerRequest.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "engine/VectorPage.h"
+#include "VectorPageReader.h"
 
-#include "engine/RenderSize.h"
-#include "errors/PdfError.h"
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
+#include "protocol/PdfError.h"
+#include "protocol/RenderSize.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
@@ -276,7 +276,7 @@ private:
 // Decodes every stream of `out` that qpdf can decode without loss (Flate, LZW, RunLength, ASCII) into a
 // meter and refuses the page when one, or all together, inflate beyond the bounds. Image codecs (DCT,
 // JPX, JBIG2, CCITT) are not decoded: their output is bounded by the image's declared size.
-void checkInflation(QPDF& out, const VectorPage::Bounds& bounds, const QString& shownPath) {
+void checkInflation(QPDF& out, const VectorPageReader::Bounds& bounds, const QString& shownPath) {
     qint64 total = 0;
     for (QPDFObjectHandle& object : out.getAllObjects()) {
         if (!object.isStream())
@@ -352,7 +352,8 @@ QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, int extensionL
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath, const VectorPage::Bounds& bounds) {
+VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath,
+                       const VectorPageReader::Bounds& bounds) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pageIndex < 0 || size_t(pageIndex) >= pages.size())
         throw PdfError(PdfCause::NoSuchPage,
@@ -408,7 +409,7 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath, const
 
 } // namespace
 
-VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex, const Bounds& bounds) {
+VectorPage VectorPageReader::extract(const std::filesystem::path& path, int pageIndex, const Bounds& bounds) {
     const QString shownPath = NativePath::toQString(path);
     std::string bytes;
     try {
@@ -420,8 +421,8 @@ VectorPage VectorPage::extract(const std::filesystem::path& path, int pageIndex,
                    bounds);
 }
 
-VectorPage VectorPage::extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
-                               const Bounds& bounds) {
+VectorPage VectorPageReader::extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
+                                     const Bounds& bounds) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -441,10 +442,6 @@ VectorPage VectorPage::extract(const QByteArray& bytes, const QString& shownPath
                        QStringLiteral("qpdf cannot read the file: ") + QString::fromUtf8(e.what()),
                        shownPath);
     }
-}
-
-QSize VectorPage::pixelSize() const {
-    return RenderSize::of(_size);
 }
 
 } // namespace tessavo

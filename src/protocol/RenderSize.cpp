@@ -1,4 +1,4 @@
-#include "engine/RenderSize.h"
+#include "protocol/RenderSize.h"
 
 #include <algorithm>
 #include <cmath>

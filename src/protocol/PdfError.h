@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors/AppError.h"
-#include "errors/PdfCause.h"
+#include "protocol/AppError.h"
+#include "protocol/PdfCause.h"
 
 namespace tessavo {
 

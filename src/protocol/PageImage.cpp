@@ -1,4 +1,4 @@
-#include "engine/PageImage.h"
+#include "protocol/PageImage.h"
 
 #include <zlib.h>
 

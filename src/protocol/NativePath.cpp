@@ -1,4 +1,4 @@
-#include "platform/NativePath.h"
+#include "protocol/NativePath.h"
 
 #include <QDir>
 

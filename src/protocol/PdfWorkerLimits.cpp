@@ -1,4 +1,4 @@
-#include "workers/PdfWorkerLimits.h"
+#include "protocol/PdfWorkerLimits.h"
 
 namespace tessavo {
 

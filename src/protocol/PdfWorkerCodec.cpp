@@ -1,4 +1,4 @@
-#include "workers/PdfWorkerCodec.h"
+#include "protocol/PdfWorkerCodec.h"
 
 #include "invoices/InvoiceFieldsCodec.h"
 

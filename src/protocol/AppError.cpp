@@ -1,4 +1,4 @@
-#include "errors/AppError.h"
+#include "protocol/AppError.h"
 
 namespace tessavo {
 

@@ -1,4 +1,4 @@
-#include "workers/PdfWorkerRequest.h"
+#include "protocol/PdfWorkerRequest.h"
 
 namespace tessavo {
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "protocol/VectorPage.h"
+
 #include <QByteArray>
-#include <QSize>
-#include <QSizeF>
+#include <QString>
 
 #include <filesystem>
 
@@ -18,23 +19,10 @@ struct VectorPageBounds {
     int nesting = 64;                      // forms within forms, patterns and Type 3 glyphs included
 };
 
-// One page of a user's PDF kept as vectors, ready to be placed on a sheet without parsing the user's
-// file again: a one-page PDF written by qpdf whose page is [0 0 width height] and whose only content
-// draws one form XObject, formName, that holds the page. The form shows exactly what a viewer shows of
-// the page: its CropBox (within the MediaBox), turned by its /Rotate and scaled by its /UserUnit, with
-// the annotations that print (stamps, seals, signatures) flattened into it; fonts, images and
-// transparency are copied as they are, each once.
-class VectorPage {
+// Reads a page of a user's PDF with qpdf into a VectorPage. Only the worker runs it on users' files.
+class VectorPageReader {
 public:
-    // The name of the form in the page's /XObject resources.
-    static constexpr char formName[] = "/Page";
     using Bounds = VectorPageBounds;
-
-    VectorPage() = default;
-    // A page extracted elsewhere (a worker process): its PDF and the size that extract() recorded.
-    VectorPage(QByteArray pdf, QSizeF size)
-        : _pdf(std::move(pdf))
-        , _size(size) {}
 
     // Reads page pageIndex (0 is page 1) of the PDF at `path` with qpdf, the file whole in memory. The
     // path is taken as the system gives it (NativePath::fromQString of a queued file's path), so a file
@@ -48,18 +36,6 @@ public:
     // The same for a file already read; `shownPath` names it in errors.
     static VectorPage extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
                               const Bounds& bounds = {});
-
-    bool isNull() const { return _pdf.isEmpty(); }
-    const QByteArray& pdf() const { return _pdf; }
-    // The visible size in points after /Rotate and /UserUnit: the page's size in the PDF above.
-    QSizeF size() const { return _size; }
-    // The pixel size of the page's 2x render (points x 2, truncated), from which the fit rule places
-    // it: the box is the one the raster image of the same page takes.
-    QSize pixelSize() const;
-
-private:
-    QByteArray _pdf;
-    QSizeF _size;
 };
 
 } // namespace tessavo

@@ -1,7 +1,7 @@
-#include "workers/PdfWorkerReply.h"
+#include "protocol/PdfWorkerReply.h"
 
-#include "errors/MessageError.h"
-#include "errors/PdfError.h"
+#include "protocol/MessageError.h"
+#include "protocol/PdfError.h"
 
 namespace tessavo {
 

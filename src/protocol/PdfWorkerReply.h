@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/PageImage.h"
-#include "engine/VectorPage.h"
-#include "errors/PdfError.h"
 #include "invoices/InvoiceFields.h"
-#include "workers/PdfWorkerRequest.h"
+#include "protocol/PageImage.h"
+#include "protocol/PdfError.h"
+#include "protocol/PdfWorkerRequest.h"
+#include "protocol/VectorPage.h"
 
 #include <QImage>
 #include <QList>
