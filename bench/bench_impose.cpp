@@ -4,11 +4,9 @@
 
 #include "RequestHandler.h"
 #include "async/BlockingWait.h"
-#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
 #include "protocol/PageImage.h"
 #include "intake/QueuedFile.h"
-#include "protocol/PageImage.h"
 #include "support/SampleInvoice.h"
 #include "workers/PdfWorkerPool.h"
 

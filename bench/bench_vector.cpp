@@ -10,12 +10,10 @@
 
 #include "VectorPageReader.h"
 #include "async/BlockingWait.h"
-#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
 #include "protocol/VectorPage.h"
 #include "intake/QueuedFile.h"
 #include "protocol/NativePath.h"
-#include "protocol/VectorPage.h"
 #include "support/SampleInvoice.h"
 #include "workers/PdfWorkerPool.h"
 

@@ -1,4 +1,3 @@
-#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
 #include "protocol/AppError.h"
 #include "protocol/MessageError.h"

@@ -1,5 +1,8 @@
 #include "summary/SummaryModel.h"
 
+#include "history/HistoryRecords.h"
+#include "summary/SummaryInvoice.h"
+
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QTest>
@@ -46,6 +49,7 @@ private slots:
     void keepsTheModelContract();
     void fromKey_data();
     void fromKey();
+    void ofHistoryKeepsPrintedFields();
 };
 
 void TestSummaryModel::rowsAndTotals_data() {
@@ -153,6 +157,32 @@ void TestSummaryModel::fromKey() {
     // The key names the invoice; it tells nothing of what it is worth.
     QVERIFY(!invoice.fields.totalFen && !invoice.fields.date.isValid());
     QCOMPARE(invoice.fields.identityKey(), key);
+}
+
+// A run from the history lists what was read when it printed, in the order it printed; a record from before
+// fields were kept still gives its number.
+void TestSummaryModel::ofHistoryKeepsPrintedFields() {
+    InvoiceFields read;
+    read.number = QStringLiteral("25437000000297554203");
+    read.setSource(InvoiceFields::Field::Number, FieldSource::Qr);
+    read.sellerName = QStringLiteral("甲餐饮管理有限公司");
+    read.setSource(InvoiceFields::Field::SellerName, FieldSource::Text);
+    read.totalFen = 10600;
+    read.setSource(InvoiceFields::Field::Total, FieldSource::Text);
+
+    InvoiceRecord newer;
+    newer.id = 7;
+    newer.file = {QStringLiteral("/pile/b.pdf"), QString(64, u'b'), {}, read.identityKey(), read};
+    InvoiceRecord older;
+    older.id = 3;
+    older.file = {QStringLiteral("/pile/a.pdf"), QString(64, u'a'), {}, QStringLiteral("044001900111:12345678")};
+
+    const QList<SummaryInvoice> invoices = SummaryInvoice::ofHistory({newer, older});
+    QCOMPARE(invoices.size(), 2);
+    QCOMPARE(invoices[0].fileName, QStringLiteral("a.pdf"));
+    QCOMPARE(invoices[0].fields.number, QStringLiteral("12345678"));
+    QCOMPARE(invoices[1].fileName, QStringLiteral("b.pdf"));
+    QCOMPARE(invoices[1].fields, read);
 }
 
 QTEST_MAIN(TestSummaryModel)

@@ -1,6 +1,5 @@
 #include "VectorPageReader.h"
 #include "async/BlockingWait.h"
-#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
 #include "protocol/NativePath.h"
 #include "protocol/PdfError.h"

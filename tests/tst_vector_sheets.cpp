@@ -1,7 +1,6 @@
 #include "VectorPageReader.h"
 #include "async/BlockingWait.h"
 #include "engine/BatchDocument.h"
-#include "engine/PdfProcessingService.h"
 #include "imposition/PdfProcessingService.h"
 #include "protocol/MessageError.h"
 #include "protocol/NativePath.h"

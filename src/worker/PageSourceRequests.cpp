@@ -2,9 +2,10 @@
 
 #include "ImagePageSource.h"
 #include "OfdPageSource.h"
+#include "VectorPageReader.h"
+#include "protocol/PdfError.h"
 #include "protocol/RenderSize.h"
 #include "protocol/VectorPage.h"
-#include "protocol/PdfError.h"
 
 #include <QBuffer>
 #include <QPdfDocument>

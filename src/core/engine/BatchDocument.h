@@ -1,14 +1,11 @@
 #pragma once
 
 #include "engine/PdfSheetWriter.h"
-#include "engine/SheetLayout.h"
-#include "engine/SheetOptions.h"
 #include "geometry/SheetLayout.h"
 #include "geometry/SheetOptions.h"
 #include "protocol/VectorPage.h"
 #include "layout/PackedSheet.h"
 #include "protocol/PageImage.h"
-#include "protocol/VectorPage.h"
 
 #include <QFuture>
 #include <QImage>

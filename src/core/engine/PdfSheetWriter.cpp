@@ -1,6 +1,5 @@
 #include "engine/PdfSheetWriter.h"
 
-#include "engine/SheetLayout.h"
 #include "geometry/SheetLayout.h"
 #include "protocol/MessageError.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/Box.h"
 #include "geometry/Box.h"
 #include "protocol/PageImage.h"
 #include "protocol/VectorPage.h"

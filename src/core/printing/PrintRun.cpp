@@ -1,12 +1,10 @@
 #include "printing/PrintRun.h"
 
-#include "engine/PdfProcessingService.h"
+#include "imposition/PdfProcessingService.h"
 #include "protocol/AppError.h"
 #include "history/RunHistory.h"
-#include "imposition/PdfProcessingService.h"
 #include "printing/BatchOutput.h"
 #include "printing/RunProgress.h"
-#include "protocol/AppError.h"
 
 #include <QCoroTimer>
 #include <QTimer>

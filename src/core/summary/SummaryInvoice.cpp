@@ -35,8 +35,12 @@ QList<SummaryInvoice> SummaryInvoice::ofHistory(const QList<InvoiceRecord>& reco
                      [](const InvoiceRecord& a, const InvoiceRecord& b) { return a.id < b.id; });
     QList<SummaryInvoice> invoices;
     invoices.reserve(printed.size());
-    for (const InvoiceRecord& record : printed)
-        invoices.append(fromKey(fileNameOf(record.file.filePath), record.file.invoiceNumber));
+    // The fields as read when the invoice printed; a record from before they were kept has its number.
+    for (const InvoiceRecord& record : printed) {
+        const QString name = fileNameOf(record.file.filePath);
+        invoices.append(record.file.fields.isEmpty() ? fromKey(name, record.file.invoiceNumber)
+                                                     : SummaryInvoice{name, record.file.fields});
+    }
     return invoices;
 }
 

@@ -20,7 +20,7 @@ struct SummaryInvoice {
     // the number, and a classic invoice's code before its ":". Every other field is unknown.
     static SummaryInvoice fromKey(const QString& fileName, const QString& identityKey);
     // The invoices of the history's records in the order they were recorded, each named by its file's
-    // name.
+    // name, with the fields kept when it printed (only the number for records older than those).
     static QList<SummaryInvoice> ofHistory(const QList<InvoiceRecord>& records);
     static QList<InvoiceFields> fieldsOf(const QList<SummaryInvoice>& invoices);
 };
