@@ -1,5 +1,6 @@
 #include "OfdPageSource.h"
 
+#include "OfdTaggedFields.h"
 #include "errors/PdfError.h"
 #include "ofd/OfdDocument.h"
 #include "ofd/OfdError.h"
@@ -93,6 +94,10 @@ QString OfdPageSource::text(int page) {
     if (p.content)
         collectText(*p.content, parts);
     return parts.join(QLatin1Char('\n'));
+}
+
+InvoiceFields OfdPageSource::taggedFields() {
+    return OfdTaggedFields::read(_document->invoiceFields());
 }
 
 } // namespace tessavo
