@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SheetOptions.h"
+#include "geometry/SheetOptions.h"
 #include "intake/QueuedFile.h"
 #include "log/LogLine.h"
 
