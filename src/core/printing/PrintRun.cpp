@@ -283,8 +283,18 @@ QCoro::Task<bool> PrintRun::prepare(const QList<QueuedFilePtr>& files, qint64 ba
 QCoro::Task<PrintRun::Result> PrintRun::run(const PreparedBatches& prepared, const BatchOutput& output,
                                             const LogCallback& log, RunProgress* progress,
                                             RunHistory* history) const {
-    return runPrint(new RunCall{
-        prepared.files, 0, nullptr, output, log, _pause, progress, prepared.options, history, {}, &prepared});
+    return runPrint(new RunCall{prepared.files,
+                                0,
+                                nullptr,
+                                output,
+                                log,
+                                _pause,
+                                progress,
+                                prepared.options,
+                                history,
+                                {},
+                                &prepared,
+                                {}});
 }
 
 QCoro::Task<PrintRun::Result> PrintRun::run(const QList<QueuedFilePtr>& files, qint64 batchPageLimit,
