@@ -21,6 +21,8 @@
 
 using namespace tessavo;
 using namespace tessavo::testing;
+using Field = InvoiceFields::Field;
+using Placement = PdfWorkerRequest::Placement;
 
 Q_DECLARE_METATYPE(tessavo::PdfCause)
 
@@ -29,11 +31,45 @@ namespace {
 constexpr double pointsPerMm = 72 / 25.4;
 const QString invoiceNumber = QStringLiteral("26442000000012345678");
 
+QByteArray png(const QImage& image) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+OfdFixture sampleOfdInvoice() {
+    return OfdFixture::sampleInvoice(
+        png(qrImage(QStringLiteral("01,10,,%1,106.00,20261201,,A1B2").arg(invoiceNumber), 4)));
+}
+
 QByteArray ofdInvoice() {
-    QBuffer qr;
-    qr.open(QIODevice::WriteOnly);
-    qrImage(QStringLiteral("01,10,,%1,106.00,20261201,,A1B2").arg(invoiceNumber), 4).save(&qr, "PNG");
-    return OfdFixture::sampleInvoice(qr.data()).bytes();
+    return sampleOfdInvoice().bytes();
+}
+
+// An OFD page with no text and no QR: whatever fields it gives come from its tags.
+QByteArray ofdTagsOnly(const QString& tags) {
+    OfdFixture f;
+    f.invoiceTags = QStringLiteral("<eInvoice>%1</eInvoice>").arg(tags);
+    return f.bytes();
+}
+
+// A scan at 150 dpi of an A5 invoice, its QR code in the corner where invoices print it.
+QByteArray scannedInvoice(const QString& payload) {
+    QImage scan(1240, 874, QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    scan.setDotsPerMeterX(qRound(150 / 0.0254));
+    scan.setDotsPerMeterY(qRound(150 / 0.0254));
+    QPainter painter(&scan);
+    painter.drawImage(QPoint(60, 60), qrImage(payload, 5));
+    painter.end();
+    return png(scan);
+}
+
+// kind, number, date, seller, total: what the list shows.
+QStringList shown(const InvoiceFields& fields) {
+    return {fields.text(Field::Kind), fields.text(Field::Number), fields.text(Field::Date),
+            fields.text(Field::SellerName), fields.text(Field::Total)};
 }
 
 QImage solid(QSize size, QColor colour, double dpi) {
@@ -95,6 +131,8 @@ private slots:
     void hostileFilesEndInTheUsualError();
     void runPlacesOfdScanAndPhoto_data();
     void runPlacesOfdScanAndPhoto();
+    void readReplyCarriesTheFields_data();
+    void readReplyCarriesTheFields();
     void folderSearchFindsEveryEndingInAnyCase();
 
 private:
@@ -312,6 +350,78 @@ void TestInvoiceFormats::runPlacesOfdScanAndPhoto() {
     // Turned upright, the photo's red corner is at its top right; the rest is blue.
     QVERIFY(isRed(at(second, scale, photo.left + photo.width * 0.75, photo.top + photo.height * 0.125)));
     QVERIFY(isBlue(at(second, scale, photo.left + photo.width * 0.25, photo.top + photo.height * 0.75)));
+}
+
+void TestInvoiceFormats::readReplyCarriesTheFields_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Placement>("place");
+    QTest::addColumn<QStringList>("fields");
+
+    const QString seller = QStringLiteral("甲餐饮管理有限公司");
+    const QString digitalNumber = QStringLiteral("24312000000012345678");
+    OfdFixture tagged = sampleOfdInvoice();
+    // The issuer's tags name the seller as the page does not: its own data wins over the page's text.
+    tagged.invoiceTags.replace(QStringLiteral("</eInvoice>"),
+                               QStringLiteral("<SellerName>丙商贸有限公司</SellerName></eInvoice>"));
+    OfdFixture untagged = sampleOfdInvoice();
+    untagged.invoiceTags.clear();
+    for (const auto& [how, place] : {std::pair{"raster", Placement::Render},
+                                     {"vector", Placement::Vector},
+                                     {"nothing placed", Placement::None}}) {
+        QTest::addRow("OFD invoice with tags, %s", how)
+            << "tagged.ofd" << tagged.bytes() << place
+            << QStringList{"电子发票（普通发票）", invoiceNumber, "2026-12-01", "丙商贸有限公司", "106.00"};
+        QTest::addRow("PNG scan with a QR, %s", how)
+            << "scan.png"
+            << scannedInvoice(QStringLiteral("01,32,,%1,318.00,20240520,,B0E4").arg(digitalNumber)) << place
+            << QStringList{"电子发票（普通发票）", digitalNumber, "2024-05-20", "", "318.00"};
+    }
+    // The names stand above the party marks of the template: a name told by neither mark stays empty,
+    // never the buyer's name taken for the seller's.
+    QTest::addRow("OFD invoice without tags: its text and QR")
+        << "untagged.ofd" << untagged.bytes() << Placement::Render
+        << QStringList{"电子发票（普通发票）", invoiceNumber, "2026-12-01", "", "106.00"};
+    QTest::addRow("OFD tags alone, full-width and in words")
+        << "tags.ofd"
+        << ofdTagsOnly(
+               QStringLiteral("<InvoiceNo>２６４４２０００００００１２３４５６７８</InvoiceNo>"
+                              "<IssueDate>2026年12月01日</IssueDate><Seller><Name>名称：%1</Name></Seller>"
+                              "<TaxExclusiveTotalAmount>100.00</TaxExclusiveTotalAmount>"
+                              "<TaxTotalAmount>6.00</TaxTotalAmount>"
+                              "<TaxInclusiveTotalAmount>￥106.00</TaxInclusiveTotalAmount>")
+                   .arg(seller))
+        << Placement::Render << QStringList{"", invoiceNumber, "2026-12-01", seller, "106.00"};
+    // The QR wins the number; the tags, in the text's place, the total.
+    QTest::addRow("OFD tags that the QR contradicts")
+        << "contradicted.ofd"
+        << OfdFixture::sampleInvoice(
+               png(qrImage(QStringLiteral("01,32,,%1,318.00,20240520,,B0E4").arg(digitalNumber), 4)))
+               .bytes()
+        << Placement::None << QStringList{"电子发票（普通发票）", digitalNumber, "2024-05-20", "", "106.00"};
+    QTest::addRow("OFD tags of the wrong form are left empty")
+        << "misformed.ofd"
+        << ofdTagsOnly(QStringLiteral("<InvoiceNo>NO.2644200000</InvoiceNo><IssueDate>2026-02-30</IssueDate>"
+                                      "<TaxInclusiveTotalAmount>106.005</TaxInclusiveTotalAmount>"))
+        << Placement::Render << QStringList{"", "", "", "", ""};
+    QTest::addRow("photo without a QR")
+        << "photo.jpg" << turnedPhoto() << Placement::Render << QStringList{"", "", "", "", ""};
+}
+
+// The invoice fields of an OFD or a picture come back in the real worker's Read reply as a PDF's do,
+// whether page 1's placement made a render to read the QR off or not.
+void TestInvoiceFormats::readReplyCarriesTheFields() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Placement, place);
+    QFETCH(QStringList, fields);
+    const QString path = write(name, bytes);
+    PdfWorkerPool pool({}, 1);
+
+    const PdfWorkerReply read = ask(pool, PdfWorkerRequest::read(path, place, false));
+    QCOMPARE(read.status, PdfWorkerReply::Status::Ok);
+    QCOMPARE(read.placeStatus, PdfWorkerReply::Status::Ok);
+    QCOMPARE(shown(read.fields), fields);
 }
 
 void TestInvoiceFormats::folderSearchFindsEveryEndingInAnyCase() {

@@ -1,12 +1,17 @@
 #include "OfdPageSource.h"
 
-#include "protocol/PdfError.h"
+#include "OfdTaggedFields.h"
+#include "ofd/AbbreviatedPath.h"
 #include "ofd/OfdDocument.h"
 #include "ofd/OfdError.h"
 #include "ofd/OfdRenderer.h"
 #include "ofd/XmlElement.h"
+#include "protocol/PdfError.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <vector>
 
 namespace tessavo {
 
@@ -42,9 +47,25 @@ auto translated(F&& work) {
     }
 }
 
-void collectText(const ofd::XmlElement& element, QStringList& out) {
+struct PlacedText {
+    QPointF at; // the text object's boundary's top-left, mm
+    QString text;
+};
+
+void collectCodes(const ofd::XmlElement& element, QString& out) {
     if (element.name() == QLatin1String("TextCode")) {
-        out.append(element.text());
+        out += element.text();
+        return;
+    }
+    for (const auto& child : element.children())
+        collectCodes(*child, out);
+}
+
+void collectText(const ofd::XmlElement& element, std::vector<PlacedText>& out) {
+    if (element.name() == QLatin1String("TextObject")) {
+        PlacedText placed{ofd::parseBox(element.attr(QStringLiteral("Boundary"))).topLeft(), QString()};
+        collectCodes(element, placed.text);
+        out.push_back(std::move(placed));
         return;
     }
     for (const auto& child : element.children())
@@ -83,8 +104,10 @@ QByteArray OfdPageSource::pdf(int page) {
 }
 
 QString OfdPageSource::text(int page) {
-    // Templates first, as they are drawn beneath the page: an issuer's fixed labels, then its values.
-    QStringList parts;
+    // In reading order, top to bottom, then left to right, as a PDF's text comes: an issuer's fixed labels
+    // sit in a template and its values on the page, and the text's fields are told by which label stands
+    // before a value (the seller's name after "销售方", not after the buyer's).
+    std::vector<PlacedText> parts;
     const ofd::OfdDocument::Page& p = _document->page(page);
     for (const ofd::OfdDocument::TemplateUse& use : p.templates) {
         if (use.content)
@@ -92,7 +115,17 @@ QString OfdPageSource::text(int page) {
     }
     if (p.content)
         collectText(*p.content, parts);
-    return parts.join(QLatin1Char('\n'));
+    std::stable_sort(parts.begin(), parts.end(), [](const PlacedText& a, const PlacedText& b) {
+        return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+    });
+    QStringList lines;
+    for (const PlacedText& part : parts)
+        lines.append(part.text);
+    return lines.join(QLatin1Char('\n'));
+}
+
+InvoiceFields OfdPageSource::taggedFields() {
+    return OfdTaggedFields::read(_document->invoiceFields());
 }
 
 } // namespace tessavo

@@ -22,6 +22,7 @@ public:
     QImage render(int page, QSize pixels) override;
     QByteArray pdf(int page) override;
     QString text(int page) override;
+    InvoiceFields taggedFields() override;
 
 private:
     std::unique_ptr<ofd::OfdDocument> _document;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "invoices/InvoiceFields.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -26,6 +28,9 @@ public:
     virtual QByteArray pdf(int page) = 0;
     // The page's text, where the invoice number is looked for; empty for a picture.
     virtual QString text(int page) = 0;
+    // The invoice's fields as the file itself tags them, which take the place of what page 1's text
+    // shows; empty for a file without such tags.
+    virtual InvoiceFields taggedFields() { return {}; }
 };
 
 } // namespace tessavo

@@ -1,8 +1,13 @@
 #include "PageSourceRequests.h"
 
 #include "ImagePageSource.h"
+#include "InvoicePageFields.h"
 #include "OfdPageSource.h"
+#include "OfdTaggedFields.h"
 #include "VectorPageReader.h"
+#include "invoices/InvoiceQr.h"
+#include "invoices/InvoiceText.h"
+#include "protocol/PageImage.h"
 #include "protocol/PdfError.h"
 #include "protocol/RenderSize.h"
 #include "protocol/VectorPage.h"
@@ -68,6 +73,31 @@ PdfWorkerReply vector(PageSource& source, int page, const QString& path) {
     return reply;
 }
 
+// Pixels per point of the render that the QR code is read from when placing page 1 made none: that of a
+// raster sheet, where a code's modules are several pixels wide.
+constexpr double qrScale = 2;
+
+// The fields of page 1, as for a PDF: its text (or the file's own tags in the text's place) and the QR
+// code off the placement's render when there is one, else off a render of the page made for it. A page
+// that cannot be drawn for its QR still gives what its text or tags hold.
+InvoiceFields pageFields(PageSource& source, const QString& text, const QImage& rendered) {
+    QString payload;
+    if (!rendered.isNull()) {
+        payload = InvoicePageFields::invoicePayload(rendered);
+    } else {
+        const QSize pixels = RenderSize::of(source.pageSize(0), qrScale);
+        if (!pixels.isEmpty() && RenderSize::accepted(pixels)) {
+            try {
+                payload = InvoicePageFields::invoicePayload(source.render(0, pixels));
+            } catch (const PdfError&) {
+                // The placement, or the next request, tells why the page does not draw.
+            }
+        }
+    }
+    const InvoiceFields fromText = OfdTaggedFields::over(InvoiceText::read(text), source.taggedFields());
+    return InvoiceFields::reconcile(fromText, InvoiceQr::read(payload));
+}
+
 PdfWorkerReply outOfRange(int page, int pageCount) {
     return PdfWorkerReply::pdfFailure(
         PdfCause::NoSuchPage,
@@ -106,8 +136,12 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
             return reply;
         reply.sha256 = sha256;
         reply.text = source.text(0);
-        if (request.place == PdfWorkerRequest::Placement::None || (pageCount > 1 && !request.placeMultiPage))
+        QImage rendered;
+        if (request.place == PdfWorkerRequest::Placement::None ||
+            (pageCount > 1 && !request.placeMultiPage)) {
+            reply.fields = pageFields(source, reply.text, rendered);
             return reply;
+        }
         reply.placed = request.place;
         // A page that cannot be placed leaves the rest of the reading standing, as for a PDF.
         PdfWorkerReply placed;
@@ -116,10 +150,14 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
                 placed = vector(source, 0, path);
             } else {
                 const PdfWorkerRequest asked = PdfWorkerRequest::renderAtScale(
-                    request.path, 0, request.scale, PdfWorkerRequest::Encoding::Planes);
+                    request.path, 0, request.scale, PdfWorkerRequest::Encoding::Pixels);
                 PdfWorkerReply measured;
                 measured.pageSizes = {reply.pageSizes.constFirst()};
                 placed = render(source, asked, std::move(measured));
+                if (!placed.pixels.isNull()) {
+                    placed.planes = PageImage::encode(placed.pixels);
+                    rendered = std::move(placed.pixels);
+                }
             }
         } catch (const PdfError& e) {
             placed = PdfWorkerReply::pdfFailure(e.cause(), e.detail());
@@ -129,6 +167,7 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
         reply.placeMessage = placed.message;
         reply.planes = std::move(placed.planes);
         reply.vectorPage = std::move(placed.vectorPage);
+        reply.fields = pageFields(source, reply.text, rendered);
         return reply;
     }
     if (request.page < 0 || request.page >= pageCount)
