@@ -152,7 +152,9 @@ echo "== desktop entry and metainfo"
 desktop="$root/usr/share/applications/$app_id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=tessavo %F' "$desktop" || fail "Exec is not 'tessavo %F'"
-grep -qx 'MimeType=application/pdf;' "$desktop" || fail "MimeType is not application/pdf"
+# The invoice files it opens: PDF first, then OFD, photos and scans.
+grep -qx 'MimeType=application/pdf;application/ofd;image/jpeg;image/png;image/bmp;image/tiff;image/webp;' \
+    "$desktop" || fail "MimeType does not list the invoice files"
 grep -qx "Icon=$app_id" "$desktop" || fail "Icon is not $app_id"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "appstreamcli validate"
 

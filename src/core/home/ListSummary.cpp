@@ -1,4 +1,4 @@
-#include "summary/ListSummary.h"
+#include "home/ListSummary.h"
 
 #include "home/FileListModel.h"
 
