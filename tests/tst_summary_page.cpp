@@ -239,6 +239,8 @@ void TestSummaryPage::listSummaryOpensFromTheAppBarAndFollowsTheList() {
     // Not on the claim: a file the run cannot read.
     const QString broken = _dir->filePath(QStringLiteral("broken.pdf"));
     writeFile(broken, "%PDF-1.4 not really");
+    // Both intakes run to their end before the test tears the window down.
+    QSignalSpy handled(&_home->state(), &HomePageState::dropHandled);
     _home->state().dropPaths({paths.first(), broken});
     FileListModel& list = _home->state().fileList();
     QTRY_COMPARE(list.rowCount(), 2);
@@ -258,6 +260,7 @@ void TestSummaryPage::listSummaryOpensFromTheAppBarAndFollowsTheList() {
     QTest::mouseClick(page->backButton(), Qt::LeftButton);
     QTRY_VERIFY(!page);
     QVERIFY(_home->isVisible());
+    QTRY_COMPARE(handled.count(), 2);
 }
 
 void TestSummaryPage::runSummaryOpensFromTheHistory() {

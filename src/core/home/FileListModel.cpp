@@ -1,5 +1,6 @@
 #include "home/FileListModel.h"
 
+#include "async/Tasks.h"
 #include "history/HistoryRecords.h"
 #include "history/HistoryStore.h"
 #include "home/FileChecks.h"
@@ -8,6 +9,7 @@
 #include "invoices/Money.h"
 #include "log/VisibleText.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFont>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -228,30 +230,46 @@ void FileListModel::loadCorrections() {
     }
     if (!store || sha256s.isEmpty())
         return;
-    store->corrections(sha256s).then(this, [this, files](const QHash<QString, InvoiceFields>& kept) {
-        QSet<int> changedRows;
-        for (const QueuedFilePtr& file : files) {
-            const int row = rowOf(file);
-            const auto stored = kept.constFind(file->identity().sha256);
-            if (row < 0 || stored == kept.cend() || _corrected.contains(file.get()))
-                continue;
-            // Only what the user typed: the rest is as read now.
-            InvoiceFields fields = file->identity().fields;
-            for (int f = 0; f < InvoiceFields::fieldCount; ++f) {
-                const auto field = static_cast<InvoiceFields::Field>(f);
-                if (stored->source(field) == FieldSource::Hand)
-                    fields.correct(field, stored->text(field));
-            }
-            _corrected.insert(file.get(), fields);
-            changedRows.insert(row);
-        }
-        for (const int row : std::as_const(changedRows))
-            rowsChanged(row, row, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, SortRole, CorrectedRole});
-        if (!changedRows.isEmpty())
-            emit fieldsChanged();
-    }).onFailed(this, [] {
+    startDetached(applyCorrections(store, new QList<QueuedFilePtr>(std::move(files)),
+                                   new QStringList(std::move(sha256s))));
+}
+
+// Takes ownership of `rawFiles` and `rawSha256s` (async/Tasks.h, rule 2). The model may be gone by the
+// time the history answers.
+QCoro::Task<> FileListModel::applyCorrections(HistoryStore* store, QList<QueuedFilePtr>* rawFiles,
+                                              QStringList* rawSha256s) {
+    const std::unique_ptr<QList<QueuedFilePtr>> files(rawFiles);
+    const std::unique_ptr<QStringList> sha256s(rawSha256s);
+    const QPointer<FileListModel> guard(this);
+    QHash<QString, InvoiceFields> kept;
+    try {
+        kept = co_await store->corrections(*sha256s);
+    } catch (...) {
         // A history that cannot be read keeps no corrections; its problem shows where it is used.
-    });
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    QSet<int> changedRows;
+    for (const QueuedFilePtr& file : *files) {
+        const int row = rowOf(file);
+        const auto stored = kept.constFind(file->identity().sha256);
+        if (row < 0 || stored == kept.cend() || _corrected.contains(file.get()))
+            continue;
+        // Only what the user typed: the rest is as read now.
+        InvoiceFields fields = file->identity().fields;
+        for (int f = 0; f < InvoiceFields::fieldCount; ++f) {
+            const auto field = static_cast<InvoiceFields::Field>(f);
+            if (stored->source(field) == FieldSource::Hand)
+                fields.correct(field, stored->text(field));
+        }
+        _corrected.insert(file.get(), fields);
+        changedRows.insert(row);
+    }
+    for (const int row : std::as_const(changedRows))
+        rowsChanged(row, row, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, SortRole, CorrectedRole});
+    if (!changedRows.isEmpty())
+        emit fieldsChanged();
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {

@@ -7,6 +7,7 @@
 #include "invoices/InvoiceSummary.h"
 
 #include <QAbstractTableModel>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 
@@ -16,6 +17,7 @@
 namespace tessavo {
 
 class FileChecks;
+class HistoryStore;
 class PrintedBefore;
 
 // The print list: one row per queued file, in list order, with what the run will make of it, when it was
@@ -106,6 +108,8 @@ private:
     void rowsChanged(int first, int last, const QList<int>& roles);
     // Reads the corrections kept for the files listed since the last reading.
     void loadCorrections();
+    // Applies the corrections the history keeps for `rawFiles` once it answers.
+    QCoro::Task<> applyCorrections(HistoryStore* store, QList<QueuedFilePtr>* rawFiles, QStringList* rawSha256s);
     static std::optional<InvoiceFields::Field> fieldOf(int column);
 
     FileChecks& _checks;
