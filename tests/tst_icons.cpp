@@ -1,3 +1,4 @@
+#include "pages/FileRowDelegate.h"
 #include "ui/Icons.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ private slots:
     void scaledDisplaysGetFullResolution_data();
     void scaledDisplaysGetFullResolution();
     void noColourFollowsThePaletteAndDisabledFades();
+    void fileRowsShowTheirKind_data();
+    void fileRowsShowTheirKind();
 };
 
 void TestIcons::everyIconIsDrawnFromItsSourceInTheColourAsked_data() {
@@ -141,6 +144,24 @@ void TestIcons::noColourFollowsThePaletteAndDisabledFades() {
         for (int x = 0; x < fadedRed.width(); ++x)
             maxAlpha = qMax(maxAlpha, fadedRed.pixelColor(x, y).alpha());
     QVERIFY2(maxAlpha > 80 && maxAlpha < 110, qPrintable(QString::number(maxAlpha)));
+}
+
+void TestIcons::fileRowsShowTheirKind_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Icon>("icon");
+    QTest::addRow("pdf") << "/票/a.pdf" << Icon::PdfDocument;
+    QTest::addRow("upper-case PDF") << "/票/A.PDF" << Icon::PdfDocument;
+    QTest::addRow("ofd") << "/票/电子发票.Ofd" << Icon::OfdDocument;
+    QTest::addRow("photo") << "/票/停车小票.JPEG" << Icon::Picture;
+    QTest::addRow("scan") << "/票/scan.tiff" << Icon::Picture;
+    QTest::addRow("no ending") << "/票/invoice" << Icon::PdfDocument;
+    QTest::addRow("ending of another kind") << "/票/a.pdf.txt" << Icon::PdfDocument;
+}
+
+void TestIcons::fileRowsShowTheirKind() {
+    QFETCH(QString, path);
+    QFETCH(Icon, icon);
+    QCOMPARE(FileRowDelegate::iconFor(path), icon);
 }
 
 QTEST_MAIN(TestIcons)

@@ -1,5 +1,6 @@
 #include "pages/FileRowDelegate.h"
 
+#include "app/AppDefaults.h"
 #include "home/FileListModel.h"
 #include "intake/FileCheck.h"
 #include "intake/FileCopies.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,12 @@ const QColor plainIcon(0xE5, 0x39, 0x35);
 constexpr int iconSize = 22;
 constexpr int padding = 12;
 
+constexpr std::array<Icon, 3> kinds{Icon::PdfDocument, Icon::OfdDocument, Icon::Picture};
+
+std::array<QIcon, 3> kindIcons(const QColor& colour) {
+    return {makeIcon(kinds[0], colour), makeIcon(kinds[1], colour), makeIcon(kinds[2], colour)};
+}
+
 QColor tint(QColor colour, qreal opacity) {
     colour.setAlphaF(float(opacity));
     return colour;
@@ -34,13 +42,24 @@ FileRowDelegate::FileRowDelegate(QObject* parent)
     , _tagText(ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant)
     , _tagWarning(ColorScheme::forPalette(QApplication::palette()).warning)
     , _tagError(ColorScheme::forPalette(QApplication::palette()).error)
-    , _selectedPdf(makeIcon(Icon::PdfDocument, ColorScheme::forPalette(QApplication::palette()).primary))
-    , _plainPdf(makeIcon(Icon::PdfDocument, plainIcon))
+    , _selectedKinds(kindIcons(ColorScheme::forPalette(QApplication::palette()).primary))
+    , _plainKinds(kindIcons(plainIcon))
     , _bin(makeIcon(Icon::Bin, ColorScheme::forPalette(QApplication::palette()).onSurfaceVariant))
     , _printedBackground(tint(ColorScheme::forPalette(QApplication::palette()).warning, 0.14))
     , _printedText(ColorScheme::forPalette(QApplication::palette()).warning)
     , _copiesBackground(ColorScheme::forPalette(QApplication::palette()).primary)
     , _copiesText(ColorScheme::forPalette(QApplication::palette()).onPrimary) {}
+
+Icon FileRowDelegate::iconFor(const QString& path) {
+    const QString ending = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+    if (ending == QLatin1String(".pdf"))
+        return Icon::PdfDocument;
+    if (ending == QLatin1String(".ofd"))
+        return Icon::OfdDocument;
+    const auto& endings = AppDefaults::invoiceEndings;
+    return std::find(endings.begin(), endings.end(), ending) != endings.end() ? Icon::Picture
+                                                                               : Icon::PdfDocument;
+}
 
 QRect FileRowDelegate::deleteButtonRect(const QRect& row) {
     constexpr int button = 32;
@@ -59,7 +78,10 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(row, option.palette.color(QPalette::AlternateBase));
 
     const QRect icon(row.left() + padding, row.top() + (row.height() - iconSize) / 2, iconSize, iconSize);
-    (selected ? _selectedPdf : _plainPdf).paint(painter, icon);
+    const auto kind = std::size_t(
+        std::find(kinds.begin(), kinds.end(), iconFor(index.data(FileListModel::PathRole).toString())) -
+        kinds.begin());
+    (selected ? _selectedKinds : _plainKinds).at(kind).paint(painter, icon);
 
     const QRect bin = deleteButtonRect(row);
     _bin.paint(painter, bin.adjusted(7, 7, -7, -7));

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ui/Icons.h"
+
 #include <QStyledItemDelegate>
+
+#include <array>
 
 namespace tessavo {
 
-// Draws a file row (PDF icon, display name, its copies when more than one, when it was printed before,
+// Draws a file row (its kind's icon, display name, its copies when more than one, when it was printed before,
 // what the check found, bin button) and turns clicks into row taps and deletions.
 // Rows are painted, not built from widgets, so a long list costs only the rows in view.
 class FileRowDelegate : public QStyledItemDelegate {
@@ -15,6 +19,9 @@ public:
     static constexpr int rowHeight = 40;
     // Where the bin button of a row drawn in `row` sits.
     static QRect deleteButtonRect(const QRect& row);
+    // The icon of a row, by the file's ending: OFD, a picture, or else PDF. (A picture named .pdf is read
+    // as the picture it is; its row still shows what its name says, as the file manager does.)
+    static Icon iconFor(const QString& path);
 
     // Where a row's parts go and what they show: the check's tag left of the bin, the mark (failed in a
     // batch, or else printed before) left of it, each as wide as its text, the name, cut in the middle,
@@ -51,8 +58,8 @@ private:
     QColor _tagText;    // a row the run takes as it is
     QColor _tagWarning; // skipped
     QColor _tagError;   // unreadable
-    QIcon _selectedPdf;
-    QIcon _plainPdf;
+    std::array<QIcon, 3> _selectedKinds; // PDF, OFD, picture
+    std::array<QIcon, 3> _plainKinds;
     QIcon _bin;
     QColor _printedBackground;
     QColor _printedText;

@@ -19,8 +19,6 @@ namespace {
 
 constexpr double margin = 12;  // around the pages, in logical pixels
 constexpr double spacing = 12; // between pages
-constexpr double zoomStep = 1.25;
-constexpr double pixelsPerPointAt100 = 96.0 / 72.0;
 // Renders kept besides those in sight: scrolling back a little shows pages at once.
 constexpr int keptRenders = 8;
 const QColor background(0xE8, 0xEA, 0xED);
@@ -98,40 +96,38 @@ void PdfPageView::_fail(const std::exception_ptr& error) {
 }
 
 double PdfPageView::_scale() const {
-    if (!_fitWidth)
-        return _fixedScale;
     double widest = 0;
     for (const QSizeF& size : _pageSizes)
         widest = std::max(widest, size.width());
     if (widest <= 0)
-        return pixelsPerPointAt100;
-    return std::max(0.01, (viewport()->width() - 2 * margin) / widest);
+        return _zoom.scale(ViewZoom::pixelsPerPointAt100);
+    return _zoom.scale(std::max(0.01, (viewport()->width() - 2 * margin) / widest));
 }
 
 double PdfPageView::zoomPercent() const {
-    return _scale() / pixelsPerPointAt100 * 100;
+    return ViewZoom::percent(_scale());
 }
 
 bool PdfPageView::canZoomIn() const {
-    return pageCount() > 0 && zoomPercent() < maxZoomPercent - 0.5;
+    return pageCount() > 0 && ViewZoom::canZoomIn(_scale());
 }
 
 bool PdfPageView::canZoomOut() const {
-    return pageCount() > 0 && zoomPercent() > minZoomPercent + 0.5;
+    return pageCount() > 0 && ViewZoom::canZoomOut(_scale());
 }
 
 void PdfPageView::zoomIn() {
-    _setScale(std::min(_scale() * zoomStep, maxZoomPercent / 100 * pixelsPerPointAt100));
+    _setScale(ViewZoom::zoomedIn(_scale()));
 }
 
 void PdfPageView::zoomOut() {
-    _setScale(std::max(_scale() / zoomStep, minZoomPercent / 100 * pixelsPerPointAt100));
+    _setScale(ViewZoom::zoomedOut(_scale()));
 }
 
 void PdfPageView::fitWidth() {
-    if (_fitWidth)
+    if (_zoom.fits())
         return;
-    _fitWidth = true;
+    _zoom.fit();
     _layOutKeepingPlace();
     _settle.start();
     emit changed();
@@ -140,8 +136,7 @@ void PdfPageView::fitWidth() {
 void PdfPageView::_setScale(double scale) {
     if (pageCount() == 0)
         return;
-    _fitWidth = false;
-    _fixedScale = scale;
+    _zoom.fix(scale);
     _layOutKeepingPlace();
     _settle.start();
     emit changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/PdfWorkerReply.h"
+#include "ui/ViewZoom.h"
 
 #include <QAbstractScrollArea>
 #include <QFuture>
@@ -26,8 +27,8 @@ class PdfPageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // The zoom steps, in percent of the page's size at 96 dpi.
-    static constexpr double minZoomPercent = 25;
-    static constexpr double maxZoomPercent = 400;
+    static constexpr double minZoomPercent = ViewZoom::minPercent;
+    static constexpr double maxZoomPercent = ViewZoom::maxPercent;
 
     // `pool` must outlive the view.
     PdfPageView(PdfWorkerPool& pool, const QString& path, QWidget* parent = nullptr);
@@ -42,7 +43,7 @@ public:
     // Why the file cannot be shown ("PdfException: ..."); empty otherwise.
     const QString& errorText() const { return _error; }
 
-    bool fitsWidth() const { return _fitWidth; }
+    bool fitsWidth() const { return _zoom.fits(); }
     double zoomPercent() const;
     bool canZoomIn() const;
     bool canZoomOut() const;
@@ -97,8 +98,7 @@ private:
     QString _error;
     QString _errorWords; // the error's cause in the interface's words
     QFuture<PdfWorkerReply> _opening;
-    bool _fitWidth = true;
-    double _fixedScale = 1;
+    ViewZoom _zoom; // the pages fit the view's width until the user zooms
     QHash<int, QImage> _shown; // the last render of each page that has one
     QList<int> _recentlyShown; // pages of _shown, the most recent last
     QHash<int, Render> _rendering;

@@ -21,8 +21,6 @@ namespace {
 constexpr double margin = 16;        // around the sheets, in logical pixels
 constexpr double captionHeight = 26; // the caption's line above each sheet
 constexpr double spacing = 20;       // between sheets
-constexpr double zoomStep = 1.25;
-constexpr double pixelsPerPointAt100 = 96.0 / 72.0;
 // Renders at fit width are a few megabytes each: a long run keeps only those near the view.
 constexpr int keptRenders = 12;
 
@@ -85,38 +83,36 @@ void SheetPreviewView::_rowsInserted(int first, int last) {
 }
 
 double SheetPreviewView::_scale() const {
-    if (!_fitPage)
-        return _fixedScale;
     const double across = (viewport()->width() - 2 * margin) / a4::width;
     const double down = (viewport()->height() - 2 * margin - captionHeight) / a4::height;
-    return std::max(0.01, std::min(across, down));
+    return _zoom.scale(std::max(0.01, std::min(across, down)));
 }
 
 double SheetPreviewView::zoomPercent() const {
-    return _scale() / pixelsPerPointAt100 * 100;
+    return ViewZoom::percent(_scale());
 }
 
 bool SheetPreviewView::canZoomIn() const {
-    return zoomPercent() < maxZoomPercent - 0.5;
+    return ViewZoom::canZoomIn(_scale());
 }
 
 bool SheetPreviewView::canZoomOut() const {
-    return zoomPercent() > minZoomPercent + 0.5;
+    return ViewZoom::canZoomOut(_scale());
 }
 
 void SheetPreviewView::zoomIn() {
-    _setScale(std::min(_scale() * zoomStep, maxZoomPercent / 100 * pixelsPerPointAt100));
+    _setScale(ViewZoom::zoomedIn(_scale()));
 }
 
 void SheetPreviewView::zoomOut() {
-    _setScale(std::max(_scale() / zoomStep, minZoomPercent / 100 * pixelsPerPointAt100));
+    _setScale(ViewZoom::zoomedOut(_scale()));
 }
 
 void SheetPreviewView::fitPage() {
-    if (_fitPage)
+    if (_zoom.fits())
         return;
     const int sheet = currentSheet();
-    _fitPage = true;
+    _zoom.fit();
     _layOut();
     goToSheet(sheet);
     _settle.start();
@@ -125,8 +121,7 @@ void SheetPreviewView::fitPage() {
 
 void SheetPreviewView::_setScale(double scale) {
     const int sheet = currentSheet();
-    _fitPage = false;
-    _fixedScale = scale;
+    _zoom.fix(scale);
     _layOut();
     goToSheet(sheet);
     _settle.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/PdfWorkerReply.h"
+#include "ui/ViewZoom.h"
 
 #include <QAbstractScrollArea>
 #include <QFuture>
@@ -25,8 +26,8 @@ class SheetPreviewView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // In percent of the sheet's size at 96 dpi.
-    static constexpr double minZoomPercent = 25;
-    static constexpr double maxZoomPercent = 400;
+    static constexpr double minZoomPercent = ViewZoom::minPercent;
+    static constexpr double maxZoomPercent = ViewZoom::maxPercent;
 
     // `pool` and `sheets` must outlive the view.
     SheetPreviewView(PdfWorkerPool& pool, QAbstractItemModel& sheets, QWidget* parent = nullptr);
@@ -44,7 +45,7 @@ public:
     // Why a sheet could not be rendered, in the interface's words; empty otherwise.
     QString sheetError(int sheet) const { return _errors.value(sheet); }
 
-    bool fitsPage() const { return _fitPage; }
+    bool fitsPage() const { return _zoom.fits(); }
     double zoomPercent() const;
     bool canZoomIn() const;
     bool canZoomOut() const;
@@ -87,8 +88,7 @@ private:
     QStringList _captions;
     QList<QString> _paths;
     QList<int> _pages;
-    bool _fitPage = true;
-    double _fixedScale = 1;
+    ViewZoom _zoom; // the whole sheet fits the view until the user zooms
     QHash<int, QImage> _shown;
     QList<int> _recentlyShown; // sheets of _shown, the most recent last
     QHash<int, Render> _rendering;

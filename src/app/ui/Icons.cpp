@@ -87,14 +87,20 @@ QString iconSource(Icon icon) {
     case Icon::Summary:
         file = "summary";
         break;
+    case Icon::OfdDocument:
+        file = "ofd_document";
+        break;
+    case Icon::Picture:
+        file = "picture";
+        break;
     }
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file));
 }
 
-// Summary is the enum's last value.
+// Picture is the enum's last value.
 QList<Icon> allIcons() {
     QList<Icon> icons;
-    for (int value = 0; value <= static_cast<int>(Icon::Summary); ++value)
+    for (int value = 0; value <= static_cast<int>(Icon::Picture); ++value)
         icons << static_cast<Icon>(value);
     return icons;
 }

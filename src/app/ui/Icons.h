@@ -36,6 +36,9 @@ enum class Icon {
     ZoomOut,
     // The claim's summary (汇总表).
     Summary,
+    // Rows of OFD files and of photos and scans (PDF rows show PdfDocument).
+    OfdDocument,
+    Picture,
 };
 
 // The icon drawn in `color`; an invalid colour uses the application palette's text colour at the time the
