@@ -253,11 +253,11 @@ constexpr double qrScale = 2;
 
 // The fields of page 1 from its text and its QR code: read off the sheet's render when there is one,
 // else off a render of the corner where invoices print the code and, only when none is there, of the
-// whole page (some tickets print it elsewhere).
-InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered,
-                         QSizeF points) {
+// whole page (some tickets print it elsewhere). A PDF page's render is a drawing, searched beyond the
+// corner as one (QrDecoder::Search::Drawn).
+InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered, QSizeF points) {
     if (!rendered.isNull())
-        return InvoicePageFields::read(text, rendered);
+        return InvoicePageFields::read(text, rendered, InvoicePageFields::Search::Drawn);
     const QSize pixels = RenderSize::of(points, qrScale);
     if (pixels.isEmpty() || !RenderSize::accepted(pixels))
         return InvoicePageFields::read(text, QString());
@@ -268,7 +268,8 @@ InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QIma
     corner.setScaledClipRect(region);
     QString payload = InvoicePageFields::invoicePayloadIn(document.render(0, region.size(), corner));
     if (payload.isEmpty())
-        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels));
+        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels),
+                                                      InvoicePageFields::Search::Drawn);
     return InvoicePageFields::read(text, payload);
 }
 
