@@ -49,34 +49,49 @@ void TestQrDecoder::decode_data() {
     QTest::addColumn<QImage>("image");
     QTest::addColumn<bool>("cornerOnly");
     QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QrDecoder::Search>("search");
+    const auto thorough = QrDecoder::Search::Thorough;
+    const auto drawn = QrDecoder::Search::Drawn;
 
     const QImage code = qrImage(digitalPayload, 3);
     QTest::addRow("on white, whole page")
-        << page({{code, {60, 40}}}, false) << false << QStringList{digitalPayload};
+        << page({{code, {60, 40}}}, false) << false << QStringList{digitalPayload} << thorough;
     QTest::addRow("on white, the corner only")
-        << page({{code, {60, 40}}}, false) << true << QStringList{digitalPayload};
+        << page({{code, {60, 40}}}, false) << true << QStringList{digitalPayload} << thorough;
     // A render's unpainted paper is transparent black: read as black, the code is lost.
     QTest::addRow("transparent render")
-        << page({{code, {60, 40}}}, true) << false << QStringList{digitalPayload};
+        << page({{code, {60, 40}}}, true) << false << QStringList{digitalPayload} << thorough;
     QTest::addRow("two modules a pixel, turned")
         << page({{qrImage(digitalPayload, 2).transformed(QTransform().rotate(90)), {80, 60}}}, true) << true
-        << QStringList{digitalPayload};
+        << QStringList{digitalPayload} << thorough;
     const QString url =
         QStringLiteral("https://bcfp.example.gov.cn/verify?bill_num=12345678&total_amount=30000&开票方=深圳");
     QTest::addRow("a URL with Chinese, UTF-8")
-        << page({{qrImage(url, 3), {60, 40}}}, false) << false << QStringList{url};
+        << page({{qrImage(url, 3), {60, 40}}}, false) << false << QStringList{url} << thorough;
     QTest::addRow("the code outside the corner")
-        << page({{code, {900, 500}}}, false) << true << QStringList{};
-    QTest::addRow("no code") << page({}, true) << false << QStringList{};
-    QTest::addRow("empty image") << QImage() << false << QStringList{};
+        << page({{code, {900, 500}}}, false) << true << QStringList{} << thorough;
+    QTest::addRow("no code") << page({}, true) << false << QStringList{} << thorough;
+    QTest::addRow("empty image") << QImage() << false << QStringList{} << thorough;
+    // The search that the renders of PDF pages get beyond the corner.
+    QTest::addRow("drawn: transparent render")
+        << page({{code, {60, 40}}}, true) << false << QStringList{digitalPayload} << drawn;
+    QTest::addRow("drawn: straight alpha, as Qt PDF renders")
+        << page({{code, {900, 500}}}, true).convertToFormat(QImage::Format_ARGB32) << false
+        << QStringList{digitalPayload} << drawn;
+    QTest::addRow("drawn: two modules a pixel, turned")
+        << page({{qrImage(digitalPayload, 2).transformed(QTransform().rotate(90)), {700, 300}}}, true)
+        << false << QStringList{digitalPayload} << drawn;
+    QTest::addRow("drawn: no code") << page({}, true) << false << QStringList{} << drawn;
 }
 
 void TestQrDecoder::decode() {
     QFETCH(QImage, image);
     QFETCH(bool, cornerOnly);
     QFETCH(QStringList, texts);
+    QFETCH(QrDecoder::Search, search);
     const QImage before = image;
-    QCOMPARE(QrDecoder::decode(image, cornerOnly ? QrDecoder::invoiceCorner(image.size()) : QRect()), texts);
+    QCOMPARE(QrDecoder::decode(image, cornerOnly ? QrDecoder::invoiceCorner(image.size()) : QRect(), search),
+             texts);
     QCOMPARE(image, before);
 }
 

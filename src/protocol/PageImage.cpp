@@ -1,6 +1,11 @@
 #include "protocol/PageImage.h"
 
+#include <QtEndian>
+
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <cstring>
 
 #include <new>
 #include <vector>
@@ -16,25 +21,38 @@ namespace {
 constexpr int compressionLevel = 1;
 constexpr int windowBits = 15;
 constexpr int memoryLevel = 8;
+// The zlib header of a stream of 32 KiB windows made at the fastest level, as zlib writes it.
+constexpr char zlibHeader[] = {0x78, 0x01};
 
 // A zlib stream fed row by row. Nothing the size of the whole image is allocated: fresh multi-megabyte
-// buffers cost more in page faults than the compression of a mostly blank page itself.
+// buffers cost more in page faults than the compression of a mostly blank page itself. zlib deflates
+// and libdeflate takes the checksum: zlib's own Adler-32, a byte at a time, was a quarter of zlib's
+// time on a page render (perf on a raster run); libdeflate's is vectorized. Its whole-buffer
+// compression is no match for zlib's run matching on these pages: it took half again as long.
 class FlateWriter {
 public:
     FlateWriter() {
-        if (deflateInit2(&_stream, compressionLevel, Z_DEFLATED, windowBits, memoryLevel, Z_RLE) != Z_OK)
+        // Raw deflate: the header and the checksum are written here.
+        if (deflateInit2(&_stream, compressionLevel, Z_DEFLATED, -windowBits, memoryLevel, Z_RLE) != Z_OK)
             throw std::bad_alloc();
         _out.resize(64 * 1024);
+        std::memcpy(_out.data(), zlibHeader, sizeof zlibHeader);
     }
     ~FlateWriter() { deflateEnd(&_stream); }
     FlateWriter(const FlateWriter&) = delete;
     FlateWriter& operator=(const FlateWriter&) = delete;
 
-    void write(const uchar* data, size_t size) { run(data, size, Z_NO_FLUSH); }
+    void write(const uchar* data, size_t size) {
+        _adler = libdeflate_adler32(_adler, data, size);
+        run(data, size, Z_NO_FLUSH);
+    }
 
     QByteArray finish() {
         run(nullptr, 0, Z_FINISH);
-        _out.truncate(qsizetype(_stream.total_out));
+        _out.truncate(qsizetype(sizeof zlibHeader + _stream.total_out));
+        char trailer[4];
+        qToBigEndian(quint32(_adler), trailer);
+        _out.append(trailer, sizeof trailer);
         // Up to 40 images wait in memory for their batch; keep none of the spare capacity.
         _out.squeeze();
         return std::move(_out);
@@ -45,10 +63,11 @@ private:
         _stream.next_in = const_cast<uchar*>(data);
         _stream.avail_in = uInt(size);
         for (;;) {
-            if (_stream.total_out == uLong(_out.size()))
+            const uLong written = sizeof zlibHeader + _stream.total_out;
+            if (written == uLong(_out.size()))
                 _out.resize(_out.size() * 2);
-            _stream.next_out = reinterpret_cast<Bytef*>(_out.data()) + _stream.total_out;
-            _stream.avail_out = uInt(uLong(_out.size()) - _stream.total_out);
+            _stream.next_out = reinterpret_cast<Bytef*>(_out.data()) + written;
+            _stream.avail_out = uInt(uLong(_out.size()) - written);
             const int status = deflate(&_stream, flush);
             if (status == Z_STREAM_END)
                 return;
@@ -60,6 +79,7 @@ private:
     }
 
     z_stream _stream{};
+    uint32_t _adler = 1;
     QByteArray _out;
 };
 

@@ -189,10 +189,17 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
     return reply;
 }
 
+// Pixels per point of the render that the QR code is read from when the sheet makes none: that of a
+// raster sheet, where a code's modules are several pixels wide.
+constexpr double qrScale = 2;
+
 // The page read by qpdf, then drawn by PDFium under this worker's limits before it is handed over: a
 // page that hangs or exhausts the PDF engine here would do the same to whatever draws the sheet, so it
-// is refused (the parent's limits end this worker) rather than copied into the batch.
-PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withText) {
+// is refused (the parent's limits end this worker) rather than copied into the batch. With `qrRender`,
+// the page is drawn at the QR code's scale and the render left there: one draw both checks the page and
+// shows its code, where a small check and a render of the user's page were two.
+PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withText,
+                      QImage* qrRender = nullptr) {
     PdfWorkerReply reply;
     try {
         reply.vectorPage = VectorPageReader::extract(file.bytes(), path, page);
@@ -206,20 +213,29 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
     const QString unchecked = QStringLiteral("the PDF engine cannot draw the page that qpdf read");
     if (open.load(&buffer) != QPdfDocument::Error::None || open.document().pageCount() != 1)
         return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
-    // Small: what matters is that the drawing ends within the limits, not its pixels. A huge page is
-    // drawn smaller still, never left undrawn.
     const QSizeF points = reply.vectorPage.size();
-    const double scale = std::min(checkScale, checkSide / std::max(points.width(), points.height()));
-    const QSize pixels = RenderSize::of(points, scale).expandedTo(QSize(1, 1));
-    if (renderPage(open.document(), 0, pixels).isNull())
-        return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
+    const QSize qrPixels = RenderSize::of(points, qrScale);
+    if (qrRender && !qrPixels.isEmpty() && RenderSize::accepted(qrPixels)) {
+        QImage drawn = renderPage(open.document(), 0, qrPixels);
+        if (drawn.isNull())
+            return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
+        *qrRender = std::move(drawn);
+    } else {
+        // Small: what matters is that the drawing ends within the limits, not its pixels. A huge page is
+        // drawn smaller still, never left undrawn.
+        const double scale = std::min(checkScale, checkSide / std::max(points.width(), points.height()));
+        const QSize pixels = RenderSize::of(points, scale).expandedTo(QSize(1, 1));
+        if (renderPage(open.document(), 0, pixels).isNull())
+            return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
+    }
     if (withText)
         reply.text = open.document().getAllText(0).text();
     return reply;
 }
 
 // Page 1 placed as the request asks, into `reply`; a failure is kept beside the rest of the reply. A
-// render made for the sheet is left in `rendered`, where the QR code is looked for.
+// render made for the sheet, or the one that checked a vector page, is left in `rendered`, where the QR
+// code is looked for.
 void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& request, const QString& path,
            PdfWorkerReply& reply, QImage& rendered) {
     if (request.place == PdfWorkerRequest::Placement::None || reply.pageCount < 1 ||
@@ -228,7 +244,7 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
     reply.placed = request.place;
     PdfWorkerReply placed;
     if (request.place == PdfWorkerRequest::Placement::Vector) {
-        placed = vector(file, path, 0, false);
+        placed = vector(file, path, 0, false, &rendered);
     } else {
         const PdfWorkerRequest asked = PdfWorkerRequest::renderAtScale(request.path, 0, request.scale,
                                                                        PdfWorkerRequest::Encoding::Pixels);
@@ -247,17 +263,13 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
     reply.vectorPage = std::move(placed.vectorPage);
 }
 
-// Pixels per point of the render that the QR code is read from when the sheet makes none: that of a
-// raster sheet, where a code's modules are several pixels wide.
-constexpr double qrScale = 2;
-
-// The fields of page 1 from its text and its QR code: read off the sheet's render when there is one,
-// else off a render of the corner where invoices print the code and, only when none is there, of the
-// whole page (some tickets print it elsewhere).
-InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered,
-                         QSizeF points) {
+// The fields of page 1 from its text and its QR code: read off the render the placement made when
+// there is one, else off a render of the corner where invoices print the code and, only when none is
+// there, of the whole page (some tickets print it elsewhere). A PDF page's render is a drawing, searched
+// beyond the corner as one (QrDecoder::Search::Drawn).
+InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered, QSizeF points) {
     if (!rendered.isNull())
-        return InvoicePageFields::read(text, rendered);
+        return InvoicePageFields::read(text, rendered, InvoicePageFields::Search::Drawn);
     const QSize pixels = RenderSize::of(points, qrScale);
     if (pixels.isEmpty() || !RenderSize::accepted(pixels))
         return InvoicePageFields::read(text, QString());
@@ -268,7 +280,8 @@ InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QIma
     corner.setScaledClipRect(region);
     QString payload = InvoicePageFields::invoicePayloadIn(document.render(0, region.size(), corner));
     if (payload.isEmpty())
-        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels));
+        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels),
+                                                      InvoicePageFields::Search::Drawn);
     return InvoicePageFields::read(text, payload);
 }
 

@@ -18,20 +18,20 @@ QString firstInvoicePayload(const QStringList& payloads) {
 
 } // namespace
 
-QString InvoicePageFields::invoicePayload(const QImage& render) {
+QString InvoicePageFields::invoicePayload(const QImage& render, Search whole) {
     const QString inCorner =
         firstInvoicePayload(QrDecoder::decode(render, QrDecoder::invoiceCorner(render.size())));
     if (!inCorner.isEmpty())
         return inCorner;
-    return firstInvoicePayload(QrDecoder::decode(render));
+    return firstInvoicePayload(QrDecoder::decode(render, {}, whole));
 }
 
-QString InvoicePageFields::invoicePayloadIn(const QImage& image) {
-    return firstInvoicePayload(QrDecoder::decode(image));
+QString InvoicePageFields::invoicePayloadIn(const QImage& image, Search search) {
+    return firstInvoicePayload(QrDecoder::decode(image, {}, search));
 }
 
-InvoiceFields InvoicePageFields::read(const QString& pageText, const QImage& render) {
-    return read(pageText, invoicePayload(render));
+InvoiceFields InvoicePageFields::read(const QString& pageText, const QImage& render, Search whole) {
+    return read(pageText, invoicePayload(render, whole));
 }
 
 InvoiceFields InvoicePageFields::read(const QString& pageText, const QString& payload) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QrDecoder.h"
 #include "invoices/InvoiceFields.h"
 
 #include <QImage>
@@ -11,13 +12,16 @@ namespace tessavo {
 // code found on its render (the invoice corner first, the whole render when none is there), reconciled
 // by InvoiceFields::reconcile. A QR that carries no invoice (a shop's link) is passed over for the next
 // one; a page without text, or without a QR, gives what the other holds.
+// The corner is always searched thoroughly; `whole` is how the rest of the render is (QrDecoder::Search).
 class InvoicePageFields {
 public:
-    static InvoiceFields read(const QString& pageText, const QImage& render);
+    using Search = QrDecoder::Search;
+
+    static InvoiceFields read(const QString& pageText, const QImage& render, Search whole = Search::Thorough);
     // The first of `render`'s QR payloads that InvoiceQr reads as an invoice's; empty when none does.
-    static QString invoicePayload(const QImage& render);
-    // The same over the whole of `image` only: for a render of the corner alone.
-    static QString invoicePayloadIn(const QImage& image);
+    static QString invoicePayload(const QImage& render, Search whole = Search::Thorough);
+    // The same over the whole of `image` only: for a render of the corner alone, or of the page.
+    static QString invoicePayloadIn(const QImage& image, Search search = Search::Thorough);
     // The fields of a page from its text and the payload of its QR (empty: the page showed none).
     static InvoiceFields read(const QString& pageText, const QString& payload);
 };

@@ -6,21 +6,34 @@ namespace tessavo {
 
 namespace {
 
-// Grey levels on white: transparent pixels must read as paper, not as the black their colour values
-// hold once the alpha is dropped. Premultiplied colour over white is the colour plus the paper that
-// shows through (255 - alpha).
-QImage onWhite(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage grey(argb.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+// Grey levels of `area` on white: transparent pixels must read as paper, not as the black their colour
+// values hold once the alpha is dropped. Colour over white is the premultiplied colour plus the paper
+// that shows through (255 - alpha). Read in place: Qt PDF's renders are straight ARGB, and converting a
+// page to premultiplied first, or copying it, cost more than the search on a page without a code.
+QImage onWhite(const QImage& image, const QRect& area) {
+    QImage pixels = image;
+    QRect from = area;
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) {
+        pixels = image.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        from = pixels.rect();
+    }
+    const bool premultiplied = pixels.format() == QImage::Format_ARGB32_Premultiplied;
+    QImage grey(from.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < from.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(pixels.constScanLine(from.top() + y)) + from.left();
         uchar* out = grey.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < from.width(); ++x) {
             const QRgb pixel = in[x];
-            const int paper = 255 - qAlpha(pixel);
-            out[x] = static_cast<uchar>(
-                ((qRed(pixel) + paper) * 77 + (qGreen(pixel) + paper) * 150 + (qBlue(pixel) + paper) * 29) >>
-                8);
+            const uint alpha = uint(qAlpha(pixel));
+            // Most of a page is bare paper, and most of the rest opaque ink.
+            if (alpha == 0) {
+                out[x] = 255;
+                continue;
+            }
+            const uint level =
+                (uint(qRed(pixel)) * 77 + uint(qGreen(pixel)) * 150 + uint(qBlue(pixel)) * 29) >> 8;
+            out[x] = alpha == 255 || premultiplied ? uchar(level + 255 - alpha)
+                                                   : uchar((level * alpha + 127) / 255 + 255 - alpha);
         }
     }
     return grey;
@@ -28,17 +41,23 @@ QImage onWhite(const QImage& image) {
 
 } // namespace
 
-QStringList QrDecoder::decode(const QImage& image, const QRect& region) {
+QStringList QrDecoder::decode(const QImage& image, const QRect& region, Search search) {
     const QRect area = region.isNull() ? image.rect() : region.intersected(image.rect());
     if (area.isEmpty())
         return {};
-    const QImage grey = onWhite(image.copy(area));
+    const QImage grey = onWhite(image, area);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 static_cast<int>(grey.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
+    if (search == Search::Drawn) {
+        hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
+        // A smaller copy only helps where modules are many pixels wide, which a render at the sheets'
+        // scale never makes them.
+        hints.setTryDownscale(false);
+    }
     QStringList texts;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         if (result.isValid())
