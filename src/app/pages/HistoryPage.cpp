@@ -115,7 +115,10 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     _tree->setStyleSheet(QStringLiteral("QTreeView::item { padding: 4px 10px 4px 2px; }"));
     _tree->header()->setStretchLastSection(false);
     _tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
+    // A stretched file column took all the width the fields need; the file's full path is its tooltip.
+    _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Interactive);
+    _tree->header()->resizeSection(FileColumn, 220);
+    _tree->setTextElideMode(Qt::ElideMiddle);
 
     _message = ScreenFrame::secondaryLabel(this);
     _message->setObjectName(QStringLiteral("historyMessage"));
