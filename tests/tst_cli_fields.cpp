@@ -110,8 +110,10 @@ void TestCliFields::summaryWritesTheInvoicesPlaced() {
     const QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[0], QStringLiteral("序号,发票号码,开票日期,类型,销售方,金额,税额,价税合计"));
-    QVERIFY2(rows[1].startsWith(QStringLiteral("1,12345678,2019-12-10,增值税普通发票,北京样本餐饮有限公司,283.02,16.98,300.00")),
-             qPrintable(rows[1]));
+    QVERIFY2(
+        rows[1].startsWith(QStringLiteral(
+            "1,\"=\"\"12345678\"\"\",2019-12-10,增值税普通发票,北京样本餐饮有限公司,283.02,16.98,300.00")),
+        qPrintable(rows[1]));
     QVERIFY2(rows[4].startsWith(QStringLiteral("合计,3 张")), qPrintable(rows[4]));
     QVERIFY2(rows[4].endsWith(QStringLiteral(",2300.00")), qPrintable(rows[4]));
 }

@@ -10,6 +10,8 @@ class TestCsvWriter : public QObject {
 private slots:
     void fields_data();
     void fields();
+    void textFields_data();
+    void textFields();
     void documentStartsWithByteOrderMark();
 };
 
@@ -58,9 +60,44 @@ void TestCsvWriter::fields() {
     QCOMPARE(CsvWriter::field(value), written);
 }
 
+// Identifiers a spreadsheet would turn into numbers stay text, every digit; anything else is written as
+// field() writes it, so that no other formula gets in.
+void TestCsvWriter::textFields_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+
+    QTest::addRow("20-digit number") << "19481025325989666115"
+                                     << "\"=\"\"19481025325989666115\"\"\"";
+    QTest::addRow("code with a leading zero") << "031001900111"
+                                              << "\"=\"\"031001900111\"\"\"";
+    QTest::addRow("tax id, digits and letters") << "91310000MA1K00001X"
+                                                << "\"=\"\"91310000MA1K00001X\"\"\"";
+    QTest::addRow("digits and an exponent") << "12E5"
+                                            << "\"=\"\"12E5\"\"\"";
+    QTest::addRow("letters first: never a number") << "MA1K"
+                                                   << "MA1K";
+    QTest::addRow("a formula stays disarmed") << "1\"),HYPERLINK(\"x"
+                                              << "\"1\"\"),HYPERLINK(\"\"x\"";
+    QTest::addRow("leading sign") << "-1+2"
+                                  << "'-1+2";
+    QTest::addRow("empty") << ""
+                           << "";
+}
+
+void TestCsvWriter::textFields() {
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QCOMPARE(CsvWriter::textField(value), written);
+}
+
 void TestCsvWriter::documentStartsWithByteOrderMark() {
     QCOMPARE(CsvWriter::document({{"a", "=b"}, {"c"}}), QByteArray("\xEF\xBB\xBF"
                                                                    "a,'=b\r\nc\r\n"));
+    // Only the columns named are written as text.
+    QCOMPARE(CsvWriter::document({{"号码", "金额"}, {"031001900111", "300.00"}, {"0123", "0123"}}, {0}),
+             QByteArray("\xEF\xBB\xBF") + QStringLiteral("号码,金额\r\n\"=\"\"031001900111\"\"\",300.00\r\n"
+                                                         "\"=\"\"0123\"\"\",0123\r\n")
+                                              .toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestCsvWriter)

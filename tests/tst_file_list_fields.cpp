@@ -44,13 +44,14 @@ struct ListBench {
 } // namespace
 
 // The list's field columns: what the workers read of each invoice, the totals of the plan line, and a
-// field corrected by hand, kept in the print history and shown again after a restart.
+// field corrected or cleared by hand, kept in the print history and shown so again after a restart.
 class TestFileListFields : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void columnsAndTotals();
+    void correctionSurvivesRestart_data();
     void correctionSurvivesRestart();
 
 private:
@@ -104,35 +105,75 @@ void TestFileListFields::columnsAndTotals() {
     QCOMPARE(bench.model.index(0, M::Date).data(M::SortRole).toDate(), QDate(2019, 12, 10));
 }
 
+void TestFileListFields::correctionSurvivesRestart_data() {
+    QTest::addColumn<int>("row"); // 0 classic, 1 digital, 2 blank
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("refused"); // typed first and turned down; empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("plan");
+    using M = FileListModel;
+    QTest::addRow("a total typed where none was read") << 2 << int(M::Total) << "十二元"
+                                                       << "12.5"
+                                                       << "¥12.50"
+                                                       << "合计 ¥2,312.50";
+    QTest::addRow("a date typed over the one read") << 0 << int(M::Date) << "2019-13-01"
+                                                    << "2019-12-11"
+                                                    << "2019-12-11"
+                                                    << "合计 ¥2,300.00（1 张未识别金额）";
+    // Cleared by hand: the workers read the value again after a restart, and it must not come back.
+    QTest::addRow("a total read, cleared") << 1 << int(M::Total) << ""
+                                           << ""
+                                           << ""
+                                           << "合计 ¥300.00（2 张未识别金额）";
+    QTest::addRow("a seller read, cleared") << 0 << int(M::Seller) << ""
+                                            << " "
+                                            << ""
+                                            << "合计 ¥2,300.00（1 张未识别金额）";
+}
+
 void TestFileListFields::correctionSurvivesRestart() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, refused);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, plan);
     PdfWorkerPool pool({}, 1);
     QTemporaryDir home;
     const QString historyPath = home.filePath("history.sqlite");
+    const int other = row == 0 ? 1 : 0;
+    QString otherShown;
     {
         ListBench bench(pool, historyPath);
         for (const QueuedFilePtr& file : identified(pool))
             bench.model.append(file);
         QTRY_VERIFY(bench.checked());
+        otherShown = bench.shown(other, column);
         QSignalSpy totals(&bench.model, &FileListModel::fieldsChanged);
-        const QModelIndex blankTotal = bench.model.index(2, FileListModel::Total);
-        QVERIFY(bench.model.flags(blankTotal).testFlag(Qt::ItemIsEditable));
-        QVERIFY(!bench.model.setData(blankTotal, QStringLiteral("十二元")));
-        QCOMPARE(totals.size(), 0);
-        QVERIFY(bench.model.setData(blankTotal, QStringLiteral("12.5")));
+        const QModelIndex cell = bench.model.index(row, column);
+        QVERIFY(bench.model.flags(cell).testFlag(Qt::ItemIsEditable));
+        if (!refused.isEmpty()) {
+            QVERIFY(!bench.model.setData(cell, refused));
+            QCOMPARE(totals.size(), 0);
+        }
+        QVERIFY(bench.model.setData(cell, typed));
         QCOMPARE(totals.size(), 1);
-        QCOMPARE(bench.shown(2, FileListModel::Total), QStringLiteral("¥12.50"));
-        QVERIFY(blankTotal.data(FileListModel::CorrectedRole).toBool());
-        QCOMPARE(bench.model.summary().planSentence(), QStringLiteral("合计 ¥2,312.50"));
-        QVERIFY(!bench.model.index(2, FileListModel::Name).flags().testFlag(Qt::ItemIsEditable));
+        QCOMPARE(bench.shown(row, column), shown);
+        QVERIFY(cell.data(FileListModel::CorrectedRole).toBool());
+        QCOMPARE(bench.model.summary().planSentence(), plan);
+        QVERIFY(!bench.model.index(row, FileListModel::Name).flags().testFlag(Qt::ItemIsEditable));
         // Written before the store closes: its calls run in order.
     }
     ListBench bench(pool, historyPath);
     for (const QueuedFilePtr& file : identified(pool))
         bench.model.append(file);
-    QTRY_COMPARE(bench.shown(2, FileListModel::Total), QStringLiteral("¥12.50"));
-    QVERIFY(bench.model.index(2, FileListModel::Total).data(FileListModel::CorrectedRole).toBool());
-    QVERIFY(!bench.model.index(0, FileListModel::Total).data(FileListModel::CorrectedRole).toBool());
-    QCOMPARE(bench.shown(0, FileListModel::Total), QStringLiteral("¥300.00"));
+    QTRY_VERIFY(bench.checked());
+    QTRY_VERIFY(bench.model.index(row, column).data(FileListModel::CorrectedRole).toBool());
+    QCOMPARE(bench.shown(row, column), shown);
+    QCOMPARE(bench.model.summary().planSentence(), plan);
+    QVERIFY(!bench.model.index(other, column).data(FileListModel::CorrectedRole).toBool());
+    QCOMPARE(bench.shown(other, column), otherShown);
 }
 
 QTEST_MAIN(TestFileListFields)

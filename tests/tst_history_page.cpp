@@ -1,6 +1,7 @@
 #include "async/BlockingWait.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryStore.h"
+#include "invoices/InvoiceQr.h"
 #include "pages/HistoryPage.h"
 #include "support/FakeFileChooser.h"
 #include "support/TestPdf.h"
@@ -26,20 +27,38 @@ QDateTime at(int minute) {
     return QDateTime(QDate(2026, 12, 10), QTime(6, minute), Qt::UTC);
 }
 
-// The rows as shown: a run's cells joined by "|", its invoices indented below it.
+// The columns: outcome to invoice number, then the invoice's fields.
+constexpr int outcomeColumn = 1;
+constexpr int fileColumn = 4;
+constexpr int numberColumn = 5;
+constexpr int totalColumn = 9;
+
+QString cells(const QTreeWidgetItem* item, int first, int last) {
+    QStringList texts;
+    for (int column = first; column <= last; ++column)
+        texts.append(item->text(column));
+    return texts.join(QLatin1Char('|'));
+}
+
+// The rows as shown, outcome to invoice number: a run's cells joined by "|", its invoices indented below
+// it.
 QStringList rowsOf(const QTreeWidget* tree) {
     QStringList rows;
-    const auto cells = [](const QTreeWidgetItem* item, int first) {
-        QStringList texts;
-        for (int column = first; column < item->columnCount(); ++column)
-            texts.append(item->text(column));
-        return texts.join(QLatin1Char('|'));
-    };
     for (int top = 0; top < tree->topLevelItemCount(); ++top) {
         const QTreeWidgetItem* run = tree->topLevelItem(top);
-        rows.append(cells(run, 1));
+        rows.append(cells(run, outcomeColumn, numberColumn));
         for (int child = 0; child < run->childCount(); ++child)
-            rows.append(QStringLiteral("  ") + cells(run->child(child), 1));
+            rows.append(QStringLiteral("  ") + cells(run->child(child), outcomeColumn, numberColumn));
+    }
+    return rows;
+}
+
+// The invoices shown, each as its file and fields: file|number|kind|date|seller|total.
+QStringList invoicesOf(const QTreeWidget* tree) {
+    QStringList rows;
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        for (int child = 0; child < tree->topLevelItem(top)->childCount(); ++child)
+            rows.append(cells(tree->topLevelItem(top)->child(child), fileColumn, totalColumn));
     }
     return rows;
 }
@@ -58,6 +77,8 @@ private slots:
     void exportsToCsv_data();
     void exportsToCsv();
     void withoutAHistory();
+    void showsAndFiltersByFields_data();
+    void showsAndFiltersByFields();
     void unknownEndShowsAsUnknown();
 
 private:
@@ -76,14 +97,17 @@ void TestHistoryPage::init() {
     _store = std::make_unique<HistoryStore>(_dir->filePath(QStringLiteral("history.sqlite")));
     _chooser = std::make_shared<FakeFileChooser>();
     _putBack.clear();
-    // An older run that printed two invoices in one batch and failed the third; a newer preview.
+    // An older run that printed two invoices in one batch and failed the third; a newer preview. The
+    // first invoice's fields were read when it printed.
+    InvoiceFields fields = InvoiceQr::read(QStringLiteral("01,32,,%1,2000.00,20240520,,").arg(digital));
+    QVERIFY(fields.correct(InvoiceFields::Field::SellerName, QStringLiteral("杭州样本服务有限公司")));
     const qint64 first = blockingWait(_store->beginRun({at(10), RunMode::Print, "office"}));
     blockingWait(_store->recordBatch({first,
                                       at(11),
                                       InvoiceOutcome::Printed,
                                       "office",
                                       "批次_1",
-                                      {{"/in/餐费.pdf", QString(64, 'a'), {300, 400}, digital},
+                                      {{"/in/餐费.pdf", QString(64, 'a'), {300, 400}, digital, fields},
                                        {"/in/taxi.pdf", QString(64, 'b'), {300, 400}, QString()}}}));
     blockingWait(_store->recordBatch({first,
                                       at(12),
@@ -227,6 +251,29 @@ void TestHistoryPage::withoutAHistory() {
     QVERIFY(!page.exportButton()->isEnabled());
     QVERIFY(!page.filter()->isEnabled());
     QCOMPARE(page.tree()->topLevelItemCount(), 0);
+}
+
+void TestHistoryPage::showsAndFiltersByFields_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("invoices"); // file|number|kind|date|seller|total, newest first
+    const QString meal =
+        "餐费.pdf|" + digital + "|电子发票（普通发票）|2024-05-20|杭州样本服务有限公司|¥2,000.00";
+    QTest::addRow("everything") << QString()
+                                << QStringList{"taxi.pdf|||||", "hotel.pdf|||||", "taxi.pdf|||||", meal};
+    QTest::addRow("by seller") << "样本服务" << QStringList{meal};
+    QTest::addRow("by kind") << "普通发票" << QStringList{meal};
+    QTest::addRow("by date as typed") << "2024/5/20" << QStringList{meal};
+    QTest::addRow("by amount as shown") << "¥2,000.00" << QStringList{meal};
+    QTest::addRow("by amount as typed") << "2000" << QStringList{meal};
+    QTest::addRow("an amount no invoice has") << "¥300" << QStringList();
+}
+
+void TestHistoryPage::showsAndFiltersByFields() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, invoices);
+    open(filter);
+    QCOMPARE(invoicesOf(_page->tree()), invoices);
+    QCOMPARE(_page->tree()->headerItem()->text(totalColumn), QStringLiteral("价税合计"));
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <ctime>
 
 #include <unistd.h>
 
@@ -23,6 +24,14 @@ using namespace tessavo;
 using namespace tessavo::testing;
 
 namespace {
+
+// The CSV export writes local times: the tests' are China's, whatever the machine's, set before any
+// time is converted.
+[[maybe_unused]] const bool inChinaTime = [] {
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    return true;
+}();
 
 const QDateTime t0(QDate(2026, 12, 10), QTime(6, 32, 5), Qt::UTC);
 const QString digital = QStringLiteral("24312000000012345678");
@@ -40,6 +49,16 @@ QString sha(const QString& seed) {
 InvoiceFile invoice(const QString& path, const QString& number = {}, QSizeF size = {300, 400},
                     const QString& content = {}) {
     return {path, sha(content.isEmpty() ? path : content), size, number};
+}
+
+// The invoice with these fields, in InvoiceFields' order (kind, code, number, date, buyer, buyer's tax
+// id, seller, seller's tax id, amount, tax, total); empty ones left unread.
+InvoiceFile withFields(InvoiceFile file, const QStringList& values) {
+    for (int f = 0; f < values.size(); ++f) {
+        if (!values[f].isEmpty() && !file.fields.correct(static_cast<InvoiceFields::Field>(f), values[f]))
+            qFatal("not a value of field %d: %s", f, qPrintable(values[f]));
+    }
+    return file;
 }
 
 QString describe(const QList<InvoiceRecord>& records) {
@@ -254,6 +273,19 @@ void TestHistoryStore::filters_data() {
     QTest::addRow("folder") << "/in/" << -1
                             << QStringList{"/in/50%.pdf", "/in/axb.pdf", "/in/a_b.pdf", "/in/INV_001.pdf"};
     QTest::addRow("nothing found") << "zzz" << -1 << QStringList();
+    const QStringList both{"/in/INV_001.pdf", "/发票/上海示例_餐费.pdf"};
+    QTest::addRow("seller") << "样本餐饮" << -1 << QStringList{"/in/INV_001.pdf"};
+    QTest::addRow("kind in words, both") << "普通发票" << -1 << both;
+    QTest::addRow("kind in words, one") << "增值税" << -1 << QStringList{"/in/INV_001.pdf"};
+    QTest::addRow("number read, not known by") << "99999999" << -1 << QStringList{"/in/axb.pdf"};
+    QTest::addRow("date as shown, in part") << "2024-05" << -1 << QStringList{"/发票/上海示例_餐费.pdf"};
+    QTest::addRow("date typed with slashes") << "2024/5/20" << -1 << QStringList{"/发票/上海示例_餐费.pdf"};
+    QTest::addRow("date typed in words") << "2019年12月10日" << -1 << QStringList{"/in/INV_001.pdf"};
+    QTest::addRow("date as the QR writes it") << "20191210" << -1 << QStringList{"/in/INV_001.pdf"};
+    QTest::addRow("total as shown") << "2000.00" << -1 << QStringList{"/发票/上海示例_餐费.pdf"};
+    QTest::addRow("total typed as money") << "¥2,000" << -1 << QStringList{"/发票/上海示例_餐费.pdf"};
+    QTest::addRow("amount before tax") << "283.02元" << -1 << QStringList{"/in/INV_001.pdf"};
+    QTest::addRow("an amount no invoice has") << "¥12.00" << -1 << QStringList();
     QTest::addRow("limited") << QString() << 2 << QStringList{"/in/50%.pdf", "/in/axb.pdf"};
     QTest::addRow("limited and filtered") << "/in/" << 1 << QStringList{"/in/50%.pdf"};
 }
@@ -266,9 +298,18 @@ void TestHistoryStore::filters() {
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
     const qint64 run = blockingWait(store.beginRun({at(0), RunMode::Print, "office"}));
-    const QList<InvoiceFile> files{invoice("/发票/上海示例_餐费.pdf", digital),
-                                   invoice("/in/INV_001.pdf", classic), invoice("/in/a_b.pdf"),
-                                   invoice("/in/axb.pdf"), invoice("/in/50%.pdf")};
+    // The two invoices with the fields a run kept; one more whose number was read but never known by
+    // (recorded with fields, but no number it was told apart by).
+    const QList<InvoiceFile> files{
+        withFields(invoice("/发票/上海示例_餐费.pdf", digital),
+                   {"电子发票（普通发票）", "", digital, "2024-05-20", "上海示例科技有限公司", "",
+                    "杭州样本服务有限公司", "", "1886.79", "113.21", "2000.00"}),
+        withFields(invoice("/in/INV_001.pdf", classic),
+                   {"增值税普通发票", "031001900111", "12345678", "2019-12-10", "", "",
+                    "北京样本餐饮有限公司", "", "283.02", "16.98", "300.00"}),
+        invoice("/in/a_b.pdf"),
+        withFields(invoice("/in/axb.pdf"), {"", "", "99999999", "", "", "", "", "", "", "", ""}),
+        invoice("/in/50%.pdf")};
     for (int i = 0; i < files.size(); ++i) {
         blockingWait(store.recordBatch({run,
                                         at(10 * (i + 1)),
@@ -408,6 +449,10 @@ void TestHistoryStore::migratesFromVersion1() {
                                          "批次_1",
                                          {"/in/old.pdf", sha("old"), {300, 400}, {}}}};
     QVERIFY2(kept == expected, qPrintable(describe(kept)));
+    // A filter looks into fields that older records do not have.
+    QCOMPARE(paths(blockingWait(store.invoices({QStringLiteral("older"), -1}))),
+             QStringList{"/in/older.pdf"});
+    QCOMPARE(paths(blockingWait(store.invoices({QStringLiteral("¥300"), -1}))), QStringList());
 
     // The new column is in use.
     blockingWait(store.recordBatch(
@@ -625,30 +670,46 @@ void TestHistoryStore::exportsCsv() {
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
     const qint64 run = blockingWait(store.beginRun({at(0), RunMode::Print, "office, 2F"}));
+    // A page size as a float holds it; a digital invoice known by its number, with no fields kept.
     const InvoiceFile quoted =
-        invoice(QStringLiteral("/in/发票 \"一\".pdf"), digital, {595.275590551181, 841.8897637795275});
-    const InvoiceFile broken = invoice(QStringLiteral("/in/line\r\nbreak.pdf"));
-    const InvoiceFile plain = invoice(QStringLiteral("/in/plain.pdf"));
+        invoice(QStringLiteral("/in/发票 \"一\".pdf"), digital, {595.2799682617188, 841.8897637795275});
+    // Every field, the tax ids digits (an older 15-digit one) and letters.
+    const InvoiceFile broken = withFields(
+        invoice(QStringLiteral("/in/line\r\nbreak.pdf")),
+        {"增值税普通发票", "031001900111", "12345678", "2019-12-10", "上海示例科技有限公司",
+         "91310000MA1K00001X", "北京样本餐饮有限公司", "110105700000123", "283.02", "16.98", "300.00"});
+    // Recorded before fields were kept: its code and number are those it was known by.
+    const InvoiceFile plain = invoice(QStringLiteral("/in/plain.pdf"), classic);
     blockingWait(
         store.recordBatch({run, at(10), InvoiceOutcome::Printed, "office, 2F", "批次_1", {quoted, broken}}));
     blockingWait(store.recordBatch({run, at(20), InvoiceOutcome::Failed, "office, 2F", "批次_2", {plain}}));
 
+    const auto line = [](const QStringList& cells) { return cells.join(QLatin1Char(',')) + "\r\n"; };
+    const auto text = [](const QString& digits) { return "\"=\"\"" + digits + "\"\"\""; };
     const QByteArray header =
-        "\xEF\xBB\xBFtime,outcome,printer,batch,file,sha256,page_width_pt,page_height_pt,"
-        "invoice_number\r\n";
+        "\xEF\xBB\xBF" +
+        line({"时间", "结果", "打印机", "批次", "文件", "SHA-256", "页宽（pt）", "页高（pt）", "类型",
+              "发票代码", "发票号码", "开票日期", "购买方", "购买方纳税人识别号", "销售方",
+              "销售方纳税人识别号", "金额", "税额", "价税合计"})
+            .toUtf8();
+    // Local time with its offset: the tests run in China's time zone.
     const QString plainLine =
-        "2026-12-10T06:32:25Z,failed,\"office, 2F\",批次_2,/in/plain.pdf," + plain.sha256 + ",300,400,\r\n";
+        line({"2026-12-10T14:32:25+08:00", "失败", "\"office, 2F\"", "批次_2", "/in/plain.pdf", plain.sha256,
+              "300", "400", "", text("031001900111"), text("12345678"), "", "", "", "", "", "", "", ""});
     const QString brokenLine =
-        "2026-12-10T06:32:15Z,printed,\"office, 2F\",批次_1,\"/in/line\r\nbreak.pdf\"," + broken.sha256 +
-        ",300,400,\r\n";
-    const QString quotedLine =
-        "2026-12-10T06:32:15Z,printed,\"office, 2F\",批次_1,\"/in/发票 \"\"一\"\".pdf\"," + quoted.sha256 +
-        ",595.275590551181,841.8897637795275," + digital + "\r\n";
+        line({"2026-12-10T14:32:15+08:00", "已打印", "\"office, 2F\"", "批次_1", "\"/in/line\r\nbreak.pdf\"",
+              broken.sha256, "300", "400", "增值税普通发票", text("031001900111"), text("12345678"),
+              "2019-12-10", "上海示例科技有限公司", text("91310000MA1K00001X"), "北京样本餐饮有限公司",
+              text("110105700000123"), "283.02", "16.98", "300.00"});
+    const QString quotedLine = line({"2026-12-10T14:32:15+08:00", "已打印", "\"office, 2F\"", "批次_1",
+                                     "\"/in/发票 \"\"一\"\".pdf\"", quoted.sha256, "595.28", "841.89", "", "",
+                                     text(digital), "", "", "", "", "", "", "", ""});
 
     // The selection, newest first, without the id that does not exist.
     const QString selected = dir.filePath(QStringLiteral("selected.csv"));
     QCOMPARE(blockingWait(store.exportCsv(selected, QList<qint64>{1, 3, 99})), qsizetype(2));
-    QCOMPARE(readFile(selected), header + (plainLine + quotedLine).toUtf8());
+    const auto lines = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).split("\r\n"); };
+    QCOMPARE(lines(readFile(selected)), lines(header + (plainLine + quotedLine).toUtf8()));
 
     const QString all = dir.filePath(QStringLiteral("all.csv"));
     writeFile(all, "an older export");
@@ -673,7 +734,7 @@ void TestHistoryStore::textLines() {
         {"/in/发票 一.pdf", sha("a"), {595.275590551181, 841.8897637795275}, classic}};
     QCOMPARE(HistoryExport::textLine(printed),
              "2026-12-10T06:32:15Z\tprinted\toffice\t批次_1\t/in/发票 一.pdf\t" + sha("a") +
-                 "\t595.275590551181\t841.8897637795275\t031001900111:12345678");
+                 "\t595.28\t841.89\t031001900111:12345678");
     // A preview has no printer; tabs and line breaks in a name do not split the line.
     const InvoiceRecord preview{
         8, 4, at(20), InvoiceOutcome::Preview, {}, "批次_1", {"/in/a\tb\r\nc.pdf", sha("b"), {300, 400}, {}}};

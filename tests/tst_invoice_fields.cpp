@@ -328,7 +328,8 @@ void TestInvoiceFields::correct() {
         QCOMPARE(fields, before);
         return;
     }
-    QCOMPARE(fields.source(which), typed.isEmpty() ? FieldSource::None : FieldSource::Hand);
+    // Cleared or typed, the field is the user's: what a reading finds does not take it back.
+    QCOMPARE(fields.source(which), FieldSource::Hand);
     QCOMPARE(fields.disagreementText().isEmpty(), which == Field::Total);
 }
 
@@ -383,7 +384,7 @@ void TestInvoiceFields::listing() {
 }
 
 // What the history stores and a worker sends comes back the same: values, sources, a hand correction,
-// the disagreements.
+// a field cleared by hand, the disagreements.
 void TestInvoiceFields::codecRoundTrip() {
     InvoiceFields fields = InvoiceFields::reconcile(
         InvoiceText::read(digitalInline),
@@ -391,6 +392,7 @@ void TestInvoiceFields::codecRoundTrip() {
     QVERIFY(fields.correct(Field::SellerName, QStringLiteral("杭州\"改\"名公司")));
     fields.taxFen.reset();
     fields.setSource(Field::Tax, FieldSource::None);
+    QVERIFY(fields.correct(Field::Date, QString())); // cleared by hand: stays cleared
     QCOMPARE(fields.disagreements.size(), 2);
     QCOMPARE(InvoiceFieldsCodec::fromBytes(InvoiceFieldsCodec::toBytes(fields)), fields);
     QCOMPARE(InvoiceFieldsCodec::fromBytes(InvoiceFieldsCodec::toBytes(InvoiceFields())), InvoiceFields());

@@ -63,9 +63,9 @@ void TestSummaryExport::csv() {
     QCOMPARE(lines.size(), 6); // header, three invoices, totals, and the empty rest after the last CR LF
     QCOMPARE(lines[0], QStringLiteral("序号,发票号码,开票日期,类型,销售方,金额,税额,价税合计"));
     QCOMPARE(lines[1],
-             QStringLiteral("1,19481025325989666115,2024-05-20,电子发票（普通发票）,"
+             QStringLiteral("1,\"=\"\"19481025325989666115\"\"\",2024-05-20,电子发票（普通发票）,"
                             "\"'=HYPERLINK（\"\"x\"\"）,杭州样本服务有限公司\",1886.79,113.21,2000.00"));
-    QCOMPARE(lines[2], QStringLiteral("2,12345678,2019-12-10,增值税普通发票,,0.10,,"));
+    QCOMPARE(lines[2], QStringLiteral("2,\"=\"\"12345678\"\"\",2019-12-10,增值税普通发票,,0.10,,"));
     QCOMPARE(lines[3], QStringLiteral("3,,,,,,,"));
     QCOMPARE(lines[4], QStringLiteral("合计,3 张,,,,1886.89,113.21,2000.00"));
 }

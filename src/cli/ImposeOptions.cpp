@@ -43,7 +43,7 @@ const char helpTextValue[] =
     "  --history          print the print history, newest first, one invoice a line, the fields\n"
     "                     separated by tabs: time (UTC), outcome (printed, failed, preview,\n"
     "                     unknown), printer, batch name, file path, SHA-256, page width and height\n"
-    "                     in points, invoice number\n"
+    "                     in points (to 0.01), invoice number\n"
     "  --new-history      when the print history is damaged: rename it\n"
     "                     (history.sqlite.damaged-DATE-TIME, kept as it was) and start a new one\n"
     "  --help             show this text\n"

@@ -125,7 +125,8 @@ lxw_error fill(lxw_workbook* book, const InvoiceSummary& summary) {
 QByteArray SummaryExport::csv(const InvoiceSummary& summary) {
     QList<QStringList> rows{InvoiceSummary::header()};
     rows.append(summary.table());
-    return CsvWriter::document(rows);
+    // The invoice number: every digit of it, as the workbook's text cells keep it.
+    return CsvWriter::document(rows, {1});
 }
 
 QByteArray SummaryExport::xlsx(const InvoiceSummary& summary) {

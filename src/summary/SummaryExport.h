@@ -14,8 +14,8 @@ class SummaryExport {
 public:
     enum class Format { Xlsx, Csv };
 
-    // CSV, UTF-8 with a byte order mark, through CsvWriter: the header, one line per invoice (money as
-    // plain decimals), the totals line.
+    // CSV, UTF-8 with a byte order mark, through CsvWriter: the header, one line per invoice (invoice
+    // numbers as text, money as plain decimals), the totals line.
     static QByteArray csv(const InvoiceSummary& summary);
     // An .xlsx workbook (libxlsxwriter), one sheet "汇总表": the header bold and frozen, invoice numbers
     // as text cells (every digit of a 20-digit number survives), dates as date cells, money as number

@@ -2,11 +2,13 @@
 
 #include "async/Tasks.h"
 #include "history/HistoryStore.h"
+#include "invoices/Money.h"
+#include "log/VisibleText.h"
 #include "platform/FileChooser.h"
 #include "protocol/AppError.h"
-#include "ui/AppBar.h"
 #include "ui/ColorScheme.h"
 #include "ui/IconButton.h"
+#include "ui/ScreenFrame.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -24,25 +26,23 @@ namespace tessavo {
 
 namespace {
 
-enum Column { TimeColumn, OutcomeColumn, PrinterColumn, BatchColumn, FileColumn, NumberColumn, ColumnCount };
+enum Column {
+    TimeColumn,
+    OutcomeColumn,
+    PrinterColumn,
+    BatchColumn,
+    FileColumn,
+    NumberColumn,
+    KindColumn,
+    DateColumn,
+    SellerColumn,
+    TotalColumn,
+    ColumnCount
+};
 enum ItemRole { InvoiceIdRole = Qt::UserRole + 1, PathRole };
 
 QString localTime(const QDateTime& utc) {
     return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString outcomeText(InvoiceOutcome outcome) {
-    switch (outcome) {
-    case InvoiceOutcome::Printed:
-        return QStringLiteral("已打印");
-    case InvoiceOutcome::Failed:
-        return QStringLiteral("失败");
-    case InvoiceOutcome::Unknown:
-        return QStringLiteral("未知");
-    case InvoiceOutcome::Preview:
-        break;
-    }
-    return QStringLiteral("预览");
 }
 
 QString fileName(const QString& path) {
@@ -50,9 +50,14 @@ QString fileName(const QString& path) {
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-// An invoice number for people: a classic invoice's code and number apart.
-QString numberText(const QString& key) {
-    QString text = key;
+// An invoice number for people: a classic invoice's code and number apart. The fields' number where it
+// was read (or typed), else the number the invoice was known by when fields were not kept yet.
+QString numberText(const InvoiceFile& file) {
+    if (file.fields.has(InvoiceFields::Field::Number)) {
+        return file.fields.code.isEmpty() ? file.fields.number
+                                          : file.fields.code + QLatin1Char(' ') + file.fields.number;
+    }
+    QString text = file.invoiceNumber;
     return text.replace(QLatin1Char(':'), QLatin1Char(' '));
 }
 
@@ -66,17 +71,14 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     , _putBackPaths(std::move(putBack)) {
     setObjectName(QStringLiteral("historyPage"));
     setAutoFillBackground(true);
-    const ColorScheme scheme = ColorScheme::forPalette(palette());
-
-    _appBar = new AppBar(QStringLiteral("历史记录"));
-    _back = new IconButton(Icon::Back, QStringLiteral("返回"));
-    _back->setObjectName(QStringLiteral("backButton"));
-    _appBar->setLeading(_back);
+    const ScreenFrame frame = ScreenFrame::build(this, QStringLiteral("历史记录"));
+    _appBar = frame.appBar;
+    _back = frame.back;
     connect(_back, &IconButton::clicked, this, &HistoryPage::backRequested);
 
     _filter = new QLineEdit;
     _filter->setObjectName(QStringLiteral("historyFilter"));
-    _filter->setPlaceholderText(QStringLiteral("按文件名或发票号码筛选"));
+    _filter->setPlaceholderText(QStringLiteral("按文件名、发票号码、销售方、类型、日期或金额筛选"));
     _filter->setClearButtonEnabled(true);
     _filter->setMinimumHeight(34);
     _putBack = new QPushButton(QStringLiteral("放回文件列表"));
@@ -99,8 +101,13 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     _tree = new QTreeWidget;
     _tree->setObjectName(QStringLiteral("historyTree"));
     _tree->setColumnCount(ColumnCount);
-    _tree->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("结果"), QStringLiteral("打印机"),
-                            QStringLiteral("批次"), QStringLiteral("文件"), QStringLiteral("发票号码")});
+    _tree->setHeaderLabels(
+        {QStringLiteral("时间"), QStringLiteral("结果"), QStringLiteral("打印机"), QStringLiteral("批次"),
+         QStringLiteral("文件"), InvoiceFields::label(InvoiceFields::Field::Number),
+         InvoiceFields::label(InvoiceFields::Field::Kind), InvoiceFields::label(InvoiceFields::Field::Date),
+         InvoiceFields::label(InvoiceFields::Field::SellerName),
+         InvoiceFields::label(InvoiceFields::Field::Total)});
+    _tree->headerItem()->setTextAlignment(TotalColumn, Qt::AlignRight | Qt::AlignVCenter);
     _tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     _tree->setUniformRowHeights(true);
     _tree->setAlternatingRowColors(true);
@@ -108,14 +115,13 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     _tree->setStyleSheet(QStringLiteral("QTreeView::item { padding: 4px 10px 4px 2px; }"));
     _tree->header()->setStretchLastSection(false);
     _tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
+    // A stretched file column took all the width the fields need; the file's full path is its tooltip.
+    _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Interactive);
+    _tree->header()->resizeSection(FileColumn, 220);
+    _tree->setTextElideMode(Qt::ElideMiddle);
 
-    _message = new QLabel;
+    _message = ScreenFrame::secondaryLabel(this);
     _message->setObjectName(QStringLiteral("historyMessage"));
-    _message->setTextFormat(Qt::PlainText);
-    QPalette secondary = _message->palette();
-    secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-    _message->setPalette(secondary);
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(12);
@@ -124,18 +130,9 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     tools->addWidget(_summary);
     tools->addWidget(_export);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 24, 12);
-    body->setSpacing(12);
-    body->addLayout(tools);
-    body->addWidget(_tree, 1);
-    body->addWidget(_message);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_appBar);
-    column->addLayout(body, 1);
+    frame.body->addLayout(tools);
+    frame.body->addWidget(_tree, 1);
+    frame.body->addWidget(_message);
 
     connect(_filter, &QLineEdit::textChanged, this, [this] { startDetached(reload()); });
     connect(_tree, &QTreeWidget::itemSelectionChanged, this, &HistoryPage::_updateButtons);
@@ -193,8 +190,7 @@ void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>
             continue;
         auto* runItem = new QTreeWidgetItem(_tree);
         runItem->setText(TimeColumn, localTime(run.startedAt));
-        runItem->setText(OutcomeColumn,
-                         run.mode == RunMode::Print ? QStringLiteral("打印") : QStringLiteral("预览"));
+        runItem->setText(OutcomeColumn, shownWords(run.mode));
         runItem->setText(PrinterColumn, run.printer);
         runItem->setText(FileColumn, QStringLiteral("%1 张发票").arg(own.size()));
         QFont bold = runItem->font(TimeColumn);
@@ -204,12 +200,22 @@ void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>
         for (const InvoiceRecord* invoice : own) {
             auto* item = new QTreeWidgetItem(runItem);
             item->setText(TimeColumn, localTime(invoice->recordedAt));
-            item->setText(OutcomeColumn, outcomeText(invoice->outcome));
+            item->setText(OutcomeColumn, shownWords(invoice->outcome));
             item->setText(PrinterColumn, invoice->printer);
             item->setText(BatchColumn, invoice->batchName);
             item->setText(FileColumn, fileName(invoice->file.filePath));
             item->setToolTip(FileColumn, invoice->file.filePath);
-            item->setText(NumberColumn, numberText(invoice->file.invoiceNumber));
+            item->setText(NumberColumn, numberText(invoice->file));
+            const InvoiceFields& fields = invoice->file.fields;
+            item->setText(KindColumn, visibleText(fields.text(InvoiceFields::Field::Kind)));
+            item->setText(DateColumn, fields.text(InvoiceFields::Field::Date));
+            item->setText(SellerColumn, visibleText(fields.text(InvoiceFields::Field::SellerName)));
+            item->setText(TotalColumn, fields.totalFen ? Money::display(*fields.totalFen) : QString());
+            item->setTextAlignment(TotalColumn, Qt::AlignRight | Qt::AlignVCenter);
+            if (const QString disagreement = fields.disagreementText(); !disagreement.isEmpty()) {
+                for (const int column : {NumberColumn, DateColumn, TotalColumn})
+                    item->setToolTip(column, disagreement);
+            }
             item->setData(0, InvoiceIdRole, invoice->id);
             _shownRecords.insert(invoice->id, *invoice);
             item->setData(0, PathRole, invoice->file.filePath);

@@ -23,7 +23,8 @@ class HistoryStore;
 class IconButton;
 
 // The print history screen: the runs, newest first, each with the invoices it sent (time, outcome,
-// printer, batch, file, invoice number), narrowed by a filter on the file's name or the invoice number.
+// printer, batch, file, and the fields kept when it printed: number, kind, date, seller, total with tax),
+// narrowed by a filter on the file's name and those fields (InvoiceQuery::filter).
 // Selected invoices (a selected run stands for all of its own) go back into the file list, and the
 // selection, or without one everything the filter shows, is exported to a CSV file.
 class HistoryPage : public QWidget {

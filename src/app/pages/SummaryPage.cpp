@@ -1,12 +1,11 @@
 #include "pages/SummaryPage.h"
 
 #include "async/Tasks.h"
-#include "protocol/AppError.h"
 #include "platform/FileChooser.h"
+#include "protocol/AppError.h"
 #include "summary/SummaryModel.h"
-#include "ui/AppBar.h"
-#include "ui/ColorScheme.h"
 #include "ui/IconButton.h"
+#include "ui/ScreenFrame.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDate>
@@ -20,19 +19,6 @@
 
 namespace tessavo {
 
-namespace {
-
-QLabel* secondaryLabel(const ColorScheme& scheme) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    QPalette secondary = label->palette();
-    secondary.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-    label->setPalette(secondary);
-    return label;
-}
-
-} // namespace
-
 SummaryPage::SummaryPage(std::function<QList<SummaryInvoice>()> source, const QString& origin,
                          std::shared_ptr<FileChooser> chooser, QWidget* parent)
     : QWidget(parent)
@@ -41,15 +27,12 @@ SummaryPage::SummaryPage(std::function<QList<SummaryInvoice>()> source, const QS
     , _model(new SummaryModel(this)) {
     setObjectName(QStringLiteral("summaryPage"));
     setAutoFillBackground(true);
-    const ColorScheme scheme = ColorScheme::forPalette(palette());
-
-    _appBar = new AppBar(QStringLiteral("汇总表"));
-    _back = new IconButton(Icon::Back, QStringLiteral("返回"));
-    _back->setObjectName(QStringLiteral("backButton"));
-    _appBar->setLeading(_back);
+    const ScreenFrame frame = ScreenFrame::build(this, QStringLiteral("汇总表"));
+    _appBar = frame.appBar;
+    _back = frame.back;
     connect(_back, &IconButton::clicked, this, &SummaryPage::backRequested);
 
-    auto* originLabel = secondaryLabel(scheme);
+    auto* originLabel = ScreenFrame::secondaryLabel(this);
     originLabel->setObjectName(QStringLiteral("summaryOrigin"));
     originLabel->setText(origin);
     _totals = new QLabel;
@@ -81,7 +64,7 @@ SummaryPage::SummaryPage(std::function<QList<SummaryInvoice>()> source, const QS
     header->setSectionResizeMode(SummaryModel::Seller, QHeaderView::Stretch);
     header->setHighlightSections(false);
 
-    _message = secondaryLabel(scheme);
+    _message = ScreenFrame::secondaryLabel(this);
     _message->setObjectName(QStringLiteral("summaryMessage"));
 
     auto* titles = new QVBoxLayout;
@@ -94,18 +77,9 @@ SummaryPage::SummaryPage(std::function<QList<SummaryInvoice>()> source, const QS
     tools->addWidget(_excel);
     tools->addWidget(_csv);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 24, 12);
-    body->setSpacing(12);
-    body->addLayout(tools);
-    body->addWidget(_table, 1);
-    body->addWidget(_message);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_appBar);
-    column->addLayout(body, 1);
+    frame.body->addLayout(tools);
+    frame.body->addWidget(_table, 1);
+    frame.body->addWidget(_message);
 
     connect(_excel, &QPushButton::clicked, this,
             [this] { startDetached(exportAs(SummaryExport::Format::Xlsx)); });

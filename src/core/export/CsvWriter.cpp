@@ -56,18 +56,26 @@ QString CsvWriter::field(const QString& value) {
     return QLatin1Char('"') + safe + QLatin1Char('"');
 }
 
-QString CsvWriter::line(const QStringList& fields) {
+QString CsvWriter::textField(const QString& value) {
+    static const QRegularExpression numberLike(QStringLiteral("^[0-9][0-9A-Za-z]*$"));
+    if (!numberLike.match(value).hasMatch())
+        return field(value);
+    // ="…" quoted as RFC 4180 has it: the field holds quotes.
+    return QStringLiteral("\"=\"\"") + value + QStringLiteral("\"\"\"");
+}
+
+QString CsvWriter::line(const QStringList& fields, const QList<int>& textColumns) {
     QStringList written;
     written.reserve(fields.size());
-    for (const QString& value : fields)
-        written.append(field(value));
+    for (qsizetype column = 0; column < fields.size(); ++column)
+        written.append(textColumns.contains(int(column)) ? textField(fields[column]) : field(fields[column]));
     return written.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-QByteArray CsvWriter::document(const QList<QStringList>& rows) {
+QByteArray CsvWriter::document(const QList<QStringList>& rows, const QList<int>& textColumns) {
     QString text;
     for (const QStringList& row : rows)
-        text += line(row);
+        text += line(row, textColumns);
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 

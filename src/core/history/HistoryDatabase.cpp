@@ -2,10 +2,12 @@
 
 #include "errors/HistoryError.h"
 #include "invoices/InvoiceFieldsCodec.h"
+#include "invoices/Money.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -182,6 +184,59 @@ QString likePattern(const QString& text) {
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
+// The fields as stored, or an empty object where the text is not JSON (invoices recorded before fields
+// were hold ""): json_extract fails on anything else.
+constexpr const char* fieldsJson = "(CASE WHEN json_valid(fields) THEN fields ELSE '{}' END)";
+
+QString fieldValue(const char* key) {
+    return QStringLiteral("json_extract(%1, '$.values.%2')")
+        .arg(QLatin1String(fieldsJson), QLatin1String(key));
+}
+
+// A date as people type it, for the whole date: 2024-05-20, 2024/5/20, 2024.5.20, 20240520, 2024年5月20日.
+QDate typedDate(const QString& filter) {
+    static const QRegularExpression separated(
+        QStringLiteral("^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?$"));
+    static const QRegularExpression joined(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    QRegularExpressionMatch match = separated.match(filter);
+    if (!match.hasMatch())
+        match = joined.match(filter);
+    if (!match.hasMatch())
+        return {};
+    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+// An amount as people type it: "2000", "2,000.00", "¥2,000.00", "2000元".
+std::optional<qint64> typedAmount(QString filter) {
+    static const QRegularExpression currency(QStringLiteral("^[¥￥]\\s*|\\s*元$"));
+    filter.remove(currency);
+    return Money::parseYuan(filter);
+}
+
+// The condition of a filter on the file, the number it was known by and the fields; binds its values.
+QString fieldsMatch(const QString& filter, QVariantList& values) {
+    QStringList found{QStringLiteral("file_path"), QStringLiteral("invoice_number")};
+    for (const char* key : {"number", "code", "sellerName", "kind", "date", "total"})
+        found.append(fieldValue(key));
+    const QString pattern = likePattern(filter);
+    QStringList conditions;
+    for (const QString& value : found) {
+        conditions.append(value + QStringLiteral(" LIKE ? ESCAPE '\\'"));
+        values.append(pattern);
+    }
+    if (const QDate date = typedDate(filter); date.isValid()) {
+        conditions.append(fieldValue("date") + QStringLiteral(" = ?"));
+        values.append(date.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (const std::optional<qint64> fen = typedAmount(filter)) {
+        for (const char* key : {"total", "amount"}) {
+            conditions.append(fieldValue(key) + QStringLiteral(" = ?"));
+            values.append(Money::plain(*fen));
+        }
+    }
+    return QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 QString placeholders(qsizetype count) {
     QStringList marks(count, QStringLiteral("?"));
     return marks.join(QLatin1Char(','));
@@ -339,11 +394,8 @@ QList<InvoiceRecord> HistoryDatabase::invoices(const InvoiceQuery& request) {
     QString sql =
         QStringLiteral("SELECT ") + QLatin1String(invoiceColumns) + QStringLiteral(" FROM invoices");
     QVariantList values;
-    if (!request.filter.isEmpty()) {
-        sql += QStringLiteral(" WHERE file_path LIKE ? ESCAPE '\\' OR invoice_number LIKE ? ESCAPE '\\'");
-        const QString pattern = likePattern(request.filter);
-        values << pattern << pattern;
-    }
+    if (!request.filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + fieldsMatch(request.filter, values);
     sql += QStringLiteral(" ORDER BY recorded_at_ms DESC, id DESC LIMIT ?");
     values << qint64(request.limit);
     QSqlQuery query =

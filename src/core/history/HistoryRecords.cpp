@@ -20,6 +20,24 @@ QString keyword(InvoiceOutcome outcome) {
     return QStringLiteral("preview");
 }
 
+QString shownWords(InvoiceOutcome outcome) {
+    switch (outcome) {
+    case InvoiceOutcome::Printed:
+        return QStringLiteral("已打印");
+    case InvoiceOutcome::Failed:
+        return QStringLiteral("失败");
+    case InvoiceOutcome::Unknown:
+        return QStringLiteral("未知");
+    case InvoiceOutcome::Preview:
+        break;
+    }
+    return QStringLiteral("预览");
+}
+
+QString shownWords(RunMode mode) {
+    return mode == RunMode::Print ? QStringLiteral("打印") : QStringLiteral("预览");
+}
+
 QString printedLabel(const QDateTime& printedAt) {
     return QStringLiteral("已打印 ") + printedAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
 }

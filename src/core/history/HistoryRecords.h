@@ -20,10 +20,14 @@ enum class RunMode { Print, Preview };
 // as they were.
 enum class InvoiceOutcome { Printed, Failed, Preview, Unknown };
 
-// The words stored in the database, written to the CSV export and printed by tessavo-impose --history:
+// The words stored in the database and printed by tessavo-impose --history:
 // "print", "preview"; "printed", "failed", "preview", "unknown".
 QString keyword(RunMode mode);
 QString keyword(InvoiceOutcome outcome);
+// The words the window shows and the CSV export writes: "已打印", "失败", "预览", "未知"; a run's mode
+// "打印", "预览".
+QString shownWords(InvoiceOutcome outcome);
+QString shownWords(RunMode mode);
 // "已打印 " + the time in local time as "MM-dd HH:mm": how a file printed before is marked.
 QString printedLabel(const QDateTime& printedAt);
 std::optional<RunMode> runModeFromKeyword(const QString& word);
@@ -98,7 +102,11 @@ struct InvoiceRecord {
 
 // Which invoices a query returns, newest first.
 struct InvoiceQuery {
-    // Kept when the file path or the invoice number contains it; ASCII letters in any case. Empty: all.
+    // Kept when it is found, ASCII letters in any case, in the file path, the invoice number or the
+    // invoice's fields: its number and code, seller, kind in words, date (as YYYY-MM-DD, or typed
+    // "2024/5/20", "20240520" or "2024年5月20日" for the whole date) and total with tax as plain decimals; an
+    // amount typed as money ("2,000", "¥2000.00") finds the invoices whose total or amount before tax is
+    // that much. Empty: all.
     QString filter;
     qsizetype limit = -1; // at most this many; negative: no limit
 };

@@ -148,7 +148,7 @@ bool InvoiceFields::correct(Field field, const QString& typed) {
             return false;
         *words(*this, field) = value;
     }
-    setSource(field, value.isEmpty() ? FieldSource::None : FieldSource::Hand);
+    setSource(field, FieldSource::Hand);
     disagreements.removeIf([field](const Disagreement& d) { return d.field == field; });
     return true;
 }

@@ -11,7 +11,8 @@
 
 namespace tessavo {
 
-// Where the value of a field came from.
+// Where the value of a field came from. Hand may stand for an empty value: a field the user cleared, so
+// that what a reading finds does not come back.
 enum class FieldSource { None, Text, Qr, Hand };
 
 // What can be read off an invoice, each field empty when it could not be read: a missing amount on a
@@ -68,8 +69,9 @@ struct InvoiceFields {
     // with two places ("1886.79"); empty when unknown.
     QString text(Field field) const;
     // Sets a field from what a user typed (the same forms text() gives; a date as YYYY-MM-DD, money with
-    // up to two decimals, the kind in its words) and marks it corrected by hand, or clears it when
-    // `value` is empty. False, changing nothing, when the value is not one the field can hold.
+    // up to two decimals, the kind in its words), or clears it when `value` is empty, and marks it
+    // corrected by hand either way. False, changing nothing, when the value is not one the field can
+    // hold.
     bool correct(Field field, const QString& value);
 
     // The key that tells one invoice from another, as InvoiceNumber::find gives it from the text: the

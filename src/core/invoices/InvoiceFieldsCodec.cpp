@@ -56,7 +56,8 @@ QJsonObject InvoiceFieldsCodec::toJson(const InvoiceFields& fields) {
     QJsonObject sources;
     for (int f = 0; f < InvoiceFields::fieldCount; ++f) {
         const auto field = static_cast<Field>(f);
-        if (!fields.has(field))
+        // A field cleared by hand is written, empty, so that it stays cleared.
+        if (!fields.has(field) && fields.source(field) != FieldSource::Hand)
             continue;
         values.insert(QLatin1String(keys[f]), fields.text(field));
         sources.insert(QLatin1String(keys[f]), sourceName(fields.source(field)));
@@ -82,13 +83,19 @@ InvoiceFields InvoiceFieldsCodec::fromJson(const QJsonObject& object) {
     for (int f = 0; f < InvoiceFields::fieldCount; ++f) {
         const auto field = static_cast<Field>(f);
         const QJsonValue value = values.value(QLatin1String(keys[f]));
-        // correct() checks the form as it does for what a user types, and marks the field as typed.
-        if (!value.isString() || value.toString().isEmpty() || !fields.correct(field, value.toString()))
-            continue;
         const FieldSource source = sourceOf(sources.value(QLatin1String(keys[f])).toString());
-        fields.setSource(field, source);
-        if (source == FieldSource::None)
-            fields.correct(field, QString());
+        if (!value.isString() || source == FieldSource::None)
+            continue;
+        const QString text = value.toString();
+        if (text.isEmpty()) {
+            // Only a field cleared by hand is written empty; it stays cleared.
+            if (source == FieldSource::Hand)
+                fields.correct(field, QString());
+            continue;
+        }
+        // correct() checks the form as it does for what a user types.
+        if (fields.correct(field, text))
+            fields.setSource(field, source);
     }
     for (const QJsonValue& entry : object.value(QStringLiteral("disagreements")).toArray()) {
         const QJsonObject d = entry.toObject();

@@ -9,8 +9,9 @@ namespace tessavo {
 
 // InvoiceFields as JSON, for the history's database and the workers' replies: each field as the text
 // InvoiceFields::text gives (money as a decimal string, exact), with where it came from and the
-// disagreements. Read back, a value of the wrong type or form leaves its field empty and unsourced:
-// the bytes may come from a damaged database or a worker gone wrong.
+// disagreements; a field cleared by hand as an empty value from the hand. Read back, a value of the wrong
+// type or form leaves its field empty and unsourced: the bytes may come from a damaged database or a worker
+// gone wrong.
 class InvoiceFieldsCodec {
 public:
     static QJsonObject toJson(const InvoiceFields& fields);
