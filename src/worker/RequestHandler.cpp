@@ -251,10 +251,10 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
 // raster sheet, where a code's modules are several pixels wide.
 constexpr double qrScale = 2;
 
-// The fields of page 1 from its text and its QR code: read off the sheet's render when there is one,
+// The fields of `page` from its text and its QR code: read off the sheet's render when there is one,
 // else off a render of the corner where invoices print the code and, only when none is there, of the
 // whole page (some tickets print it elsewhere).
-InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered,
+InvoiceFields pageFields(QPdfDocument& document, int page, const QString& text, const QImage& rendered,
                          QSizeF points) {
     if (!rendered.isNull())
         return InvoicePageFields::read(text, rendered);
@@ -266,9 +266,9 @@ InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QIma
     corner.setScaledSize(pixels);
     const QRect region = QrDecoder::invoiceCorner(pixels);
     corner.setScaledClipRect(region);
-    QString payload = InvoicePageFields::invoicePayloadIn(document.render(0, region.size(), corner));
+    QString payload = InvoicePageFields::invoicePayloadIn(document.render(page, region.size(), corner));
     if (payload.isEmpty())
-        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels));
+        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, page, pixels));
     return InvoicePageFields::read(text, payload);
 }
 
@@ -295,7 +295,8 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     if (const FileFormat format = sniffFileFormat(file.device()->peek(16)); format != FileFormat::Pdf) {
         if (std::optional<PdfWorkerReply> failure = forRun ? std::nullopt : file.readAll())
             return *failure;
-        return PageSourceRequests::handle(format, file.bytes(), request, path, file.sha256(), identify);
+        return PageSourceRequests::handle(format, file.bytes(), request, path, file.sha256(), identify,
+                                          _readFields);
     }
     if (request.kind == PdfWorkerRequest::Kind::Vector) {
         PdfWorkerReply reply = vector(file, path, request.page, identify);
@@ -318,8 +319,8 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
             reply.text = document.getAllText(0).text();
         QImage rendered;
         place(file, document, request, path, reply, rendered);
-        if (reply.pageCount > 0)
-            reply.fields = pageFields(document, reply.text, rendered, reply.pageSizes.constFirst());
+        if (reply.pageCount > 0 && _readFields)
+            reply.fields = pageFields(document, 0, reply.text, rendered, reply.pageSizes.constFirst());
         return reply;
     }
     if (request.kind == PdfWorkerRequest::Kind::PageSizes) {
@@ -342,6 +343,10 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         return render(document, request, std::move(reply));
     case PdfWorkerRequest::Kind::Text:
         reply.text = document.getAllText(request.page).text();
+        return reply;
+    case PdfWorkerRequest::Kind::Fields:
+        reply.text = document.getAllText(request.page).text();
+        reply.fields = pageFields(document, request.page, reply.text, QImage(), reply.pageSizes.constFirst());
         return reply;
     case PdfWorkerRequest::Kind::Vector:
     case PdfWorkerRequest::Kind::Read:
