@@ -3,7 +3,9 @@
 // by a comment after its end, which PDF readers ignore, so that no two files have the same bytes.
 // Usage: tessavo-bench-pile FOLDER N
 //        tessavo-bench-pile FOLDER sample   (the benchmarks' 200 varied invoices, writeSamplePile)
+//        tessavo-bench-pile FOLDER qr       (200 digital invoices with a QR code and a text layer)
 
+#include "support/QrInvoice.h"
 #include "support/SampleInvoice.h"
 
 #include <QDir>
@@ -19,6 +21,14 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[2] == QStringLiteral("sample")) {
         QDir().mkpath(args[1]);
         const QStringList paths = tessavo::bench::writeSamplePile(args[1]);
+        std::printf("%lld invoices in %s\n", static_cast<long long>(paths.size()), qPrintable(args[1]));
+        return 0;
+    }
+    if (args.size() == 3 && args[2] == QStringLiteral("qr")) {
+        QDir().mkpath(args[1]);
+        const QStringList paths = tessavo::bench::writeQrPile(args[1]);
+        if (paths.isEmpty())
+            return 1;
         std::printf("%lld invoices in %s\n", static_cast<long long>(paths.size()), qPrintable(args[1]));
         return 0;
     }

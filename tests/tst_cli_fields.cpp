@@ -51,6 +51,12 @@ void TestCliFields::initTestCase() {
                          digitalInvoiceLines(), InvoiceWords::Outlines));
     writeFile(_dir.filePath("in/4 blank.pdf"), makePdf({{300, 400}}));
     writeFile(_dir.filePath("in/5 two pages.pdf"), makePdf({{300, 400}, {300, 400}}));
+    // Two invoices in one file, their text drawn as outlines: each page's own QR alone serves.
+    writeFile(_dir.filePath("in/6 two invoices.pdf"),
+              invoicePdf({InvoicePage{QStringLiteral("01,32,,24312000000055555555,88.00,20240301,,E5F6"),
+                                      digitalInvoiceLines(), InvoiceWords::Outlines},
+                          InvoicePage{QStringLiteral("01,32,,24312000000087654321,150.00,20240601,,C3D4"),
+                                      digitalInvoiceLines(), InvoiceWords::Outlines}}));
 }
 
 Run TestCliFields::impose(const QStringList& args) {
@@ -83,7 +89,11 @@ void TestCliFields::listPrintsOneLinePerInvoicePage_data() {
                        digital,
                        blank,
                        QStringLiteral("in/5 two pages.pdf\t1\t\t\t\t\t\t\t\t"),
-                       QStringLiteral("in/5 two pages.pdf\t2\t\t\t\t\t\t\t\t")};
+                       QStringLiteral("in/5 two pages.pdf\t2\t\t\t\t\t\t\t\t"),
+                       QStringLiteral("in/6 two invoices.pdf\t1\t电子发票（普通发票）\t24312000000055555555\t"
+                                      "2024-03-01\t\t\t\t\t88.00"),
+                       QStringLiteral("in/6 two invoices.pdf\t2\t电子发票（普通发票）\t24312000000087654321\t"
+                                      "2024-06-01\t\t\t\t\t150.00")};
 }
 
 void TestCliFields::listPrintsOneLinePerInvoicePage() {

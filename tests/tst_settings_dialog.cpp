@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -82,6 +84,8 @@ private slots:
     void sheetOptionsAreSavedAtOnce();
     void marginIsSavedAtOnce_data();
     void marginIsSavedAtOnce();
+    void fitsTheWindowAndScrollsItsRows_data();
+    void fitsTheWindowAndScrollsItsRows();
 
 private:
     SettingsDialog* _open(PreferencesService& prefs);
@@ -526,6 +530,48 @@ void TestSettingsDialog::marginIsSavedAtOnce() {
     const QString expected = stored.isEmpty() ? QStringLiteral("none") : stored;
     QCOMPARE(_prefs->sheetOptions().margin.toText(), expected);
     dialog->overlay()->dismiss();
+}
+
+void TestSettingsDialog::fitsTheWindowAndScrollsItsRows_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("scrolls");
+    QTest::addRow("1280 x 720, on a 768-pixel screen") << QSize(1280, 720) << true;
+    QTest::addRow("800 x 480") << QSize(800, 480) << true;
+    QTest::addRow("1280 x 1000: every row at once") << QSize(1280, 1000) << false;
+}
+
+// However short the window, the dialog stays inside it with its title and its button; the rows between
+// scroll, and a control reached by the keyboard comes into view.
+void TestSettingsDialog::fitsTheWindowAndScrollsItsRows() {
+    QFETCH(QSize, window);
+    QFETCH(bool, scrolls);
+    _window->resize(window);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    QPointer<SettingsDialog> dialog = _open(*_prefs);
+    DialogOverlay* overlay = dialog->overlay();
+    QTRY_COMPARE(overlay->geometry(), _window->rect());
+    QVERIFY(finishDueEvents());
+
+    const QRect card = overlay->cardRect();
+    QVERIFY2(overlay->rect().contains(card), qPrintable(QStringLiteral("%1 tall").arg(card.height())));
+    const auto inCard = [&](QWidget* widget) {
+        return card.contains(QRect(widget->mapTo(overlay, QPoint(0, 0)), widget->size()));
+    };
+    QVERIFY(inCard(dialog->titleLabel()));
+    QVERIFY(inCard(dialog->okButton()));
+    QCOMPARE(dialog->summarySheetRow()->width(), 500);
+
+    QScrollBar* bar = dialog->rowsArea()->verticalScrollBar();
+    QCOMPARE(bar->maximum() > 0, scrolls);
+    // Backtab from the button reaches the last row, scrolled into view.
+    dialog->okButton()->setFocus();
+    QTest::keyClick(dialog->okButton(), Qt::Key_Backtab);
+    ToggleSwitch* last = dialog->summarySheetRow()->toggle();
+    QCOMPARE(QApplication::focusWidget(), last);
+    QWidget* viewport = dialog->rowsArea()->viewport();
+    QVERIFY(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->size())));
+    QCOMPARE(bar->value() > 0, scrolls);
 }
 
 QTEST_MAIN(TestSettingsDialog)

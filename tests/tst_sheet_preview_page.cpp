@@ -98,6 +98,7 @@ private slots:
     void cancelClosesAndLeavesTheList();
     void closingWhileMakingStopsIt();
     void homePageButtonOpensThePreview();
+    void startButtonClaimsNothingDuringThePreviewsQuestions();
 };
 
 void TestSheetPreviewPage::showsEachSheetWithItsBatch() {
@@ -215,6 +216,50 @@ void TestSheetPreviewPage::homePageButtonOpensThePreview() {
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE(opened.size(), 1);
     QTRY_COMPARE(home.state().preparedRun().state(), PreparedRun::State::Ready);
+    home.state().preparedRun().discard();
+}
+
+// "预览排版" asks the start's questions, but nothing prints: the start button keeps its words, without
+// its turning ring, and is out of reach until the questions are answered.
+void TestSheetPreviewPage::startButtonClaimsNothingDuringThePreviewsQuestions() {
+    QTemporaryDir dir;
+    PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    blockingWait(prefs.init());
+    HomePage home(facilities(5), prefs);
+    home.resize(1024, 720);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    const QString good = dir.filePath(QStringLiteral("a.pdf"));
+    const QString damaged = dir.filePath(QStringLiteral("b damaged.pdf"));
+    writeFile(good, makePdf({TestPage{}}));
+    writeFile(damaged, QByteArray("%PDF-1.4 garbage"));
+    blockingWait(home.state()._processIncomingFiles({good, damaged}));
+    QTRY_COMPARE_WITH_TIMEOUT(home.state().unreadableFiles().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.state().plan().checking, 0, 20000);
+
+    StartButton* start = home.startButton();
+    const QString idle = start->text();
+    const qint64 iconBefore = start->icon().cacheKey();
+    QStringList shownWhileAsked;
+    bool enabledWhileAsked = true;
+    bool iconKept = false;
+    home.setUnreadableQuestion([&](const QStringList&) {
+        shownWhileAsked.append(start->text());
+        enabledWhileAsked = start->isEnabled();
+        iconKept = start->icon().cacheKey() == iconBefore;
+        return HomePage::UnreadableAnswer::RemoveAndStart;
+    });
+    QSignalSpy opened(&home, &HomePage::sheetPreviewRequested);
+    QTest::mouseClick(home.sheetPreviewButton(), Qt::LeftButton);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(shownWhileAsked, QStringList{idle});
+    QVERIFY(iconKept);
+    QVERIFY(!enabledWhileAsked);
+    QTRY_COMPARE(home.state().preparedRun().state(), PreparedRun::State::Ready);
+    // Answered and the sheets made: the start is the user's again, as idle as before.
+    QVERIFY(start->isEnabled());
+    QCOMPARE(start->text(), idle);
+    QVERIFY(!home.state().isPrinting());
     home.state().preparedRun().discard();
 }
 

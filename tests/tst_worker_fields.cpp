@@ -12,6 +12,8 @@ using namespace tessavo::testing;
 using Field = InvoiceFields::Field;
 using Placement = PdfWorkerRequest::Placement;
 
+Q_DECLARE_METATYPE(tessavo::testing::InvoicePage)
+
 namespace {
 
 const QString classicQr = QStringLiteral("01,04,031001900111,12345678,283.02,20191210,12345678901234567890,A1B2");
@@ -35,6 +37,8 @@ private slots:
     void readReplyCarriesTheFields_data();
     void readReplyCarriesTheFields();
     void identityKeyIsTheInvoicesNumber();
+    void laterPageCarriesItsOwnFields_data();
+    void laterPageCarriesItsOwnFields();
 
 private:
     QTemporaryDir _dir;
@@ -73,6 +77,11 @@ void TestWorkerFields::readReplyCarriesTheFields_data() {
     QTest::addRow("QR away from the corner")
         << invoicePdf(classicQr, {}, InvoiceWords::Text, {560, 20}) << Placement::None
         << QStringList{"增值税普通发票", "12345678", "2019-12-10", "", ""} << QStringLiteral("031001900111:12345678");
+    // Where the text tells the invoice, the code is looked for in the corner only: a page's other codes
+    // (a shop's, a survey's) are not worth a search of the whole page.
+    QTest::addRow("text, and a QR away from the corner: the text serves")
+        << invoicePdf(classicQr, digitalInvoiceLines(), InvoiceWords::Text, {560, 20}) << Placement::Vector
+        << digital << QStringLiteral("24312000000012345678");
     QTest::addRow("a receipt with a shop's QR is no invoice")
         << invoicePdf(QStringLiteral("https://shop.example.com/member?id=12345678"),
                       {QStringLiteral("某某超市 购物小票"), QStringLiteral("合计：¥6.00")})
@@ -115,6 +124,43 @@ void TestWorkerFields::identityKeyIsTheInvoicesNumber() {
     QCOMPARE(first.invoiceNumber, QStringLiteral("24312000000012345678"));
     QCOMPARE(second.invoiceNumber, first.invoiceNumber);
     QCOMPARE(first.fields.totalFen, std::optional<qint64>(200000));
+}
+
+// A file of several invoices, each page read as page 1 is: its text and its QR code, never page 1's.
+void TestWorkerFields::laterPageCarriesItsOwnFields_data() {
+    QTest::addColumn<InvoicePage>("second");
+    QTest::addColumn<QStringList>("fields");
+
+    const QString otherQr = QStringLiteral("01,32,,24312000000087654321,150.00,20240601,,C3D4");
+    QTest::addRow("text without Unicode: the QR alone")
+        << InvoicePage{otherQr, digitalInvoiceLines(), InvoiceWords::Outlines}
+        << QStringList{"电子发票（普通发票）", "24312000000087654321", "2024-06-01", "", "150.00"};
+    // The number and date of the QR win; the total is the text's.
+    QTest::addRow("text and a QR that disagree")
+        << InvoicePage{otherQr, digitalInvoiceLines()}
+        << QStringList{"电子发票（增值税专用发票）", "24312000000087654321", "2024-06-01", "杭州样本服务有限公司",
+                       "2000.00"};
+    QTest::addRow("text, no QR") << InvoicePage{QString(), classicInvoiceLines()}
+                                 << QStringList{"增值税普通发票", "12345678", "2019-12-10", "北京样本餐饮有限公司",
+                                                "300.00"};
+    QTest::addRow("a blank page") << InvoicePage{} << QStringList{"", "", "", "", ""};
+}
+
+void TestWorkerFields::laterPageCarriesItsOwnFields() {
+    QFETCH(InvoicePage, second);
+    QFETCH(QStringList, fields);
+    QVERIFY(_dir.isValid());
+    const QString path = _dir.filePath(QStringLiteral("%1.pdf").arg(++_files));
+    writeFile(path, invoicePdf({InvoicePage{digitalQr, digitalInvoiceLines(), InvoiceWords::Outlines}, second}));
+
+    PdfWorkerPool pool({}, 1);
+    const PdfWorkerReply reply = blockingWait(pool.submit(PdfWorkerRequest::fields(path, 1)));
+    QCOMPARE(shown(reply.fields), fields);
+    // Page 1 asked the same way reads as the file's reading gives it.
+    const PdfWorkerReply first = blockingWait(pool.submit(PdfWorkerRequest::fields(path, 0)));
+    const PdfWorkerReply read = blockingWait(pool.submit(PdfWorkerRequest::read(path, Placement::None, true)));
+    QCOMPARE(shown(first.fields), shown(read.fields));
+    QCOMPARE(first.fields.number, QStringLiteral("24312000000012345678"));
 }
 
 QTEST_MAIN(TestWorkerFields)

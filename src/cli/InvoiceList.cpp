@@ -6,7 +6,6 @@
 #include "protocol/AppError.h"
 #include "errors/PageLimitError.h"
 #include "invoices/InvoiceListing.h"
-#include "invoices/InvoiceText.h"
 #include "log/VisibleText.h"
 #include "platform/Console.h"
 #include "workers/PdfReadCache.h"
@@ -44,15 +43,16 @@ bool InvoiceList::print(const QList<QueuedFilePtr>& files, PdfWorkerPool& pool, 
             // The fields the intake read, as the list and the duplicate check know them.
             const InvoiceFields& first =
                 file->identity().sha256 == reply.sha256 ? file->identity().fields : reply.fields;
-            QList<QFuture<PdfWorkerReply>> texts;
+            // Each later page is an invoice of its own, read as page 1 is: its text and its QR code.
+            QList<QFuture<PdfWorkerReply>> later;
             for (qint64 page = 1; page < pages; ++page)
-                texts.append(pool.submit(PdfWorkerRequest::text(file->path(), int(page))));
+                later.append(pool.submit(PdfWorkerRequest::fields(file->path(), int(page))));
             writeConsoleLine(stdout, visibleText(InvoiceListing::line(file->path(), 1, first)));
             for (qint64 page = 1; page < pages; ++page) {
-                const PdfWorkerReply text = blockingWait(texts[page - 1]);
-                text.throwIfFailed(file->path());
-                writeConsoleLine(stdout, visibleText(InvoiceListing::line(file->path(), int(page + 1),
-                                                                          InvoiceText::read(text.text))));
+                const PdfWorkerReply read = blockingWait(later[page - 1]);
+                read.throwIfFailed(file->path());
+                writeConsoleLine(stdout,
+                                 visibleText(InvoiceListing::line(file->path(), int(page + 1), read.fields)));
             }
         } catch (...) {
             log(visibleText(errorText(std::current_exception())));

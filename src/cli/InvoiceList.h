@@ -15,7 +15,7 @@ class PdfWorkerPool;
 class InvoiceList {
 public:
     // The header, then a line per page in list order: a single-page file's, each page of a multi-page
-    // file when the sheets place every page (fields of later pages from their text alone), none for a
+    // file when the sheets place every page (each page's fields from its text and its QR), none for a
     // multi-page file the run skips, which is logged as the run logs it. False, after logging its error,
     // at the first file that cannot be read: the run would end there too.
     static bool print(const QList<QueuedFilePtr>& files, PdfWorkerPool& pool, const SheetOptions& sheets,

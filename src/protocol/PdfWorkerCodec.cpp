@@ -124,6 +124,7 @@ bool readRequest(QDataStream& in, PdfWorkerRequest& request) {
     case PdfWorkerRequest::Kind::Text:
     case PdfWorkerRequest::Kind::Vector:
     case PdfWorkerRequest::Kind::Read:
+    case PdfWorkerRequest::Kind::Fields:
         break;
     default:
         return false;

@@ -28,7 +28,7 @@ struct PdfWorkerReply {
     QList<QSizeF> pageSizes; // in points: Measure and Render the requested page's, PageSizes every page's
     PageImage planes;        // Render to Planes
     QImage pixels;           // Render to Pixels: Format_ARGB32_Premultiplied
-    QString text;            // Text: the page's text; empty for a page without any
+    QString text;            // Text and Fields: the page's text; empty for a page without any
     VectorPage vectorPage;   // Vector
     // Render and Vector: the SHA-256 of the bytes the worker read (ContentHash's form), so that the run
     // knows what it placed even when the file changed after the intake read it.
@@ -39,8 +39,8 @@ struct PdfWorkerReply {
     Status placeStatus = Status::Ok;
     PdfCause placeCause = PdfCause::Damaged;
     QString placeMessage;
-    // Read: page 1's invoice fields, from its text and the QR code on its render; empty for a page that
-    // is no invoice or cannot be read.
+    // Read: page 1's invoice fields (Fields: the requested page's), from its text and the QR code on its
+    // render; empty for a page that is no invoice or cannot be read.
     InvoiceFields fields;
 
     // Read: page 1's placement, or its failure, is in this reply (not left out, nor dropped since).

@@ -41,6 +41,10 @@ PdfWorkerRequest PdfWorkerRequest::text(const QString& path, int page) {
     return forPage(Kind::Text, path, page);
 }
 
+PdfWorkerRequest PdfWorkerRequest::fields(const QString& path, int page) {
+    return forPage(Kind::Fields, path, page);
+}
+
 PdfWorkerRequest PdfWorkerRequest::vector(const QString& path, int page) {
     return forPage(Kind::Vector, path, page);
 }
@@ -62,6 +66,8 @@ QString PdfWorkerRequest::activity() const {
         return QStringLiteral("rendering");
     case Kind::Text:
         return QStringLiteral("reading the text");
+    case Kind::Fields:
+        return QStringLiteral("reading the invoice fields");
     case Kind::Vector:
         return QStringLiteral("reading the page as vectors");
     }

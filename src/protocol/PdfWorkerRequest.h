@@ -20,6 +20,9 @@ struct PdfWorkerRequest {
         // Everything the list and a run need of a file, in one reading: the page count, every page's
         // size, page 1's text, the SHA-256 of the bytes, and page 1 as the sheets place it (`place`).
         Read = 6,
+        // The text of `page` and the invoice fields read off it and off the QR code on a render of it,
+        // as Read gives page 1's: what a later page holds when each page of a file is an invoice.
+        Fields = 7,
     };
     // How a Read places page 1: not at all, rendered at `scale` to planes, or read as vectors and drawn.
     enum class Placement : quint8 { None = 0, Render = 1, Vector = 2 };
@@ -56,6 +59,7 @@ struct PdfWorkerRequest {
     static PdfWorkerRequest renderAtScale(const QString& path, int page, double scale, Encoding encoding);
     static PdfWorkerRequest renderToWidth(const QString& path, int page, int pixelWidth);
     static PdfWorkerRequest text(const QString& path, int page = 0);
+    static PdfWorkerRequest fields(const QString& path, int page);
     static PdfWorkerRequest vector(const QString& path, int page);
     static PdfWorkerRequest read(const QString& path, Placement place, bool placeMultiPage);
 

@@ -73,28 +73,33 @@ PdfWorkerReply vector(PageSource& source, int page, const QString& path) {
     return reply;
 }
 
-// Pixels per point of the render that the QR code is read from when placing page 1 made none: that of a
-// raster sheet, where a code's modules are several pixels wide.
+// Pixels per point of the render that the QR code is read from when placing the page made none: that
+// of a raster sheet, where a code's modules are several pixels wide.
 constexpr double qrScale = 2;
 
-// The fields of page 1, as for a PDF: its text (or the file's own tags in the text's place) and the QR
-// code off the placement's render when there is one, else off a render of the page made for it. A page
-// that cannot be drawn for its QR still gives what its text or tags hold.
-InvoiceFields pageFields(PageSource& source, const QString& text, const QImage& rendered) {
+// The fields of `page`, as for a PDF: its text and the QR code off the placement's render when there is
+// one, else off a render of the page made for it. The file's own tags take the text's place on page 1
+// only: they tag the file's first invoice. A page that cannot be drawn for its QR still gives what its
+// text or tags hold.
+InvoiceFields pageFields(PageSource& source, int page, const QString& text, const QImage& rendered) {
+    const InvoiceFields fromText = page == 0
+                                       ? OfdTaggedFields::over(InvoiceText::read(text), source.taggedFields())
+                                       : InvoiceText::read(text);
+    const bool beyondCorner = InvoicePageFields::searchBeyondCorner(fromText);
     QString payload;
     if (!rendered.isNull()) {
-        payload = InvoicePageFields::invoicePayload(rendered);
+        payload = InvoicePageFields::invoicePayload(rendered, InvoicePageFields::Search::Thorough, beyondCorner);
     } else {
-        const QSize pixels = RenderSize::of(source.pageSize(0), qrScale);
+        const QSize pixels = RenderSize::of(source.pageSize(page), qrScale);
         if (!pixels.isEmpty() && RenderSize::accepted(pixels)) {
             try {
-                payload = InvoicePageFields::invoicePayload(source.render(0, pixels));
+                payload = InvoicePageFields::invoicePayload(source.render(page, pixels),
+                                                            InvoicePageFields::Search::Thorough, beyondCorner);
             } catch (const PdfError&) {
                 // The placement, or the next request, tells why the page does not draw.
             }
         }
     }
-    const InvoiceFields fromText = OfdTaggedFields::over(InvoiceText::read(text), source.taggedFields());
     return InvoiceFields::reconcile(fromText, InvoiceQr::read(payload));
 }
 
@@ -108,14 +113,14 @@ PdfWorkerReply outOfRange(int page, int pageCount) {
 
 PdfWorkerReply PageSourceRequests::handle(FileFormat format, const QByteArray& bytes,
                                           const PdfWorkerRequest& request, const QString& path,
-                                          const QString& sha256, bool identify) {
+                                          const QString& sha256, bool identify, bool readFields) {
     try {
         std::unique_ptr<PageSource> source;
         if (format == FileFormat::Ofd)
             source = std::make_unique<OfdPageSource>(bytes);
         else
             source = std::make_unique<ImagePageSource>(bytes);
-        return answer(*source, request, path, sha256, identify);
+        return answer(*source, request, path, sha256, identify, readFields);
     } catch (const PdfError& e) {
         return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     } catch (const std::bad_alloc&) {
@@ -125,7 +130,8 @@ PdfWorkerReply PageSourceRequests::handle(FileFormat format, const QByteArray& b
 }
 
 PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerRequest& request,
-                                          const QString& path, const QString& sha256, bool identify) {
+                                          const QString& path, const QString& sha256, bool identify,
+                                          bool readFields) {
     PdfWorkerReply reply;
     const int pageCount = source.pageCount();
     if (request.kind == PdfWorkerRequest::Kind::Read || request.kind == PdfWorkerRequest::Kind::PageSizes) {
@@ -139,7 +145,8 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
         QImage rendered;
         if (request.place == PdfWorkerRequest::Placement::None ||
             (pageCount > 1 && !request.placeMultiPage)) {
-            reply.fields = pageFields(source, reply.text, rendered);
+            if (readFields)
+                reply.fields = pageFields(source, 0, reply.text, rendered);
             return reply;
         }
         reply.placed = request.place;
@@ -167,7 +174,8 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
         reply.placeMessage = placed.message;
         reply.planes = std::move(placed.planes);
         reply.vectorPage = std::move(placed.vectorPage);
-        reply.fields = pageFields(source, reply.text, rendered);
+        if (readFields)
+            reply.fields = pageFields(source, 0, reply.text, rendered);
         return reply;
     }
     if (request.page < 0 || request.page >= pageCount)
@@ -189,6 +197,10 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
         return render(source, request, std::move(reply));
     case PdfWorkerRequest::Kind::Text:
         reply.text = source.text(request.page);
+        return reply;
+    case PdfWorkerRequest::Kind::Fields:
+        reply.text = source.text(request.page);
+        reply.fields = pageFields(source, request.page, reply.text, QImage());
         return reply;
     default:
         return reply;

@@ -16,12 +16,14 @@ class PageSource;
 class PageSourceRequests {
 public:
     // `bytes`: the whole file, whose SHA-256 is `sha256`. `identify`: page 1's text is wanted.
+    // `readFields`: a Read carries page 1's invoice fields (RequestHandler's option).
     static PdfWorkerReply handle(FileFormat format, const QByteArray& bytes, const PdfWorkerRequest& request,
-                                 const QString& path, const QString& sha256, bool identify);
+                                 const QString& path, const QString& sha256, bool identify,
+                                 bool readFields = true);
 
 private:
     static PdfWorkerReply answer(PageSource& source, const PdfWorkerRequest& request, const QString& path,
-                                 const QString& sha256, bool identify);
+                                 const QString& sha256, bool identify, bool readFields);
 };
 
 } // namespace tessavo

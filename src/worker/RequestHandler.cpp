@@ -5,6 +5,8 @@
 #include "PageSourceRequests.h"
 #include "QrDecoder.h"
 #include "VectorPageReader.h"
+#include "invoices/InvoiceQr.h"
+#include "invoices/InvoiceText.h"
 #include "platform/FileSystem.h"
 #include "protocol/PdfError.h"
 #include "protocol/RegularFile.h"
@@ -235,16 +237,16 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
 
 // Page 1 placed as the request asks, into `reply`; a failure is kept beside the rest of the reply. A
 // render made for the sheet, or the one that checked a vector page, is left in `rendered`, where the QR
-// code is looked for.
+// code is looked for; without `rendered` (no fields wanted) a vector page gets only the small check.
 void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& request, const QString& path,
-           PdfWorkerReply& reply, QImage& rendered) {
+           PdfWorkerReply& reply, QImage* rendered) {
     if (request.place == PdfWorkerRequest::Placement::None || reply.pageCount < 1 ||
         (reply.pageCount > 1 && !request.placeMultiPage))
         return;
     reply.placed = request.place;
     PdfWorkerReply placed;
     if (request.place == PdfWorkerRequest::Placement::Vector) {
-        placed = vector(file, path, 0, false, &rendered);
+        placed = vector(file, path, 0, false, rendered);
     } else {
         const PdfWorkerRequest asked = PdfWorkerRequest::renderAtScale(request.path, 0, request.scale,
                                                                        PdfWorkerRequest::Encoding::Pixels);
@@ -253,7 +255,8 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
         placed = render(document, asked, std::move(measured));
         if (!placed.pixels.isNull()) {
             placed.planes = PageImage::encode(placed.pixels);
-            rendered = std::move(placed.pixels);
+            if (rendered)
+                *rendered = std::move(placed.pixels);
         }
     }
     reply.placeStatus = placed.status;
@@ -263,26 +266,30 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
     reply.vectorPage = std::move(placed.vectorPage);
 }
 
-// The fields of page 1 from its text and its QR code: read off the render the placement made when
+// The fields of `page` from its text and its QR code: read off the render the placement made when
 // there is one, else off a render of the corner where invoices print the code and, only when none is
 // there, of the whole page (some tickets print it elsewhere). A PDF page's render is a drawing, searched
 // beyond the corner as one (QrDecoder::Search::Drawn).
-InvoiceFields pageFields(QPdfDocument& document, const QString& text, const QImage& rendered, QSizeF points) {
-    if (!rendered.isNull())
-        return InvoicePageFields::read(text, rendered, InvoicePageFields::Search::Drawn);
+InvoiceFields pageFields(QPdfDocument& document, int page, const QString& text, const QImage& rendered,
+                         QSizeF points) {
+    const InvoiceFields fromText = InvoiceText::read(text);
+    const bool beyondCorner = InvoicePageFields::searchBeyondCorner(fromText);
+    QString payload;
     const QSize pixels = RenderSize::of(points, qrScale);
-    if (pixels.isEmpty() || !RenderSize::accepted(pixels))
-        return InvoicePageFields::read(text, QString());
-    QPdfDocumentRenderOptions corner;
-    corner.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    corner.setScaledSize(pixels);
-    const QRect region = QrDecoder::invoiceCorner(pixels);
-    corner.setScaledClipRect(region);
-    QString payload = InvoicePageFields::invoicePayloadIn(document.render(0, region.size(), corner));
-    if (payload.isEmpty())
-        payload = InvoicePageFields::invoicePayloadIn(renderPage(document, 0, pixels),
-                                                      InvoicePageFields::Search::Drawn);
-    return InvoicePageFields::read(text, payload);
+    if (!rendered.isNull()) {
+        payload = InvoicePageFields::invoicePayload(rendered, InvoicePageFields::Search::Drawn, beyondCorner);
+    } else if (!pixels.isEmpty() && RenderSize::accepted(pixels)) {
+        QPdfDocumentRenderOptions corner;
+        corner.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+        corner.setScaledSize(pixels);
+        const QRect region = QrDecoder::invoiceCorner(pixels);
+        corner.setScaledClipRect(region);
+        payload = InvoicePageFields::invoicePayloadIn(document.render(page, region.size(), corner));
+        if (payload.isEmpty() && beyondCorner)
+            payload = InvoicePageFields::invoicePayloadIn(renderPage(document, page, pixels),
+                                                          InvoicePageFields::Search::Drawn);
+    }
+    return InvoiceFields::reconcile(fromText, InvoiceQr::read(payload));
 }
 
 } // namespace
@@ -308,7 +315,8 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     if (const FileFormat format = sniffFileFormat(file.device()->peek(16)); format != FileFormat::Pdf) {
         if (std::optional<PdfWorkerReply> failure = forRun ? std::nullopt : file.readAll())
             return *failure;
-        return PageSourceRequests::handle(format, file.bytes(), request, path, file.sha256(), identify);
+        return PageSourceRequests::handle(format, file.bytes(), request, path, file.sha256(), identify,
+                                          _readFields);
     }
     if (request.kind == PdfWorkerRequest::Kind::Vector) {
         PdfWorkerReply reply = vector(file, path, request.page, identify);
@@ -330,9 +338,9 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         if (reply.pageCount > 0)
             reply.text = document.getAllText(0).text();
         QImage rendered;
-        place(file, document, request, path, reply, rendered);
-        if (reply.pageCount > 0)
-            reply.fields = pageFields(document, reply.text, rendered, reply.pageSizes.constFirst());
+        place(file, document, request, path, reply, _readFields ? &rendered : nullptr);
+        if (reply.pageCount > 0 && _readFields)
+            reply.fields = pageFields(document, 0, reply.text, rendered, reply.pageSizes.constFirst());
         return reply;
     }
     if (request.kind == PdfWorkerRequest::Kind::PageSizes) {
@@ -355,6 +363,10 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         return render(document, request, std::move(reply));
     case PdfWorkerRequest::Kind::Text:
         reply.text = document.getAllText(request.page).text();
+        return reply;
+    case PdfWorkerRequest::Kind::Fields:
+        reply.text = document.getAllText(request.page).text();
+        reply.fields = pageFields(document, request.page, reply.text, QImage(), reply.pageSizes.constFirst());
         return reply;
     case PdfWorkerRequest::Kind::Vector:
     case PdfWorkerRequest::Kind::Read:

@@ -12,13 +12,17 @@ namespace tessavo {
 class RequestHandler {
 public:
     // Only limits.maxFileBytes is used here; the others are the parent's and the process's.
-    explicit RequestHandler(const PdfWorkerLimits& limits)
-        : _limits(limits) {}
+    // Without `readFields`, a Read leaves its invoice fields empty: what a run cost before it read them,
+    // for the benchmark that weighs them (TESSAVO_BENCH_NO_FIELDS), never for a user.
+    explicit RequestHandler(const PdfWorkerLimits& limits, bool readFields = true)
+        : _limits(limits)
+        , _readFields(readFields) {}
 
     PdfWorkerReply handle(const PdfWorkerRequest& request) const;
 
 private:
     PdfWorkerLimits _limits;
+    bool _readFields;
 };
 
 } // namespace tessavo

@@ -4,6 +4,9 @@
 // Usage: tessavo-pdf-worker --memory-limit BYTES --max-file-size BYTES
 // Requests and replies travel on standard input and output as PdfWorkerCodec messages; the worker ends
 // when its standard input is closed.
+// TESSAVO_BENCH_NO_FIELDS=1 in its environment (which it has from tessavo-impose's) leaves the invoice
+// fields unread: for bench/run_bench_fields_cost.py, which weighs what they add to a run. Not an option
+// of the program.
 
 #include "MemoryLimit.h"
 #include "RequestHandler.h"
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
     // never shows anything, so it never depends on the user's display, whatever the desktop asks of Qt.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const RequestHandler handler(*limits);
+    const RequestHandler handler(*limits, !qEnvironmentVariableIsSet("TESSAVO_BENCH_NO_FIELDS"));
     // Ready: the parent starts the clock of the first request only now.
     if (!channel.write(PdfWorkerCodec::encode(PdfWorkerReply())))
         return 0;

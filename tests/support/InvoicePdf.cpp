@@ -9,15 +9,10 @@
 
 namespace tessavo::testing {
 
-QByteArray invoicePdf(const QString& payload, const QStringList& lines, InvoiceWords words, QPointF qrAt) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QSizeF(240, 140), QPageSize::Millimeter));
-    writer.setPageMargins({});
-    writer.setResolution(72);
-    QPainter painter(&writer);
+namespace {
+
+void drawInvoice(QPainter& painter, const QString& payload, const QStringList& lines, InvoiceWords words,
+                 QPointF qrAt) {
     if (!payload.isEmpty())
         painter.drawImage(QRectF(qrAt, QSizeF(56, 56)), qrImage(payload));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
@@ -35,8 +30,38 @@ QByteArray invoicePdf(const QString& payload, const QStringList& lines, InvoiceW
         }
         y += 16;
     }
+}
+
+// Draws each page with `draw(painter, index)` on 240 x 140 mm pages at one unit per point.
+template <typename Draw>
+QByteArray invoicePages(qsizetype count, Draw draw) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(240, 140), QPageSize::Millimeter));
+    writer.setPageMargins({});
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            writer.newPage();
+        draw(painter, i);
+    }
     painter.end();
     return bytes;
+}
+
+} // namespace
+
+QByteArray invoicePdf(const QString& payload, const QStringList& lines, InvoiceWords words, QPointF qrAt) {
+    return invoicePages(1, [&](QPainter& painter, qsizetype) { drawInvoice(painter, payload, lines, words, qrAt); });
+}
+
+QByteArray invoicePdf(const QList<InvoicePage>& pages) {
+    return invoicePages(pages.size(), [&](QPainter& painter, qsizetype i) {
+        drawInvoice(painter, pages[i].payload, pages[i].lines, pages[i].words, {22, 16});
+    });
 }
 
 QStringList classicInvoiceLines() {

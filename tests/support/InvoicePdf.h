@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,14 @@ enum class InvoiceWords { Text, Outlines }; // outlines: drawn as paths, the pag
 // an embedded CJK font.
 QByteArray invoicePdf(const QString& payload, const QStringList& lines,
                       InvoiceWords words = InvoiceWords::Text, QPointF qrAt = {22, 16});
+
+// One page of a file of several invoices, drawn as invoicePdf draws its one page.
+struct InvoicePage {
+    QString payload;
+    QStringList lines;
+    InvoiceWords words = InvoiceWords::Text;
+};
+QByteArray invoicePdf(const QList<InvoicePage>& pages);
 
 // The text of a classic VAT invoice (code 031001900111, number 12345678, ¥283.02 + ¥16.98 = ¥300.00 on
 // 2019-12-10, seller 北京样本餐饮有限公司) and of a digital one (24312000000012345678, ¥1,886.79 +

@@ -270,7 +270,11 @@ void HomePage::_showSettingsDialog() {
 }
 
 void HomePage::syncStart() {
-    _start->setPrinting(_state->isPrinting() || _state->isStarting());
+    // The sheet preview's questions print nothing: the button keeps its words, out of reach meanwhile.
+    const bool startingRun =
+        _state->isStarting() && _state->startingFor() == HomePageState::StartFor::Run;
+    _start->setPrinting(_state->isPrinting() || startingRun);
+    _start->setEnabled(!_state->isPrinting() && !_state->isStarting());
     _start->setPreview(_state->previewEnabled());
     _sheetPreview->setEnabled(!_state->isPrinting() && !_state->isStarting());
 }

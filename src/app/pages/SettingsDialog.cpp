@@ -12,7 +12,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +34,40 @@ QString cssColor(const QColor& color, qreal opacity) {
         .arg(color.blue())
         .arg(qRound(opacity * 255));
 }
+
+// The rows, whole where the window has room for them, scrolled where it has not (a window on a 768-pixel
+// screen is shorter than they are). Its scroll bar takes the room of the dialog's right margin, so that
+// the rows stand where they would without it.
+class RowsArea : public QScrollArea {
+public:
+    explicit RowsArea(QWidget* rows) {
+        setObjectName(QStringLiteral("settingsRows"));
+        setWidget(rows);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The card's own background shows through, as it does behind the title and the button.
+        viewport()->setAutoFillBackground(false);
+        rows->setAutoFillBackground(false);
+        // Tab goes from control to control; the area itself is no stop.
+        setFocusPolicy(Qt::NoFocus);
+        // A control reached by the keyboard is scrolled into view.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && widget()->isAncestorOf(now))
+                ensureWidgetVisible(now, 0, 8);
+        });
+    }
+
+    int scrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
+
+    // All the rows: QScrollArea's own hint stops at 24 lines of text.
+    QSize sizeHint() const override {
+        const QSize rows = widget()->sizeHint();
+        return {rows.width() + scrollBarWidth(), rows.height()};
+    }
+    // Room for a row or two, at least.
+    QSize minimumSizeHint() const override { return {sizeHint().width(), 120}; }
+};
 
 } // namespace
 
@@ -101,22 +138,35 @@ SettingsDialog::SettingsDialog(PreferencesService& prefs, std::function<void()> 
     actions->addStretch(1);
     actions->addWidget(_ok);
 
+    auto* rows = new QWidget;
+    auto* rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    rowsColumn->addWidget(_previewRow);
+    rowsColumn->addSpacing(8);
+    rowsColumn->addWidget(_printerChoice);
+    rowsColumn->addSpacing(8);
+    rowsColumn->addWidget(_sheetModeRow);
+    rowsColumn->addWidget(_cutLinesRow);
+    rowsColumn->addWidget(_turnPagesRow);
+    rowsColumn->addWidget(_packRow);
+    rowsColumn->addWidget(_multiPageRow);
+    rowsColumn->addWidget(_marginRow);
+    rowsColumn->addWidget(_summarySheetRow);
+    rowsColumn->addStretch(1);
+    auto* area = new RowsArea(rows);
+    _rowsArea = area;
+
+    // The scroll bar stands in the right margin; the button keeps to the margin's edge.
+    constexpr int sideMargin = 24;
+    const int scrollBar = std::min(sideMargin, area->scrollBarWidth());
+    actions->setContentsMargins(0, 0, scrollBar, 0);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
+    column->setContentsMargins(sideMargin, sideMargin, sideMargin - scrollBar, 20);
     column->setSpacing(0);
     column->addWidget(_title);
     column->addSpacing(16);
-    column->addWidget(_previewRow);
-    column->addSpacing(8);
-    column->addWidget(_printerChoice);
-    column->addSpacing(8);
-    column->addWidget(_sheetModeRow);
-    column->addWidget(_cutLinesRow);
-    column->addWidget(_turnPagesRow);
-    column->addWidget(_packRow);
-    column->addWidget(_multiPageRow);
-    column->addWidget(_marginRow);
-    column->addWidget(_summarySheetRow);
+    column->addWidget(_rowsArea, 1);
     column->addSpacing(20);
     column->addLayout(actions);
 

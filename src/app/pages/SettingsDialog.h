@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace tessavo {
 
@@ -44,6 +45,8 @@ public:
     SwitchRow* summarySheetRow() const { return _summarySheetRow; }
     QLabel* titleLabel() const { return _title; }
     QPushButton* okButton() const { return _ok; }
+    // Where the rows between the title and the button scroll when the window is too short for them.
+    QScrollArea* rowsArea() const { return _rowsArea; }
     DialogOverlay* overlay() const;
 
 private:
@@ -69,6 +72,7 @@ private:
     PrintMarginRow* _marginRow;
     SwitchRow* _summarySheetRow;
     QPushButton* _ok;
+    QScrollArea* _rowsArea;
 };
 
 } // namespace tessavo

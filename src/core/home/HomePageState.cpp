@@ -158,23 +158,31 @@ qsizetype HomePageState::skipPrinted(const QList<QueuedFilePtr>& printed) {
     return printed.size();
 }
 
-QCoro::Task<> HomePageState::start(StartQuestions& questions) {
+QCoro::Task<std::optional<StartDecision>> HomePageState::_askStartQuestions(StartQuestions& questions,
+                                                                          StartFor purpose) {
     if (files().isEmpty() || _starting || isPrinting()) {
         if (!_starting && !isPrinting())
             co_await _startPrinting();
-        co_return;
+        co_return std::nullopt;
     }
     QPointer<HomePageState> guard(this);
+    _startingFor = purpose;
     setStarting(true);
     const auto done = qScopeGuard([guard] {
         if (guard)
             guard->setStarting(false);
     });
     StartPolicy policy(*this, _list, _plan, _history, _session, questions);
-    const std::optional<StartDecision> decision = co_await policy.decide();
-    if (!guard || !decision || !_applyDecision(*decision))
+    std::optional<StartDecision> decision = co_await policy.decide();
+    if (!guard)
+        co_return std::nullopt;
+    co_return decision;
+}
+
+QCoro::Task<> HomePageState::start(StartQuestions& questions) {
+    const std::optional<StartDecision> decision = co_await _askStartQuestions(questions, StartFor::Run);
+    if (!decision || !_applyDecision(*decision))
         co_return;
-    setStarting(false);
     co_await _startPrinting(decision->only);
 }
 
@@ -192,20 +200,12 @@ bool HomePageState::_applyDecision(const StartDecision& decision) {
 }
 
 QCoro::Task<bool> HomePageState::previewSheets(StartQuestions& questions) {
-    if (files().isEmpty() || _starting || isPrinting() || _prepared.isBusy()) {
-        if (files().isEmpty() && !_starting && !isPrinting())
-            co_await _startPrinting();
+    // One preview at a time: the sheets of the last are still being made, or stopping. (An empty list
+    // is told so, as the start tells it.)
+    if (_prepared.isBusy() && !files().isEmpty())
         co_return false;
-    }
-    QPointer<HomePageState> guard(this);
-    setStarting(true);
-    const auto done = qScopeGuard([guard] {
-        if (guard)
-            guard->setStarting(false);
-    });
-    StartPolicy policy(*this, _list, _plan, _history, _session, questions);
-    const std::optional<StartDecision> decision = co_await policy.decide();
-    if (!guard || !decision)
+    const std::optional<StartDecision> decision = co_await _askStartQuestions(questions, StartFor::SheetPreview);
+    if (!decision)
         co_return false;
     QList<QueuedFilePtr> kept;
     for (const QueuedFilePtr& file : files()) {

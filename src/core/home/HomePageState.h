@@ -50,8 +50,13 @@ public:
     // The files of the list that cannot be opened or measured, in list order.
     QList<QueuedFilePtr> unreadableFiles() const;
     bool isPrinting() const { return _session.isPrinting(); }
-    // From the start button's click until the run begins or a question is cancelled.
+    // From the start button's click (or the sheet preview's) until the run begins, the sheets are being
+    // made, or a question is cancelled: while the start's questions are asked.
     bool isStarting() const { return _starting; }
+    // What the questions asked now are for: a run, or the sheets the preview shows before anything
+    // prints. Meaningless while !isStarting().
+    enum class StartFor : quint8 { Run, SheetPreview };
+    StartFor startingFor() const { return _startingFor; }
     const RunOutcome& lastRun() const { return _session.lastRun(); }
     const QString& unrecordedWarning() const { return _session.unrecordedWarning(); }
     bool previewEnabled() const { return _session.previewEnabled(); }
@@ -145,6 +150,11 @@ signals:
 private:
     QCoro::Task<> _dropIntake(QStringList* paths);
     void removeUnreadable(const QList<QueuedFilePtr>& files);
+    // The guard and the questions of start() and previewSheets(), asked for `purpose`: nothing is asked
+    // (and an empty list logs what a run would) while the list is empty or another start or a run is
+    // under way. The answers once all are given; empty when nothing was asked, a question was
+    // cancelled, or this state has gone meanwhile (the caller must then not touch it).
+    QCoro::Task<std::optional<StartDecision>> _askStartQuestions(StartQuestions& questions, StartFor purpose);
     // Takes off the list what the start's answers say; false (with the notice) when nothing is left.
     bool _applyDecision(const StartDecision& decision);
     qsizetype skipPrinted(const QList<QueuedFilePtr>& files);
@@ -165,6 +175,7 @@ private:
     bool _isDragging = false;
     bool _showLog = false;
     bool _starting = false;
+    StartFor _startingFor = StartFor::Run;
 };
 
 } // namespace tessavo

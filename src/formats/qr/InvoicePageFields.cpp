@@ -18,12 +18,16 @@ QString firstInvoicePayload(const QStringList& payloads) {
 
 } // namespace
 
-QString InvoicePageFields::invoicePayload(const QImage& render, Search whole) {
+QString InvoicePageFields::invoicePayload(const QImage& render, Search whole, bool beyondCorner) {
     const QString inCorner =
         firstInvoicePayload(QrDecoder::decode(render, QrDecoder::invoiceCorner(render.size())));
-    if (!inCorner.isEmpty())
+    if (!inCorner.isEmpty() || !beyondCorner)
         return inCorner;
     return firstInvoicePayload(QrDecoder::decode(render, {}, whole));
+}
+
+bool InvoicePageFields::searchBeyondCorner(const InvoiceFields& fromText) {
+    return fromText.identityKey().isEmpty();
 }
 
 QString InvoicePageFields::invoicePayloadIn(const QImage& image, Search search) {
@@ -31,7 +35,9 @@ QString InvoicePageFields::invoicePayloadIn(const QImage& image, Search search) 
 }
 
 InvoiceFields InvoicePageFields::read(const QString& pageText, const QImage& render, Search whole) {
-    return read(pageText, invoicePayload(render, whole));
+    const InvoiceFields fromText = InvoiceText::read(pageText);
+    return InvoiceFields::reconcile(fromText,
+                                    InvoiceQr::read(invoicePayload(render, whole, searchBeyondCorner(fromText))));
 }
 
 InvoiceFields InvoicePageFields::read(const QString& pageText, const QString& payload) {
