@@ -25,6 +25,7 @@ private slots:
     void oneReadPerFile_data();
     void oneReadPerFile();
     void changedFileIsReadAgain();
+    void noRenderWithoutRoom();
 
 private:
     QStringList writeFiles();
@@ -139,6 +140,33 @@ void TestReadCache::changedFileIsReadAgain() {
     QCOMPARE(log.value(0), QStringLiteral("文件已变化: f0.pdf"));
     QCOMPARE(log.value(1), QStringLiteral("直通: f0.pdf"));
     QCOMPARE(pool.requestsSent(), 5);
+}
+
+// A render that the cache has no room for would pass through this process only to be dropped: once
+// one was, readings leave page 1 unrendered until room is made, and the run renders it itself.
+void TestReadCache::noRenderWithoutRoom() {
+    const QStringList paths = writeFiles();
+    PdfWorkerPool pool({}, 1);
+    pool.reads().setBudgetBytes(1);
+    const PdfWorkerReply first = blockingWait(pool.reads().read(paths[0]));
+    QCOMPARE(first.placed, PdfWorkerRequest::Placement::Render);
+    const PdfWorkerReply second = blockingWait(pool.reads().read(paths[1]));
+    QCOMPARE(second.placed, PdfWorkerRequest::Placement::None);
+    QCOMPARE(second.pageSizes, (QList<QSizeF>{{600, 800}}));
+    QCOMPARE(pool.requestsSent(), 2);
+
+    // The run asks for each render once, and makes the sheets a run on a fresh pool makes.
+    // Files the intake identified: the run needs no page text.
+    const QList<QueuedFilePtr> files{makeQueuedFile(paths[0], {first.sha256, {}}),
+                                     makeQueuedFile(paths[1], {second.sha256, {}})};
+    const QList<QByteArray> batches = run(pool, files, {});
+    QCOMPARE(pool.requestsSent(), 4);
+    PdfWorkerPool cold({}, 1);
+    QCOMPARE(run(cold, files, {}), batches);
+
+    // A vector page is still read: the row shows whether it can be placed.
+    pool.reads().setPlacing([] { return PdfReadCache::Placing{PdfWorkerRequest::Placement::Vector, false}; });
+    QCOMPARE(blockingWait(pool.reads().read(paths[2])).placed, PdfWorkerRequest::Placement::Vector);
 }
 
 QTEST_GUILESS_MAIN(TestReadCache)

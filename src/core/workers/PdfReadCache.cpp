@@ -50,8 +50,14 @@ void PdfReadCache::forget(const QString& path) {
     const auto entry = _entries.find(keyOf(path));
     if (entry == _entries.end())
         return;
-    _heldBytes -= entry->bytes;
+    _release(entry->bytes);
     _entries.erase(entry);
+}
+
+void PdfReadCache::_release(qint64 bytes) {
+    _heldBytes -= bytes;
+    if (bytes > 0)
+        _full = false;
 }
 
 QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, bool take) {
@@ -76,7 +82,7 @@ QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, 
             if (take && entry->bytes > 0) {
                 PdfWorkerReply light = kept;
                 dropHeavy(light);
-                _heldBytes -= entry->bytes;
+                _release(entry->bytes);
                 entry->bytes = 0;
                 entry->reading = QtFuture::makeReadyFuture(light);
             }
@@ -84,10 +90,14 @@ QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, 
         }
     }
     if (entry != _entries.end()) {
-        _heldBytes -= entry->bytes;
+        _release(entry->bytes);
         _entries.erase(entry);
     }
-    const Placing how = placing();
+    Placing how = placing();
+    // A vector page is small, and whether it can be placed is what the row shows; a render shows the
+    // row nothing, and past the budget it would only pass through this process on its way out.
+    if (_full && how.place == PdfWorkerRequest::Placement::Render)
+        how.place = PdfWorkerRequest::Placement::None;
     PdfWorkerRequest request = PdfWorkerRequest::read(path, how.place, how.multiPage);
     QFuture<PdfWorkerReply> reading = _pool.submit(request);
     const quint64 serial = ++_serial;
@@ -126,6 +136,7 @@ void PdfReadCache::_keep(const QString& key, const QString& stamp, const PdfWork
     PdfWorkerReply kept = reply;
     const qint64 bytes = heavyBytes(kept);
     if (entry.taken || _heldBytes + bytes > _budgetBytes) {
+        _full = _full || (!entry.taken && bytes > 0);
         dropHeavy(kept);
         entry.bytes = 0;
     } else {

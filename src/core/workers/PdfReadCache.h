@@ -21,7 +21,9 @@ class PdfWorkerPool;
 //
 // Memory is bounded whatever the number of files: the placed pages and texts kept wait within
 // `budgetBytes`; beyond it only the light part (pages, hash) is kept, and the run asks for the page
-// again. A run takes what it places out of the cache. Lives on the pool's thread.
+// again. While there is no room, readings are not asked to render page 1 at all: a render would be
+// dropped on arrival, and only the run's own request places it. A run takes what it places out of the
+// cache. Lives on the pool's thread.
 class PdfReadCache : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +66,7 @@ private:
     QFuture<PdfWorkerReply> _read(const QString& path, bool withText, bool take);
     void _finished(const QString& key, const QString& stamp, quint64 serial, QFuture<PdfWorkerReply> done);
     void _keep(const QString& key, const QString& stamp, const PdfWorkerReply& reply);
+    void _release(qint64 bytes);
     static QString keyOf(const QString& path);
     static QString stampOf(const QString& path);
     static qint64 heavyBytes(const PdfWorkerReply& reply);
@@ -74,6 +77,8 @@ private:
     std::function<Placing()> _placing;
     QHash<QString, Entry> _entries; // by absolute path
     qint64 _heldBytes = 0;
+    // A placement was dropped for want of room, and no room was made since.
+    bool _full = false;
     quint64 _serial = 0;
 };
 
