@@ -266,13 +266,13 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
     reply.vectorPage = std::move(placed.vectorPage);
 }
 
-// The fields of `page` from its text and its QR code: read off the render the placement made when
-// there is one, else off a render of the corner where invoices print the code and, only when none is
-// there, of the whole page (some tickets print it elsewhere). A PDF page's render is a drawing, searched
-// beyond the corner as one (QrDecoder::Search::Drawn).
-InvoiceFields pageFields(QPdfDocument& document, int page, const QString& text, const QImage& rendered,
-                         QSizeF points) {
-    const InvoiceFields fromText = InvoiceText::read(text);
+// The fields of `page` from those its text gives and its QR code: read off the render the placement
+// made when there is one, else off a render of the corner where invoices print the code and, only when
+// none is there and the text does not tell the invoice, of the whole page (some tickets print it
+// elsewhere). A PDF page's render is a drawing, searched beyond the corner as one
+// (QrDecoder::Search::Drawn).
+InvoiceFields pageFields(QPdfDocument& document, int page, const InvoiceFields& fromText,
+                         const QImage& rendered, QSizeF points) {
     const bool beyondCorner = InvoicePageFields::searchBeyondCorner(fromText);
     QString payload;
     const QSize pixels = RenderSize::of(points, qrScale);
@@ -337,10 +337,17 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         reply.sha256 = file.sha256();
         if (reply.pageCount > 0)
             reply.text = document.getAllText(0).text();
+        const InvoiceFields fromText = InvoiceText::read(reply.text);
+        // A raster sheet's render costs nothing more to search. A vector page is checked by a small
+        // draw, unless its whole render will be searched anyway: then one draw at the code's scale both
+        // checks it and shows its code. Where the text tells the invoice, a render of the corner is
+        // all the code needs, and cheaper than drawing the whole page large.
+        const bool searchRender = _readFields && (request.place != PdfWorkerRequest::Placement::Vector ||
+                                                  InvoicePageFields::searchBeyondCorner(fromText));
         QImage rendered;
-        place(file, document, request, path, reply, _readFields ? &rendered : nullptr);
+        place(file, document, request, path, reply, searchRender ? &rendered : nullptr);
         if (reply.pageCount > 0 && _readFields)
-            reply.fields = pageFields(document, 0, reply.text, rendered, reply.pageSizes.constFirst());
+            reply.fields = pageFields(document, 0, fromText, rendered, reply.pageSizes.constFirst());
         return reply;
     }
     if (request.kind == PdfWorkerRequest::Kind::PageSizes) {
@@ -366,7 +373,8 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         return reply;
     case PdfWorkerRequest::Kind::Fields:
         reply.text = document.getAllText(request.page).text();
-        reply.fields = pageFields(document, request.page, reply.text, QImage(), reply.pageSizes.constFirst());
+        reply.fields = pageFields(document, request.page, InvoiceText::read(reply.text), QImage(),
+                                  reply.pageSizes.constFirst());
         return reply;
     case PdfWorkerRequest::Kind::Vector:
     case PdfWorkerRequest::Kind::Read:
