@@ -73,10 +73,6 @@ PdfWorkerReply vector(PageSource& source, int page, const QString& path) {
     return reply;
 }
 
-// Pixels per point of the render that the QR code is read from when placing the page made none: that
-// of a raster sheet, where a code's modules are several pixels wide.
-constexpr double qrScale = 2;
-
 // The fields of `page`, as for a PDF: its text and the QR code off the placement's render when there is
 // one, else off a render of the page made for it. The file's own tags take the text's place on page 1
 // only: they tag the file's first invoice. A page that cannot be drawn for its QR still gives what its
@@ -90,7 +86,7 @@ InvoiceFields pageFields(PageSource& source, int page, const QString& text, cons
     if (!rendered.isNull()) {
         payload = InvoicePageFields::invoicePayload(rendered, InvoicePageFields::Search::Thorough, beyondCorner);
     } else {
-        const QSize pixels = RenderSize::of(source.pageSize(page), qrScale);
+        const QSize pixels = RenderSize::of(source.pageSize(page), InvoicePageFields::qrScale);
         if (!pixels.isEmpty() && RenderSize::accepted(pixels)) {
             try {
                 payload = InvoicePageFields::invoicePayload(source.render(page, pixels),

@@ -191,10 +191,6 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
     return reply;
 }
 
-// Pixels per point of the render that the QR code is read from when the sheet makes none: that of a
-// raster sheet, where a code's modules are several pixels wide.
-constexpr double qrScale = 2;
-
 // The page read by qpdf, then drawn by PDFium under this worker's limits before it is handed over: a
 // page that hangs or exhausts the PDF engine here would do the same to whatever draws the sheet, so it
 // is refused (the parent's limits end this worker) rather than copied into the batch. With `qrRender`,
@@ -216,7 +212,7 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
     if (open.load(&buffer) != QPdfDocument::Error::None || open.document().pageCount() != 1)
         return PdfWorkerReply::pdfFailure(PdfCause::VectorUndrawable, unchecked);
     const QSizeF points = reply.vectorPage.size();
-    const QSize qrPixels = RenderSize::of(points, qrScale);
+    const QSize qrPixels = RenderSize::of(points, InvoicePageFields::qrScale);
     if (qrRender && !qrPixels.isEmpty() && RenderSize::accepted(qrPixels)) {
         QImage drawn = renderPage(open.document(), 0, qrPixels);
         if (drawn.isNull())
@@ -275,7 +271,7 @@ InvoiceFields pageFields(QPdfDocument& document, int page, const InvoiceFields& 
                          const QImage& rendered, QSizeF points) {
     const bool beyondCorner = InvoicePageFields::searchBeyondCorner(fromText);
     QString payload;
-    const QSize pixels = RenderSize::of(points, qrScale);
+    const QSize pixels = RenderSize::of(points, InvoicePageFields::qrScale);
     if (!rendered.isNull()) {
         payload = InvoicePageFields::invoicePayload(rendered, InvoicePageFields::Search::Drawn, beyondCorner);
     } else if (!pixels.isEmpty() && RenderSize::accepted(pixels)) {

@@ -40,8 +40,4 @@ InvoiceFields InvoicePageFields::read(const QString& pageText, const QImage& ren
                                     InvoiceQr::read(invoicePayload(render, whole, searchBeyondCorner(fromText))));
 }
 
-InvoiceFields InvoicePageFields::read(const QString& pageText, const QString& payload) {
-    return InvoiceFields::reconcile(InvoiceText::read(pageText), InvoiceQr::read(payload));
-}
-
 } // namespace tessavo

@@ -29,8 +29,9 @@ public:
     static bool searchBeyondCorner(const InvoiceFields& fromText);
     // The same over the whole of `image` only: for a render of the corner alone, or of the page.
     static QString invoicePayloadIn(const QImage& image, Search search = Search::Thorough);
-    // The fields of a page from its text and the payload of its QR (empty: the page showed none).
-    static InvoiceFields read(const QString& pageText, const QString& payload);
+    // Pixels per point of the render a QR code is read from when the sheet makes none: that of a raster
+    // sheet, where a code's modules are several pixels wide.
+    static constexpr double qrScale = 2;
 };
 
 } // namespace tessavo
