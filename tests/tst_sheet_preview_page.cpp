@@ -81,6 +81,24 @@ struct Screen {
     }
 };
 
+PreferencesService& initialised(PreferencesService& prefs) {
+    blockingWait(prefs.init());
+    return prefs;
+}
+
+// The home page at the window's default size, with preferences of its own.
+struct HomeWindow {
+    QTemporaryDir dir;
+    PreferencesService prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+    HomePage home;
+
+    HomeWindow()
+        : home(facilities(5), initialised(prefs)) {
+        home.resize(1024, 720);
+        home.show();
+    }
+};
+
 bool isRed(const QColor& color) {
     return color.red() > 200 && color.green() < 80 && color.blue() < 80;
 }
@@ -195,13 +213,10 @@ void TestSheetPreviewPage::closingWhileMakingStopsIt() {
 }
 
 void TestSheetPreviewPage::homePageButtonOpensThePreview() {
-    QTemporaryDir dir;
-    PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
-    blockingWait(prefs.init());
-    HomePage home(facilities(5), prefs);
-    home.resize(1024, 720);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    HomeWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.home));
+    HomePage& home = window.home;
+    const QTemporaryDir& dir = window.dir;
     QPushButton* button = home.sheetPreviewButton();
     QCOMPARE(button->text(), QStringLiteral("预览排版"));
     // Beside the start button, just before it.
@@ -222,13 +237,10 @@ void TestSheetPreviewPage::homePageButtonOpensThePreview() {
 // "预览排版" asks the start's questions, but nothing prints: the start button keeps its words, without
 // its turning ring, and is out of reach until the questions are answered.
 void TestSheetPreviewPage::startButtonClaimsNothingDuringThePreviewsQuestions() {
-    QTemporaryDir dir;
-    PreferencesService prefs(dir.filePath(QStringLiteral("prefs.ini")));
-    blockingWait(prefs.init());
-    HomePage home(facilities(5), prefs);
-    home.resize(1024, 720);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    HomeWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.home));
+    HomePage& home = window.home;
+    const QTemporaryDir& dir = window.dir;
     const QString good = dir.filePath(QStringLiteral("a.pdf"));
     const QString damaged = dir.filePath(QStringLiteral("b damaged.pdf"));
     writeFile(good, makePdf({TestPage{}}));
