@@ -104,7 +104,8 @@ void TestCliFields::listPrintsOneLinePerInvoicePage() {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err.join('\n')));
     QCOMPARE(run.out, lines);
     // The copy is known by its number, as a run would know it.
-    QVERIFY2(run.err.filter(QStringLiteral("重复: 3 digital again.pdf")).size() == 1, qPrintable(run.err.join('\n')));
+    QVERIFY2(run.err.filter(QStringLiteral("重复: 3 digital again.pdf")).size() == 1,
+             qPrintable(run.err.join('\n')));
 }
 
 void TestCliFields::summaryWritesTheInvoicesPlaced_data() {
@@ -115,12 +116,12 @@ void TestCliFields::summaryWritesTheInvoicesPlaced_data() {
     QTest::addColumn<QString>("total");
     // The blank page is placed too, with no amount to add.
     QTest::addRow("multi-page files skipped")
-        << QStringList() << "out" << "合计: 3 张发票，¥2,300.00（1 张未识别金额）" << 3 << "2300.00";
+        << QStringList() << "out"
+        << "合计: 3 张发票，¥2,300.00（1 张未识别金额）" << 3 << "2300.00";
     // Each page of a file is an invoice of its own: the two blank pages, and the two invoices with their
     // own amounts.
-    QTest::addRow("each page an invoice")
-        << QStringList{"--multi-page=each"} << "each" << "合计: 7 张发票，¥2,538.00（3 张未识别金额）" << 7
-        << "2538.00";
+    QTest::addRow("each page an invoice") << QStringList{"--multi-page=each"} << "each"
+                                          << "合计: 7 张发票，¥2,538.00（3 张未识别金额）" << 7 << "2538.00";
 }
 
 void TestCliFields::summaryWritesTheInvoicesPlaced() {

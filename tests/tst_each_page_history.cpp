@@ -94,8 +94,8 @@ void TestEachPageHistory::printRun(const QList<QueuedFilePtr>& files, const Shee
     RunHistory history(*_store, [&problem](const QString& text) { problem = text; });
     blockingWait(history.begin(RunMode::Print, QStringLiteral("office")));
     for (qsizetype i = 0; i < batches.size(); ++i)
-        blockingWait(history.record(InvoiceOutcome::Printed, QString(),
-                                    QStringLiteral("批次_%1").arg(i + 1), batches[i]));
+        blockingWait(history.record(InvoiceOutcome::Printed, QString(), QStringLiteral("批次_%1").arg(i + 1),
+                                    batches[i]));
     blockingWait(history.finish());
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }

@@ -64,29 +64,37 @@ void TestHistoryModel::init() {
     _dir = std::make_unique<QTemporaryDir>();
     _store = std::make_unique<HistoryStore>(_dir->filePath(QStringLiteral("history.sqlite")));
     _model = std::make_unique<HistoryModel>(_store.get());
-    _tester = std::make_unique<QAbstractItemModelTester>(_model.get(),
-                                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+    _tester = std::make_unique<QAbstractItemModelTester>(
+        _model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     // Numbers and totals whose texts sort otherwise than their values: a classic invoice's 8 digits
     // against digital ones' 20, "¥2,000.00" against "¥300.00"; one invoice without fields; three
     // invoices recorded in the same minute.
     const qint64 run = blockingWait(_store->beginRun({at(10), RunMode::Print, "office"}));
-    blockingWait(_store->recordBatch(
-        {run,
-         at(11),
-         InvoiceOutcome::Printed,
-         "office",
-         "批次_1",
-         {{"/in/a.pdf", QString(64, 'a'), {300, 400}, "24312000000012345678",
-           fieldsOf("01,32,,24312000000012345678,2000.00,20240520,,")},
-          {"/in/b.pdf", QString(64, 'b'), {300, 400}, "031001900111:12345678",
-           fieldsOf("01,04,031001900111,12345678,283.02,20191210,,", "300.00")},
-          {"/in/c.pdf", QString(64, 'c'), {300, 400}, QString()}}}));
+    blockingWait(_store->recordBatch({run,
+                                      at(11),
+                                      InvoiceOutcome::Printed,
+                                      "office",
+                                      "批次_1",
+                                      {{"/in/a.pdf",
+                                        QString(64, 'a'),
+                                        {300, 400},
+                                        "24312000000012345678",
+                                        fieldsOf("01,32,,24312000000012345678,2000.00,20240520,,")},
+                                       {"/in/b.pdf",
+                                        QString(64, 'b'),
+                                        {300, 400},
+                                        "031001900111:12345678",
+                                        fieldsOf("01,04,031001900111,12345678,283.02,20191210,,", "300.00")},
+                                       {"/in/c.pdf", QString(64, 'c'), {300, 400}, QString()}}}));
     blockingWait(_store->recordBatch({run,
                                       at(12),
                                       InvoiceOutcome::Failed,
                                       "office",
                                       "批次_2",
-                                      {{"/in/d.pdf", QString(64, 'd'), {300, 400}, "91312000000000000001",
+                                      {{"/in/d.pdf",
+                                        QString(64, 'd'),
+                                        {300, 400},
+                                        "91312000000000000001",
                                         fieldsOf("01,32,,91312000000000000001,88.00,20240301,,")}}}));
 }
 
@@ -112,7 +120,8 @@ void TestHistoryModel::readsNewestFirstAndFilters() {
     QCOMPARE(_model->statusText(), status);
     QCOMPARE(_model->columnCount(), int(HistoryModel::ColumnCount));
     for (int row = 0; row < _model->rowCount(); ++row) {
-        QCOMPARE(_model->index(row, 0).data(HistoryModel::InvoiceIdRole).toLongLong(), _model->invoice(row).id);
+        QCOMPARE(_model->index(row, 0).data(HistoryModel::InvoiceIdRole).toLongLong(),
+                 _model->invoice(row).id);
         QCOMPARE(_model->index(row, 0).data(HistoryModel::PathRole).toString(), "/in/" + files[row]);
     }
 }
@@ -127,7 +136,8 @@ void TestHistoryModel::sortsByValue_data() {
                             << QStringList{"c.pdf", "b.pdf", "a.pdf", "d.pdf"};
     QTest::addRow("date") << int(HistoryModel::DateColumn) << QStringList{"c.pdf", "b.pdf", "d.pdf", "a.pdf"};
     // ¥88.00, ¥300.00, ¥2,000.00 by value; unknown below them all.
-    QTest::addRow("total") << int(HistoryModel::TotalColumn) << QStringList{"c.pdf", "d.pdf", "b.pdf", "a.pdf"};
+    QTest::addRow("total") << int(HistoryModel::TotalColumn)
+                           << QStringList{"c.pdf", "d.pdf", "b.pdf", "a.pdf"};
 }
 
 void TestHistoryModel::sortsByValue() {
@@ -158,7 +168,8 @@ void TestHistoryModel::aFailedReadingSaysWhy() {
     QVERIFY(blockingWait(model.reload()));
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.failed());
-    QVERIFY2(model.statusText().startsWith(QStringLiteral("无法读取打印历史: ")), qPrintable(model.statusText()));
+    QVERIFY2(model.statusText().startsWith(QStringLiteral("无法读取打印历史: ")),
+             qPrintable(model.statusText()));
 
     HistoryModel none(nullptr);
     QVERIFY(blockingWait(none.reload()));

@@ -147,8 +147,8 @@ void TestHistoryPage::showsRunsAndInvoicesNewestFirst_data() {
     QTest::addRow("by a file's name")
         << "taxi" << QStringList{"预览||批次_1|taxi.pdf|", "已打印|office|批次_1|taxi.pdf|"}
         << "共 2 条发票记录" << 31;
-    QTest::addRow("by a Chinese name") << "餐费" << QStringList{"已打印|office|批次_1|餐费.pdf|" + digital}
-                                       << "共 1 条发票记录" << 11;
+    QTest::addRow("by a Chinese name")
+        << "餐费" << QStringList{"已打印|office|批次_1|餐费.pdf|" + digital} << "共 1 条发票记录" << 11;
     QTest::addRow("by part of an invoice number")
         << "000000123" << QStringList{"已打印|office|批次_1|餐费.pdf|" + digital} << "共 1 条发票记录" << 11;
     QTest::addRow("nothing found") << "zzz" << QStringList() << "没有记录" << 0;
@@ -165,7 +165,8 @@ void TestHistoryPage::showsRunsAndInvoicesNewestFirst() {
     // The newest invoice shown comes first, at its local time, with its seconds on hover.
     if (!rows.isEmpty()) {
         const QModelIndex time = _page->view()->model()->index(0, HistoryModel::TimeColumn);
-        QCOMPARE(time.data().toString(), at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QCOMPARE(time.data().toString(),
+                 at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         QCOMPARE(time.data(Qt::ToolTipRole).toString(),
                  at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
@@ -193,7 +194,7 @@ void TestHistoryPage::putsSelectedInvoicesBack() {
     _page->selectRunOf(2);
     QCOMPARE(_page->view()->selectionModel()->selectedRows().size(), 3);
     _page->view()->selectionModel()->select(_page->view()->model()->index(0, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QVERIFY(_page->putBackButton()->isEnabled());
     QTest::mouseClick(_page->putBackButton(), Qt::LeftButton);
     QCOMPARE(_putBack, (QList<QStringList>{{"/in/taxi.pdf", "/in/hotel.pdf", "/in/餐费.pdf"}}));

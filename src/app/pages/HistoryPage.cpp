@@ -133,7 +133,9 @@ HistoryPage::~HistoryPage() = default;
 
 void HistoryPage::_fitColumns() {
     const QFontMetrics metrics(_view->font());
-    const auto widthOf = [&metrics](const QString& text) { return metrics.horizontalAdvance(text) + cellPadding; };
+    const auto widthOf = [&metrics](const QString& text) {
+        return metrics.horizontalAdvance(text) + cellPadding;
+    };
     QHeaderView* header = _view->header();
     std::array<int, HistoryModel::ColumnCount> widths{};
     const auto fit = [this, header, &widthOf, &widths](int column, const QString& sample) {
