@@ -29,6 +29,7 @@ private slots:
     void initTestCase();
     void listPrintsOneLinePerInvoicePage_data();
     void listPrintsOneLinePerInvoicePage();
+    void summaryWritesTheInvoicesPlaced_data();
     void summaryWritesTheInvoicesPlaced();
     void listTakesNoOutputOptions();
 
@@ -103,29 +104,49 @@ void TestCliFields::listPrintsOneLinePerInvoicePage() {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err.join('\n')));
     QCOMPARE(run.out, lines);
     // The copy is known by its number, as a run would know it.
-    QVERIFY2(run.err.filter(QStringLiteral("重复: 3 digital again.pdf")).size() == 1, qPrintable(run.err.join('\n')));
+    QVERIFY2(run.err.filter(QStringLiteral("重复: 3 digital again.pdf")).size() == 1,
+             qPrintable(run.err.join('\n')));
+}
+
+void TestCliFields::summaryWritesTheInvoicesPlaced_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("totalLine");
+    QTest::addColumn<int>("invoices");
+    QTest::addColumn<QString>("total");
+    // The blank page is placed too, with no amount to add.
+    QTest::addRow("multi-page files skipped")
+        << QStringList() << "out"
+        << "合计: 3 张发票，¥2,300.00（1 张未识别金额）" << 3 << "2300.00";
+    // Each page of a file is an invoice of its own: the two blank pages, and the two invoices with their
+    // own amounts.
+    QTest::addRow("each page an invoice") << QStringList{"--multi-page=each"} << "each"
+                                          << "合计: 7 张发票，¥2,538.00（3 张未识别金额）" << 7 << "2538.00";
 }
 
 void TestCliFields::summaryWritesTheInvoicesPlaced() {
-    const Run run = impose({"-o", "out", "--summary", "out/summary.csv", "in"});
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(QString, totalLine);
+    QFETCH(int, invoices);
+    QFETCH(QString, total);
+    const Run run = impose(options + QStringList{"-o", out, "--summary", out + "/summary.csv", "in"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err.join('\n')));
     QVERIFY(!run.err.isEmpty());
-    // The blank page is placed too, with no amount to add.
-    QVERIFY2(run.err.constLast().endsWith(QStringLiteral("合计: 3 张发票，¥2,300.00（1 张未识别金额）")),
-             qPrintable(run.err.constLast()));
-    QFile csv(_dir.filePath("out/summary.csv"));
+    QVERIFY2(run.err.constLast().endsWith(totalLine), qPrintable(run.err.constLast()));
+    QFile csv(_dir.filePath(out + "/summary.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.size(), invoices + 2);
     QCOMPARE(rows[0], QStringLiteral("序号,发票号码,开票日期,类型,销售方,金额,税额,价税合计"));
     QVERIFY2(
         rows[1].startsWith(QStringLiteral(
             "1,\"=\"\"12345678\"\"\",2019-12-10,增值税普通发票,北京样本餐饮有限公司,283.02,16.98,300.00")),
         qPrintable(rows[1]));
-    QVERIFY2(rows[4].startsWith(QStringLiteral("合计,3 张")), qPrintable(rows[4]));
-    QVERIFY2(rows[4].endsWith(QStringLiteral(",2300.00")), qPrintable(rows[4]));
+    QVERIFY2(rows.last().startsWith(QStringLiteral("合计,%1 张").arg(invoices)), qPrintable(rows.last()));
+    QVERIFY2(rows.last().endsWith("," + total), qPrintable(rows.last()));
 }
 
 void TestCliFields::listTakesNoOutputOptions() {

@@ -1,5 +1,6 @@
 #include "async/BlockingWait.h"
 #include "history/HistoryExport.h"
+#include "history/HistoryModel.h"
 #include "history/HistoryStore.h"
 #include "invoices/InvoiceQr.h"
 #include "pages/HistoryPage.h"
@@ -12,7 +13,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 
 #include <memory>
 
@@ -28,38 +32,31 @@ QDateTime at(int minute) {
 }
 
 // The columns: outcome to invoice number, then the invoice's fields.
-constexpr int outcomeColumn = 1;
-constexpr int fileColumn = 4;
-constexpr int numberColumn = 5;
-constexpr int totalColumn = 9;
+constexpr int outcomeColumn = HistoryModel::OutcomeColumn;
+constexpr int fileColumn = HistoryModel::FileColumn;
+constexpr int numberColumn = HistoryModel::NumberColumn;
+constexpr int totalColumn = HistoryModel::TotalColumn;
 
-QString cells(const QTreeWidgetItem* item, int first, int last) {
+QString cells(const QAbstractItemModel* model, int row, int first, int last) {
     QStringList texts;
     for (int column = first; column <= last; ++column)
-        texts.append(item->text(column));
+        texts.append(model->index(row, column).data().toString());
     return texts.join(QLatin1Char('|'));
 }
 
-// The rows as shown, outcome to invoice number: a run's cells joined by "|", its invoices indented below
-// it.
-QStringList rowsOf(const QTreeWidget* tree) {
+// The rows as shown, outcome to invoice number, each row's cells joined by "|".
+QStringList rowsOf(const QTreeView* view) {
     QStringList rows;
-    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
-        const QTreeWidgetItem* run = tree->topLevelItem(top);
-        rows.append(cells(run, outcomeColumn, numberColumn));
-        for (int child = 0; child < run->childCount(); ++child)
-            rows.append(QStringLiteral("  ") + cells(run->child(child), outcomeColumn, numberColumn));
-    }
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        rows.append(cells(view->model(), row, outcomeColumn, numberColumn));
     return rows;
 }
 
 // The invoices shown, each as its file and fields: file|number|kind|date|seller|total.
-QStringList invoicesOf(const QTreeWidget* tree) {
+QStringList invoicesOf(const QTreeView* view) {
     QStringList rows;
-    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
-        for (int child = 0; child < tree->topLevelItem(top)->childCount(); ++child)
-            rows.append(cells(tree->topLevelItem(top)->child(child), fileColumn, totalColumn));
-    }
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        rows.append(cells(view->model(), row, fileColumn, totalColumn));
     return rows;
 }
 
@@ -80,6 +77,8 @@ private slots:
     void showsAndFiltersByFields_data();
     void showsAndFiltersByFields();
     void unknownEndShowsAsUnknown();
+    void fitsTheWindowWithoutScrolling_data();
+    void fitsTheWindowWithoutScrolling();
 
 private:
     void open(const QString& filter = {});
@@ -140,26 +139,18 @@ void TestHistoryPage::showsRunsAndInvoicesNewestFirst_data() {
     QTest::addColumn<QStringList>("rows"); // all but the time column
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("newest"); // the minute of the newest invoice shown
-    const QString printedRun = QStringLiteral("打印|office||3 张发票|");
     QTest::addRow("everything") << QString()
-                                << QStringList{"预览|||1 张发票|",
-                                               "  预览||批次_1|taxi.pdf|",
-                                               printedRun,
-                                               "  失败|office|批次_2|hotel.pdf|",
-                                               "  已打印|office|批次_1|taxi.pdf|",
-                                               "  已打印|office|批次_1|餐费.pdf|" + digital}
+                                << QStringList{"预览||批次_1|taxi.pdf|", "失败|office|批次_2|hotel.pdf|",
+                                               "已打印|office|批次_1|taxi.pdf|",
+                                               "已打印|office|批次_1|餐费.pdf|" + digital}
                                 << "共 4 条发票记录" << 31;
     QTest::addRow("by a file's name")
-        << "taxi"
-        << QStringList{"预览|||1 张发票|", "  预览||批次_1|taxi.pdf|", "打印|office||1 张发票|",
-                       "  已打印|office|批次_1|taxi.pdf|"}
+        << "taxi" << QStringList{"预览||批次_1|taxi.pdf|", "已打印|office|批次_1|taxi.pdf|"}
         << "共 2 条发票记录" << 31;
     QTest::addRow("by a Chinese name")
-        << "餐费" << QStringList{"打印|office||1 张发票|", "  已打印|office|批次_1|餐费.pdf|" + digital}
-        << "共 1 条发票记录" << 11;
+        << "餐费" << QStringList{"已打印|office|批次_1|餐费.pdf|" + digital} << "共 1 条发票记录" << 11;
     QTest::addRow("by part of an invoice number")
-        << "000000123" << QStringList{"打印|office||1 张发票|", "  已打印|office|批次_1|餐费.pdf|" + digital}
-        << "共 1 条发票记录" << 11;
+        << "000000123" << QStringList{"已打印|office|批次_1|餐费.pdf|" + digital} << "共 1 条发票记录" << 11;
     QTest::addRow("nothing found") << "zzz" << QStringList() << "没有记录" << 0;
 }
 
@@ -169,12 +160,16 @@ void TestHistoryPage::showsRunsAndInvoicesNewestFirst() {
     QFETCH(QString, message);
     QFETCH(int, newest);
     open(filter);
-    QCOMPARE(rowsOf(_page->tree()), rows);
+    QCOMPARE(rowsOf(_page->view()), rows);
     QCOMPARE(_page->message()->text(), message);
-    // The newest invoice shown comes first, at its local time.
-    if (!rows.isEmpty())
-        QCOMPARE(_page->tree()->topLevelItem(0)->child(0)->text(0),
+    // The newest invoice shown comes first, at its local time, with its seconds on hover.
+    if (!rows.isEmpty()) {
+        const QModelIndex time = _page->view()->model()->index(0, HistoryModel::TimeColumn);
+        QCOMPARE(time.data().toString(),
+                 at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QCOMPARE(time.data(Qt::ToolTipRole).toString(),
                  at(newest).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
     QCOMPARE(_page->exportButton()->isEnabled(), !rows.isEmpty());
     QVERIFY(!_page->putBackButton()->isEnabled());
 }
@@ -189,16 +184,17 @@ void TestHistoryPage::unknownEndShowsAsUnknown() {
                                       "批次_1",
                                       {{"/in/parking.pdf", QString(64, 'd'), {300, 400}, QString()}}}));
     open(QStringLiteral("parking"));
-    QCOMPARE(rowsOf(_page->tree()),
-             (QStringList{"打印|office||1 张发票|", "  未知|office|批次_1|parking.pdf|"}));
+    QCOMPARE(rowsOf(_page->view()), (QStringList{"未知|office|批次_1|parking.pdf|"}));
 }
 
 void TestHistoryPage::putsSelectedInvoicesBack() {
     open();
     QSignalSpy back(_page.get(), &HistoryPage::backRequested);
-    // The older run stands for its three invoices; the newer run's taxi.pdf is the same file.
-    _page->tree()->topLevelItem(1)->setSelected(true);
-    _page->tree()->topLevelItem(0)->child(0)->setSelected(true);
+    // The older run's three invoices, by its row's menu; then the newer run's taxi.pdf, the same file.
+    _page->selectRunOf(2);
+    QCOMPARE(_page->view()->selectionModel()->selectedRows().size(), 3);
+    _page->view()->selectionModel()->select(_page->view()->model()->index(0, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QVERIFY(_page->putBackButton()->isEnabled());
     QTest::mouseClick(_page->putBackButton(), Qt::LeftButton);
     QCOMPARE(_putBack, (QList<QStringList>{{"/in/taxi.pdf", "/in/hotel.pdf", "/in/餐费.pdf"}}));
@@ -221,7 +217,7 @@ void TestHistoryPage::exportsToCsv() {
     QFETCH(QStringList, files);
     open(filter);
     if (selectFirstRun)
-        _page->tree()->topLevelItem(0)->setSelected(true);
+        _page->selectRunOf(0);
     const QString path = _dir->filePath(QStringLiteral("导出.csv"));
     _chooser->saveFile = path;
     blockingWait(_page->exportCsv());
@@ -250,7 +246,7 @@ void TestHistoryPage::withoutAHistory() {
     QTRY_COMPARE(page.message()->text(), QStringLiteral("打印历史不可用"));
     QVERIFY(!page.exportButton()->isEnabled());
     QVERIFY(!page.filter()->isEnabled());
-    QCOMPARE(page.tree()->topLevelItemCount(), 0);
+    QCOMPARE(page.view()->model()->rowCount(), 0);
 }
 
 void TestHistoryPage::showsAndFiltersByFields_data() {
@@ -272,8 +268,60 @@ void TestHistoryPage::showsAndFiltersByFields() {
     QFETCH(QString, filter);
     QFETCH(QStringList, invoices);
     open(filter);
-    QCOMPARE(invoicesOf(_page->tree()), invoices);
-    QCOMPARE(_page->tree()->headerItem()->text(totalColumn), QStringLiteral("价税合计"));
+    QCOMPARE(invoicesOf(_page->view()), invoices);
+    QCOMPARE(_page->view()->model()->headerData(totalColumn, Qt::Horizontal).toString(),
+             QStringLiteral("价税合计"));
+}
+
+void TestHistoryPage::fitsTheWindowWithoutScrolling_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<int>>("hidden"); // the columns that give way
+    QTest::addRow("the window's usual width") << 1024 << QList<int>();
+    QTest::addRow("wider") << 1400 << QList<int>();
+    QTest::addRow("the narrowest window")
+        << 800
+        << QList<int>{HistoryModel::PrinterColumn, HistoryModel::BatchColumn, HistoryModel::KindColumn};
+}
+
+// The columns fit the page: what is long (a file's name, a seller) is elided, whole on hover, and what
+// must be read whole (the number, the date, the total) is; on a narrow page the least useful columns
+// give way rather than the file and the seller, and come back as it widens.
+void TestHistoryPage::fitsTheWindowWithoutScrolling() {
+    QFETCH(int, width);
+    QFETCH(QList<int>, hidden);
+    const QString path = QStringLiteral("/in/2024年5月 出差杭州 住宿费 发票 %1 已报销.pdf").arg(digital);
+    const QString seller = QStringLiteral("杭州西湖区样本国际酒店管理服务有限公司第一分公司");
+    InvoiceFields fields = InvoiceQr::read(QStringLiteral("01,04,031001900111,12345678,98765.43,20240520,,"));
+    QVERIFY(fields.correct(InvoiceFields::Field::SellerName, seller));
+    QVERIFY(fields.correct(InvoiceFields::Field::Total, QStringLiteral("99999.99")));
+    const qint64 run = blockingWait(_store->beginRun({at(40), RunMode::Print, "office"}));
+    blockingWait(_store->recordBatch({run,
+                                      at(41),
+                                      InvoiceOutcome::Printed,
+                                      "office",
+                                      "批次_1",
+                                      {{path, QString(64, 'e'), {600, 400}, QString(), fields}}}));
+    open();
+    const QTreeView* view = _page->view();
+    for (const int step : {800, width}) {
+        _page->resize(step, 720);
+        QTRY_COMPARE(view->header()->length(), view->viewport()->width());
+    }
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    for (int column = 0; column < HistoryModel::ColumnCount; ++column)
+        QCOMPARE(view->isColumnHidden(column), hidden.contains(column));
+
+    const QAbstractItemModel* model = view->model();
+    QCOMPARE(model->index(0, fileColumn).data(Qt::ToolTipRole).toString(), path);
+    QCOMPARE(model->index(0, HistoryModel::SellerColumn).data(Qt::ToolTipRole).toString(), seller);
+    const QFontMetrics metrics(view->font());
+    for (const int column :
+         {numberColumn, int(HistoryModel::DateColumn), totalColumn, int(HistoryModel::TimeColumn)}) {
+        const QString text = model->index(0, column).data().toString();
+        QVERIFY2(view->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+    }
+    for (const int column : {fileColumn, int(HistoryModel::SellerColumn)})
+        QVERIFY2(view->columnWidth(column) >= 100, qPrintable(QString::number(view->columnWidth(column))));
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -24,7 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 
@@ -287,10 +287,10 @@ void TestSummaryPage::runSummaryOpensFromTheHistory() {
     QTest::mouseClick(_home->historyButton(), Qt::LeftButton);
     QPointer<HistoryPage> history = _window->findChild<HistoryPage*>();
     QVERIFY(history);
-    QTRY_COMPARE(history->tree()->topLevelItemCount(), 2);
+    QTRY_COMPARE(history->view()->model()->rowCount(), 3);
     QVERIFY(!history->summaryButton()->isEnabled());
-    // The newer run, shown first, stands for its own invoices.
-    history->tree()->topLevelItem(0)->setSelected(true);
+    // The newer run, shown first, by its row's menu: its own invoices.
+    history->selectRunOf(0);
     QVERIFY(history->summaryButton()->isEnabled());
     QTest::mouseClick(history->summaryButton(), Qt::LeftButton);
 

@@ -4,6 +4,7 @@
 #include "printing/PrintRun.h"
 #include "printing/RunProgress.h"
 #include "support/FakeUrlLauncher.h"
+#include "support/InvoicePdf.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -57,10 +58,11 @@ private slots:
     void init();
     void summaryInFrontOfTheFirstBatch_data();
     void summaryInFrontOfTheFirstBatch();
+    void eachPageIsSummarisedByItsOwnFields();
 
 private:
     QList<QByteArray> run(qint64 limit, bool summarySheet, const PrintRun::InvoiceFieldsLookup& lookup,
-                          RunProgress* progress = nullptr);
+                          RunProgress* progress = nullptr, MultiPageMode multiPage = MultiPageMode::Skip);
 
     std::unique_ptr<QTemporaryDir> _dir;
     QList<QueuedFilePtr> _files;
@@ -92,7 +94,7 @@ void TestSummarySheetRun::init() {
 
 QList<QByteArray> TestSummarySheetRun::run(qint64 limit, bool summarySheet,
                                            const PrintRun::InvoiceFieldsLookup& lookup,
-                                           RunProgress* progress) {
+                                           RunProgress* progress, MultiPageMode multiPage) {
     QTemporaryDir previews;
     const PdfProcessingService engine(_pool, PdfSheetWriter::IdMode::Static);
     const QString folder = previews.path();
@@ -102,6 +104,7 @@ QList<QByteArray> TestSummarySheetRun::run(qint64 limit, bool summarySheet,
     printRun.setInvoiceFields(lookup);
     SheetOptions options;
     options.summarySheet = summarySheet;
+    options.multiPage = multiPage;
     _lines.clear();
     const LogCallback log = [this](const QString& line) { _lines.append(line); };
     blockingWait(printRun.run(_files, limit, engine, output, log, progress, options));
@@ -169,6 +172,29 @@ void TestSummarySheetRun::summaryInFrontOfTheFirstBatch() {
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
     // Neither the sheets nor their invoices moved onto the summary's page.
     QVERIFY(!pageText(withSummary.first(), 1).contains(QStringLiteral("发票汇总表")));
+}
+
+// A file of two invoices placed page by page: the list's fields (here corrected by hand) are page 1's; page
+// 2 is summarised by what the run read off it.
+void TestSummarySheetRun::eachPageIsSummarisedByItsOwnFields() {
+    const QString path = _dir->filePath(QStringLiteral("two invoices.pdf"));
+    writeFile(
+        path,
+        invoicePdf({InvoicePage{QStringLiteral("01,32,,24312000000055555555,88.00,20240301,,E5F6"), {}},
+                    InvoicePage{QStringLiteral("01,32,,24312000000087654321,150.00,20240601,,C3D4"), {}}}));
+    _files = {makeQueuedFile(path)};
+    const QueuedFilePtr file = _files.first();
+    const PrintRun::InvoiceFieldsLookup lookup = [file](const QueuedFilePtr& asked) {
+        InvoiceFields fields;
+        if (asked == file) {
+            fields.number = QStringLiteral("24312000000055555555");
+            fields.totalFen = 99900;
+        }
+        return fields;
+    };
+    run(5, true, lookup, nullptr, MultiPageMode::EachPageAnInvoice);
+    const QString line = QStringLiteral("汇总表放在 批次_1 最前面: 共 2 张发票，合计 ¥1,149.00");
+    QVERIFY2(_lines.contains(line), qPrintable(_lines.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestSummarySheetRun)

@@ -445,17 +445,17 @@ int main(int argc, char** argv) {
                 [printer = options.printer] { return printer; });
             sheets.printerMargins = blockingWait(printerOutput.printerMargins(onLog));
         }
-        // Each invoice once in the summary: a file's copies, and the later pages of a file placed page by
-        // page, are the same file again.
+        // Each invoice once in the summary: a file's copies are the same invoices again, while each page
+        // of a file placed page by page is an invoice of its own.
         QList<InvoiceFields> placed;
-        QSet<const QueuedFile*> summarised;
+        QSet<std::pair<const QueuedFile*, int>> summarised;
         const PdfProcessingService::BatchCallback onBatch =
             [&output, &placed, &summarised](const QByteArray& batch, qsizetype,
                                             const QList<PdfProcessingService::PlacedFile>& onSheets) {
                 output.add(batch);
                 for (const PdfProcessingService::PlacedFile& file : onSheets) {
-                    if (!summarised.contains(file.file.get())) {
-                        summarised.insert(file.file.get());
+                    if (const std::pair key(file.file.get(), file.page); !summarised.contains(key)) {
+                        summarised.insert(key);
                         placed.append(file.identity.fields);
                     }
                 }

@@ -21,7 +21,8 @@ struct PdfWorkerRequest {
         // size, page 1's text, the SHA-256 of the bytes, and page 1 as the sheets place it (`place`).
         Read = 6,
         // The text of `page` and the invoice fields read off it and off the QR code on a render of it,
-        // as Read gives page 1's: what a later page holds when each page of a file is an invoice.
+        // as Read gives page 1's: what a later page holds when each page of a file is an invoice. A run
+        // measures such a page with it, so it also gives the page's size and the SHA-256 of the bytes read.
         Fields = 7,
     };
     // How a Read places page 1: not at all, rendered at `scale` to planes, or read as vectors and drawn.
@@ -43,7 +44,7 @@ struct PdfWorkerRequest {
     double scale = 2;
     int pixelWidth = 0;
     Encoding encoding = Encoding::Planes;
-    // Measure, Render (to planes) and Vector read the file whole and reply with the SHA-256 of the bytes
+    // Measure, Fields, Render (to planes) and Vector read the file whole and reply with the SHA-256 of the bytes
     // read. With `identify`, a reply for page 0 also carries page 1's text when that hash is not
     // knownSha256 (empty: not known): what tells the invoice that will print when the file is not the one
     // the intake read.

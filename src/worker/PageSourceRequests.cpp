@@ -196,7 +196,8 @@ PdfWorkerReply PageSourceRequests::answer(PageSource& source, const PdfWorkerReq
         return reply;
     case PdfWorkerRequest::Kind::Fields:
         reply.text = source.text(request.page);
-        reply.fields = pageFields(source, request.page, reply.text, QImage());
+        if (readFields)
+            reply.fields = pageFields(source, request.page, reply.text, QImage());
         return reply;
     default:
         return reply;

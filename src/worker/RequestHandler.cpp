@@ -300,6 +300,7 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
     const bool forRun = request.kind == PdfWorkerRequest::Kind::Vector ||
                         request.kind == PdfWorkerRequest::Kind::Measure ||
                         request.kind == PdfWorkerRequest::Kind::Read ||
+                        request.kind == PdfWorkerRequest::Kind::Fields ||
                         (request.kind == PdfWorkerRequest::Kind::Render &&
                          request.encoding == PdfWorkerRequest::Encoding::Planes);
     if (forRun) {
@@ -369,8 +370,9 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         return reply;
     case PdfWorkerRequest::Kind::Fields:
         reply.text = document.getAllText(request.page).text();
-        reply.fields = pageFields(document, request.page, InvoiceText::read(reply.text), QImage(),
-                                  reply.pageSizes.constFirst());
+        if (_readFields)
+            reply.fields = pageFields(document, request.page, InvoiceText::read(reply.text), QImage(),
+                                      reply.pageSizes.constFirst());
         return reply;
     case PdfWorkerRequest::Kind::Vector:
     case PdfWorkerRequest::Kind::Read:

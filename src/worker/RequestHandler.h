@@ -12,7 +12,7 @@ namespace tessavo {
 class RequestHandler {
 public:
     // Only limits.maxFileBytes is used here; the others are the parent's and the process's.
-    // Without `readFields`, a Read leaves its invoice fields empty: what a run cost before it read them,
+    // Without `readFields`, a Read or a Fields leaves its invoice fields empty: what a run cost before it read them,
     // for the benchmark that weighs them (TESSAVO_BENCH_NO_FIELDS), never for a user.
     explicit RequestHandler(const PdfWorkerLimits& limits, bool readFields = true)
         : _limits(limits)

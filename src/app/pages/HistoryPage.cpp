@@ -1,9 +1,8 @@
 #include "pages/HistoryPage.h"
 
 #include "async/Tasks.h"
+#include "history/HistoryModel.h"
 #include "history/HistoryStore.h"
-#include "invoices/Money.h"
-#include "log/VisibleText.h"
 #include "platform/FileChooser.h"
 #include "protocol/AppError.h"
 #include "ui/ColorScheme.h"
@@ -12,54 +11,33 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QTreeWidget>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace tessavo {
 
 namespace {
 
-enum Column {
-    TimeColumn,
-    OutcomeColumn,
-    PrinterColumn,
-    BatchColumn,
-    FileColumn,
-    NumberColumn,
-    KindColumn,
-    DateColumn,
-    SellerColumn,
-    TotalColumn,
-    ColumnCount
-};
-enum ItemRole { InvoiceIdRole = Qt::UserRole + 1, PathRole };
+using Column = HistoryModel::Column;
 
-QString localTime(const QDateTime& utc) {
-    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString fileName(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
-// An invoice number for people: a classic invoice's code and number apart. The fields' number where it
-// was read (or typed), else the number the invoice was known by when fields were not kept yet.
-QString numberText(const InvoiceFile& file) {
-    if (file.fields.has(InvoiceFields::Field::Number)) {
-        return file.fields.code.isEmpty() ? file.fields.number
-                                          : file.fields.code + QLatin1Char(' ') + file.fields.number;
-    }
-    QString text = file.invoiceNumber;
-    return text.replace(QLatin1Char(':'), QLatin1Char(' '));
-}
+// Room around a cell's text: the style sheet's padding and the view's margins.
+constexpr int cellPadding = 12;
+// The narrowest the file and the seller columns get before less useful columns give way.
+constexpr int sharedMinimum = 100;
 
 } // namespace
 
@@ -87,38 +65,42 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     _export->setObjectName(QStringLiteral("exportButton"));
     _summary = new QPushButton(QStringLiteral("汇总表"));
     _summary->setObjectName(QStringLiteral("historySummaryButton"));
-    connect(_summary, &QPushButton::clicked, this, [this] {
-        QList<InvoiceRecord> chosen;
-        for (const QTreeWidgetItem* item : _selectedInvoices())
-            chosen.append(_shownRecords.value(item->data(0, InvoiceIdRole).toLongLong()));
-        emit summaryRequested(chosen);
-    });
+    connect(_summary, &QPushButton::clicked, this, [this] { emit summaryRequested(_selectedInvoices()); });
     for (QPushButton* button : {_putBack, _summary, _export}) {
         button->setMinimumHeight(34);
         button->setCursor(Qt::PointingHandCursor);
     }
 
-    _tree = new QTreeWidget;
-    _tree->setObjectName(QStringLiteral("historyTree"));
-    _tree->setColumnCount(ColumnCount);
-    _tree->setHeaderLabels(
-        {QStringLiteral("时间"), QStringLiteral("结果"), QStringLiteral("打印机"), QStringLiteral("批次"),
-         QStringLiteral("文件"), InvoiceFields::label(InvoiceFields::Field::Number),
-         InvoiceFields::label(InvoiceFields::Field::Kind), InvoiceFields::label(InvoiceFields::Field::Date),
-         InvoiceFields::label(InvoiceFields::Field::SellerName),
-         InvoiceFields::label(InvoiceFields::Field::Total)});
-    _tree->headerItem()->setTextAlignment(TotalColumn, Qt::AlignRight | Qt::AlignVCenter);
-    _tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    _tree->setUniformRowHeights(true);
-    _tree->setAlternatingRowColors(true);
-    // Room around the cells: the columns are sized to their contents.
-    _tree->setStyleSheet(QStringLiteral("QTreeView::item { padding: 4px 10px 4px 2px; }"));
-    _tree->header()->setStretchLastSection(false);
-    _tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // A stretched file column took all the width the fields need; the file's full path is its tooltip.
-    _tree->header()->setSectionResizeMode(FileColumn, QHeaderView::Interactive);
-    _tree->header()->resizeSection(FileColumn, 220);
-    _tree->setTextElideMode(Qt::ElideMiddle);
+    _model = new HistoryModel(store, this);
+    _sorted = new QSortFilterProxyModel(this);
+    _sorted->setSourceModel(_model);
+    _sorted->setSortRole(HistoryModel::SortRole);
+    _sorted->setSortLocaleAware(true);
+
+    _view = new QTreeView;
+    _view->setObjectName(QStringLiteral("historyView"));
+    _view->setModel(_sorted);
+    _view->setRootIsDecorated(false);
+    _view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _view->setUniformRowHeights(true);
+    _view->setAlternatingRowColors(true);
+    _view->setStyleSheet(QStringLiteral("QTreeView::item { padding: 4px 6px 4px 3px; }"));
+    // A file's name keeps its start and its ending (often the invoice's number or date), a seller its
+    // name and its company form; the full text is the tooltip.
+    _view->setTextElideMode(Qt::ElideMiddle);
+    _view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = _view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(Column::FileColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(Column::SellerColumn, QHeaderView::Stretch);
+    header->setMinimumSectionSize(36);
+    // Newest first, as read; a click on a header sorts by that column.
+    header->setSortIndicator(Column::TimeColumn, Qt::DescendingOrder);
+    _view->setSortingEnabled(true);
+    _view->viewport()->installEventFilter(this);
+    _fitColumns();
 
     _message = ScreenFrame::secondaryLabel(this);
     _message->setObjectName(QStringLiteral("historyMessage"));
@@ -131,11 +113,16 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
     tools->addWidget(_export);
 
     frame.body->addLayout(tools);
-    frame.body->addWidget(_tree, 1);
+    frame.body->addWidget(_view, 1);
     frame.body->addWidget(_message);
 
+    const ColorScheme colors = ColorScheme::forPalette(palette());
+    _model->setOutcomeColors(colors.error, colors.warning);
+
     connect(_filter, &QLineEdit::textChanged, this, [this] { startDetached(reload()); });
-    connect(_tree, &QTreeWidget::itemSelectionChanged, this, &HistoryPage::_updateButtons);
+    connect(_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryPage::_updateButtons);
+    connect(_view, &QWidget::customContextMenuRequested, this, &HistoryPage::_showRowMenu);
     connect(_putBack, &QPushButton::clicked, this, &HistoryPage::putBackSelected);
     connect(_export, &QPushButton::clicked, this, [this] { startDetached(exportCsv()); });
     _updateButtons();
@@ -144,120 +131,120 @@ HistoryPage::HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> choos
 
 HistoryPage::~HistoryPage() = default;
 
+void HistoryPage::_fitColumns() {
+    const QFontMetrics metrics(_view->font());
+    const auto widthOf = [&metrics](const QString& text) {
+        return metrics.horizontalAdvance(text) + cellPadding;
+    };
+    QHeaderView* header = _view->header();
+    std::array<int, HistoryModel::ColumnCount> widths{};
+    const auto fit = [this, header, &widthOf, &widths](int column, const QString& sample) {
+        const QString title = _model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        // A title leaves room for the sort arrow.
+        widths[column] = std::max(widthOf(sample), widthOf(title) + 10);
+        header->resizeSection(column, widths[column]);
+    };
+    fit(Column::TimeColumn, QStringLiteral("2024-12-31 23:59"));
+    fit(Column::OutcomeColumn, QStringLiteral("已打印"));
+    // Most people print to one printer, and a batch's name only tells the runs' batches apart: they
+    // matter least, and are whole on hover.
+    fit(Column::PrinterColumn, QStringLiteral("打印"));
+    fit(Column::BatchColumn, QStringLiteral("批次_1"));
+    // A classic invoice's code and number, the longest: a digital invoice's 20 digits are narrower.
+    fit(Column::NumberColumn, QStringLiteral("031001900111 12345678"));
+    // The longest kinds ("电子发票（增值税专用发票）") are elided; the common ones fit.
+    fit(Column::KindColumn, QStringLiteral("增值税普通发票"));
+    fit(Column::DateColumn, QStringLiteral("2024-12-31"));
+    fit(Column::TotalColumn, QStringLiteral("¥99,999.99"));
+
+    // Where the file and the seller would be too narrow to tell one from another, the columns that
+    // matter least give way, the printer first, and come back as the page widens.
+    const int available = _view->viewport()->width();
+    int fixed = 0;
+    for (const int width : widths)
+        fixed += width; // the file's and the seller's are 0
+    for (const int column : {Column::PrinterColumn, Column::BatchColumn, Column::KindColumn}) {
+        const bool room = available - fixed >= 2 * sharedMinimum;
+        header->setSectionHidden(column, !room);
+        if (!room)
+            fixed -= widths[column];
+    }
+}
+
+bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (_view && watched == _view->viewport() && event->type() == QEvent::Resize)
+        _fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (!_view)
+        return;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        _fitColumns();
+    if (event->type() == QEvent::PaletteChange) {
+        const ColorScheme colors = ColorScheme::forPalette(palette());
+        _model->setOutcomeColors(colors.error, colors.warning);
+    }
+}
+
 QCoro::Task<> HistoryPage::reload() {
-    const quint64 generation = ++_generation;
-    if (!_store) {
-        _message->setText(QStringLiteral("打印历史不可用"));
-        emit reloaded();
-        co_return;
-    }
     QPointer<HistoryPage> guard(this);
-    HistoryStore* store = _store;
-    const InvoiceQuery query{_filter->text().trimmed(), shownInvoices};
-    QList<RunRecord> runs;
-    QList<InvoiceRecord> invoices;
-    QString failure;
-    try {
-        runs = co_await store->runs();
-        // The store lives as long as the page, not as long as this task.
-        if (!guard)
-            co_return;
-        invoices = co_await store->invoices(query);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!guard || generation != _generation)
+    _model->setFilter(_filter->text());
+    const bool shown = co_await _model->reload();
+    if (!guard || !shown)
         co_return;
-    if (failure.isEmpty()) {
-        _show(runs, invoices);
-    } else {
-        _tree->clear();
-        _message->setText(QStringLiteral("无法读取打印历史: ") + failure);
-    }
+    _message->setText(_model->statusText());
     _updateButtons();
     emit reloaded();
 }
 
-void HistoryPage::_show(const QList<RunRecord>& runs, const QList<InvoiceRecord>& invoices) {
-    QHash<qint64, QList<const InvoiceRecord*>> byRun;
-    for (const InvoiceRecord& invoice : invoices)
-        byRun[invoice.runId].append(&invoice);
-    _tree->clear();
-    _shownRecords.clear();
-    for (const RunRecord& run : runs) {
-        const QList<const InvoiceRecord*> own = byRun.value(run.id);
-        if (own.isEmpty())
-            continue;
-        auto* runItem = new QTreeWidgetItem(_tree);
-        runItem->setText(TimeColumn, localTime(run.startedAt));
-        runItem->setText(OutcomeColumn, shownWords(run.mode));
-        runItem->setText(PrinterColumn, run.printer);
-        runItem->setText(FileColumn, QStringLiteral("%1 张发票").arg(own.size()));
-        QFont bold = runItem->font(TimeColumn);
-        bold.setBold(true);
-        for (int column = 0; column < ColumnCount; ++column)
-            runItem->setFont(column, bold);
-        for (const InvoiceRecord* invoice : own) {
-            auto* item = new QTreeWidgetItem(runItem);
-            item->setText(TimeColumn, localTime(invoice->recordedAt));
-            item->setText(OutcomeColumn, shownWords(invoice->outcome));
-            item->setText(PrinterColumn, invoice->printer);
-            item->setText(BatchColumn, invoice->batchName);
-            item->setText(FileColumn, fileName(invoice->file.filePath));
-            item->setToolTip(FileColumn, invoice->file.filePath);
-            item->setText(NumberColumn, numberText(invoice->file));
-            const InvoiceFields& fields = invoice->file.fields;
-            item->setText(KindColumn, visibleText(fields.text(InvoiceFields::Field::Kind)));
-            item->setText(DateColumn, fields.text(InvoiceFields::Field::Date));
-            item->setText(SellerColumn, visibleText(fields.text(InvoiceFields::Field::SellerName)));
-            item->setText(TotalColumn, fields.totalFen ? Money::display(*fields.totalFen) : QString());
-            item->setTextAlignment(TotalColumn, Qt::AlignRight | Qt::AlignVCenter);
-            if (const QString disagreement = fields.disagreementText(); !disagreement.isEmpty()) {
-                for (const int column : {NumberColumn, DateColumn, TotalColumn})
-                    item->setToolTip(column, disagreement);
-            }
-            item->setData(0, InvoiceIdRole, invoice->id);
-            _shownRecords.insert(invoice->id, *invoice);
-            item->setData(0, PathRole, invoice->file.filePath);
-            if (invoice->outcome == InvoiceOutcome::Failed)
-                item->setForeground(OutcomeColumn, ColorScheme::forPalette(palette()).error);
-            else if (invoice->outcome == InvoiceOutcome::Unknown)
-                item->setForeground(OutcomeColumn, ColorScheme::forPalette(palette()).warning);
-        }
-        runItem->setExpanded(true);
-    }
-    QString text = invoices.isEmpty() ? QStringLiteral("没有记录")
-                                      : QStringLiteral("共 %1 条发票记录").arg(invoices.size());
-    if (invoices.size() >= shownInvoices)
-        text += QStringLiteral("（只显示最近的 %1 条，可用筛选查找更早的）").arg(shownInvoices);
-    _message->setText(text);
-}
-
-QList<QTreeWidgetItem*> HistoryPage::_selectedInvoices() const {
-    QList<QTreeWidgetItem*> chosen;
-    for (int top = 0; top < _tree->topLevelItemCount(); ++top) {
-        QTreeWidgetItem* run = _tree->topLevelItem(top);
-        for (int child = 0; child < run->childCount(); ++child) {
-            QTreeWidgetItem* item = run->child(child);
-            if (run->isSelected() || item->isSelected())
-                chosen.append(item);
-        }
+QList<InvoiceRecord> HistoryPage::_selectedInvoices() const {
+    QList<InvoiceRecord> chosen;
+    const QItemSelectionModel* selection = _view->selectionModel();
+    for (int row = 0; row < _sorted->rowCount(); ++row) {
+        if (selection->isRowSelected(row))
+            chosen.append(_model->invoice(_sorted->mapToSource(_sorted->index(row, 0)).row()));
     }
     return chosen;
 }
 
+void HistoryPage::selectRunOf(int row) {
+    const QVariant run = _sorted->index(row, 0).data(HistoryModel::RunIdRole);
+    if (!run.isValid())
+        return;
+    QItemSelection rows;
+    for (int other = 0; other < _sorted->rowCount(); ++other) {
+        const QModelIndex first = _sorted->index(other, 0);
+        if (first.data(HistoryModel::RunIdRole) == run)
+            rows.select(first, _sorted->index(other, HistoryModel::ColumnCount - 1));
+    }
+    _view->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+void HistoryPage::_showRowMenu(const QPoint& at) {
+    const QModelIndex index = _view->indexAt(at);
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    const int row = index.row();
+    menu.addAction(QStringLiteral("选中同一次打印的全部发票"), this, [this, row] { selectRunOf(row); });
+    menu.exec(_view->viewport()->mapToGlobal(at));
+}
+
 void HistoryPage::_updateButtons() {
-    _putBack->setEnabled(!_selectedInvoices().isEmpty());
+    _putBack->setEnabled(_view->selectionModel()->hasSelection());
     _summary->setEnabled(_putBack->isEnabled());
-    _export->setEnabled(_store && _tree->topLevelItemCount() > 0);
+    _export->setEnabled(_store && _model->rowCount() > 0);
     _filter->setEnabled(_store != nullptr);
 }
 
 void HistoryPage::putBackSelected() {
     QStringList paths;
     QSet<QString> seen;
-    for (const QTreeWidgetItem* item : _selectedInvoices()) {
-        const QString path = item->data(0, PathRole).toString();
+    for (const InvoiceRecord& invoice : _selectedInvoices()) {
+        const QString& path = invoice.file.filePath;
         if (!seen.contains(path)) {
             seen.insert(path);
             paths.append(path);
@@ -276,8 +263,8 @@ QCoro::Task<> HistoryPage::exportCsv() {
     QPointer<HistoryPage> guard(this);
     HistoryStore* store = _store;
     QList<qint64> ids;
-    for (const QTreeWidgetItem* item : _selectedInvoices())
-        ids.append(item->data(0, InvoiceIdRole).toLongLong());
+    for (const InvoiceRecord& invoice : _selectedInvoices())
+        ids.append(invoice.id);
     const InvoiceQuery query{_filter->text().trimmed(), -1};
     const QString suggested =
         QStringLiteral("打印历史_%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));

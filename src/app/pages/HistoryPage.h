@@ -3,7 +3,6 @@
 #include "history/HistoryRecords.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -12,27 +11,26 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QSortFilterProxyModel;
+class QTreeView;
 
 namespace tessavo {
 
 class AppBar;
 class FileChooser;
+class HistoryModel;
 class HistoryStore;
 class IconButton;
 
-// The print history screen: the runs, newest first, each with the invoices it sent (time, outcome,
-// printer, batch, file, and the fields kept when it printed: number, kind, date, seller, total with tax),
-// narrowed by a filter on the file's name and those fields (InvoiceQuery::filter).
-// Selected invoices (a selected run stands for all of its own) go back into the file list, and the
-// selection, or without one everything the filter shows, is exported to a CSV file.
+// The print history screen: the invoices sent, newest first (HistoryModel's rows and columns), sortable
+// by any column and narrowed by a filter on the file's name and the fields (InvoiceQuery::filter). The
+// columns fit the window's usual width: the file and the seller share what the others leave, elided in
+// the middle, each cell's full text on hover.
+// Selected invoices go back into the file list, and the selection, or without one everything the filter
+// shows, is exported to a CSV file. A row's menu selects all the invoices of its run.
 class HistoryPage : public QWidget {
     Q_OBJECT
 public:
-    // At most this many invoices are shown; the filter finds older ones.
-    static constexpr qsizetype shownInvoices = 2000;
-
     // `store` may be null (no history): the page says so. `putBack` takes the paths to queue again, in
     // the order shown. The store and the chooser must outlive the page.
     HistoryPage(HistoryStore* store, std::shared_ptr<FileChooser> chooser,
@@ -42,10 +40,13 @@ public:
     AppBar* appBar() const { return _appBar; }
     IconButton* backButton() const { return _back; }
     QLineEdit* filter() const { return _filter; }
-    QTreeWidget* tree() const { return _tree; }
+    QTreeView* view() const { return _view; }
+    HistoryModel* model() const { return _model; }
+    // The rows as the view shows them, sorted as the user asked (by time, newest first, until then).
+    QSortFilterProxyModel* sortedModel() const { return _sorted; }
     QPushButton* putBackButton() const { return _putBack; }
     QPushButton* exportButton() const { return _export; }
-    // The summary (汇总表) of the selected invoices (a selected run: all of its own).
+    // The summary (汇总表) of the selected invoices.
     QPushButton* summaryButton() const { return _summary; }
     // What the last step came to: how much is shown, exported, put back, or what failed.
     QLabel* message() const { return _message; }
@@ -57,6 +58,8 @@ public:
     QCoro::Task<> exportCsv();
     // The selected invoices' files (each once) go to `putBack`, and the page asks to be closed.
     void putBackSelected();
+    // Selects the invoices of the run of the invoice shown at `row`, and only them.
+    void selectRunOf(int row);
 
 signals:
     void backRequested();
@@ -65,11 +68,20 @@ signals:
     // The summary button: the selected invoices, in the order shown.
     void summaryRequested(const QList<InvoiceRecord>& invoices);
 
+protected:
+    // A new font or palette: the columns are fitted and the outcomes coloured again.
+    void changeEvent(QEvent* event) override;
+    // The view's new width: the columns are fitted to it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void _show(const QList<RunRecord>& runs, const QList<InvoiceRecord>& invoices);
-    // The invoice rows selected, or belonging to a selected run, in the order shown.
-    QList<QTreeWidgetItem*> _selectedInvoices() const;
+    // The selected invoices, in the order shown.
+    QList<InvoiceRecord> _selectedInvoices() const;
     void _updateButtons();
+    // The fixed columns as wide as their usual contents; the file and the seller share the rest, and the
+    // least useful columns are hidden while there is too little of it.
+    void _fitColumns();
+    void _showRowMenu(const QPoint& at);
 
     HistoryStore* _store;
     std::shared_ptr<FileChooser> _chooser;
@@ -77,13 +89,13 @@ private:
     AppBar* _appBar = nullptr;
     IconButton* _back = nullptr;
     QLineEdit* _filter = nullptr;
-    QTreeWidget* _tree = nullptr;
+    HistoryModel* _model = nullptr;
+    QSortFilterProxyModel* _sorted = nullptr;
+    QTreeView* _view = nullptr;
     QPushButton* _putBack = nullptr;
     QPushButton* _export = nullptr;
     QPushButton* _summary = nullptr;
-    QHash<qint64, InvoiceRecord> _shownRecords; // by id
     QLabel* _message = nullptr;
-    quint64 _generation = 0; // of the reading under way
 };
 
 } // namespace tessavo

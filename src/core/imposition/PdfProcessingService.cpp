@@ -183,7 +183,9 @@ QCoro::Task<> BatchRun::_process() {
             const PdfWorkerReply pageMeasured = co_await next->measuring;
             if (pageMeasured.sha256 != lookahead->identity.sha256)
                 throw changedWhileRead(*file);
-            next->identity = lookahead->identity;
+            next->identity = {lookahead->identity.sha256,
+                              InvoiceIdentity::numberOf(pageMeasured.fields, pageMeasured.text),
+                              pageMeasured.fields};
             next->keptWithItsFile = true;
             co_await _place(next, sizeInfoOf(pageMeasured));
         }
@@ -213,7 +215,7 @@ QCoro::Task<> BatchRun::_take(QList<SheetStep> steps) {
         else
             _current.addSheet(step.layout, pages);
         for (const LookaheadPtr& page : step.pages)
-            _currentFiles.append({page->file, page->pageSize, page->identity});
+            _currentFiles.append({page->file, page->pageSize, page->identity, page->page});
         co_await _batchCheck();
     }
     _placing.clear();

@@ -65,12 +65,15 @@ public:
                                                      const LogCallback& onLog,
                                                      const SheetOptions& options = {}) const;
 
-    // A file of the list laid onto a batch, with the size of its page 1 in points and the identity of
-    // the bytes the run read from it: what was printed, even when the file changed after the intake.
+    // A page of a file of the list laid onto a batch, with its size in points and the identity of the
+    // bytes the run read from it: what was printed, even when the file changed after the intake. The
+    // identity's number and fields are those of the page itself: a later page of a file placed page by
+    // page is an invoice of its own.
     struct PlacedFile {
         QueuedFilePtr file;
         QSizeF pageSizePoints;
         InvoiceIdentity identity;
+        int page = 0; // counted from 0; above 0 only when each page of the file is an invoice
     };
     // Asked about a file whose bytes, as the run read them, are not those the intake read (after the
     // line "文件已变化: <name>"): `now` is what would print. Completes with whether to place it; false

@@ -17,7 +17,11 @@ void RunSummarySheet::putInFront(QByteArray& firstBatch, qsizetype& firstSheets,
         for (const PdfProcessingService::PlacedFile& file : batch) {
             SummaryInvoice invoice =
                 SummaryInvoice::fromKey(file.file->displayName(), file.identity.invoiceNumber);
-            if (lookup) {
+            // The list knows (and corrects) page 1's fields only; a later page is an invoice of its own,
+            // summarised by what the run read off it.
+            if (file.page > 0 && !file.identity.fields.isEmpty())
+                invoice.fields = file.identity.fields;
+            if (lookup && file.page == 0) {
                 if (InvoiceFields listed = lookup(file.file); !listed.isEmpty())
                     invoice.fields = std::move(listed);
             }
