@@ -40,17 +40,28 @@ struct TooManyTokens {};
 // Thrown out of qpdf's decoding once a picture's samples are all in: what follows is not needed.
 struct SamplesComplete {};
 
+// What a content stream's walk gathers: the distinct pictures drawn wholly within the region (`region`
+// in the page as shown), at most `most`, and the forms the page draws, at most `mostForms`.
+struct Gathered {
+    QRectF region;
+    size_t most = 0;
+    std::vector<DrawnPicture> pictures;
+    std::set<QPDFObjGen> seen;
+    std::vector<DrawnForm> forms;
+    static constexpr size_t mostForms = 32;
+};
+
 // Follows the graphics state's matrix through a content stream (q, Q, cm) and notes where each `Do` of
 // a picture or a form puts it. Everything else is passed over: a code's picture is drawn by Do.
 class DrawingTracker : public QPDFObjectHandle::TokenFilter {
 public:
     DrawingTracker(QPDFObjectHandle resources, const QTransform& toShown, qint64& tokensLeft,
-                   std::vector<DrawnPicture>& pictures, std::vector<DrawnForm>* forms)
+                   Gathered& gathered, bool withForms)
         : _xobjects(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle())
         , _matrix(toShown)
         , _tokensLeft(tokensLeft)
-        , _pictures(pictures)
-        , _forms(forms) {}
+        , _gathered(gathered)
+        , _withForms(withForms) {}
 
     void handleToken(const QPDFTokenizer::Token& token) override {
         if (--_tokensLeft < 0)
@@ -84,10 +95,16 @@ private:
     }
 
     void _operator(const std::string& word) {
+        // States saved beyond any sane depth are counted, not kept: a stream of q alone costs no memory.
         if (word == "q") {
-            _saved.push_back(_matrix);
+            if (_saved.size() < maxDepth)
+                _saved.push_back(_matrix);
+            else
+                ++_unsaved;
         } else if (word == "Q") {
-            if (!_saved.empty()) {
+            if (_unsaved > 0) {
+                --_unsaved;
+            } else if (!_saved.empty()) {
                 _matrix = _saved.back();
                 _saved.pop_back();
             }
@@ -101,28 +118,35 @@ private:
                 return;
             QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
             if (subtype.isNameAndEquals("/Image")) {
-                _pictures.push_back({object, _matrix});
-            } else if (subtype.isNameAndEquals("/Form") && _forms) {
+                Gathered& g = _gathered;
+                if (g.pictures.size() < g.most && g.region.contains(_matrix.mapRect(QRectF(0, 0, 1, 1))) &&
+                    (!object.isIndirect() || g.seen.insert(object.getObjGen()).second))
+                    g.pictures.push_back({object, _matrix});
+            } else if (subtype.isNameAndEquals("/Form") && _withForms &&
+                       _gathered.forms.size() < Gathered::mostForms) {
                 QTransform matrix;
                 QPDFObjectHandle m = object.getDict().getKey("/Matrix");
                 if (m.isMatrix()) {
                     const QPDFObjectHandle::Matrix f = m.getArrayAsMatrix();
                     matrix = QTransform(f.a, f.b, f.c, f.d, f.e, f.f);
                 }
-                _forms->push_back({object, matrix * _matrix});
+                _gathered.forms.push_back({object, matrix * _matrix});
             }
         }
     }
 
+    static constexpr size_t maxDepth = 256;
+
     QPDFObjectHandle _xobjects;
     QTransform _matrix;
     std::vector<QTransform> _saved;
+    qint64 _unsaved = 0;
     std::array<double, 6> _numbers{};
     size_t _count = 0;
     std::string _name;
     qint64& _tokensLeft;
-    std::vector<DrawnPicture>& _pictures;
-    std::vector<DrawnForm>* _forms;
+    Gathered& _gathered;
+    bool _withForms;
 };
 
 // Keeps the first `wanted` bytes of a decoded stream and stops the decoding there.
@@ -402,34 +426,26 @@ QImage onQuietPaper(const QImage& grey) {
 QString readPayload(QPDFPageObjectHelper& page, const QTransform& toShown, const QRectF& region,
                     const EmbeddedQrReader::Bounds& bounds) {
     qint64 tokensLeft = bounds.contentTokens;
-    std::vector<DrawnPicture> pictures;
-    std::vector<DrawnForm> forms;
+    // Within the region, with a point to spare for rounding: what a search of the region would see.
+    Gathered gathered{region.adjusted(-1, -1, 1, 1), size_t(std::max(bounds.pictures, 0)), {}, {}, {}};
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     {
-        DrawingTracker tracker(resources, toShown, tokensLeft, pictures, &forms);
+        DrawingTracker tracker(resources, toShown, tokensLeft, gathered, true);
         page.filterContents(&tracker);
     }
     // One level of forms: where issuers put a code in a form, it is the page's own. A form drawn in
     // several places is read for each (its pictures are in each); the token bound covers them all.
-    for (DrawnForm& drawn : forms) {
-        QPDFObjectHandle own = drawn.form.getDict().getKey("/Resources");
-        DrawingTracker tracker(own.isDictionary() ? own : resources, drawn.toShown, tokensLeft, pictures,
-                               nullptr);
-        QPDFPageObjectHelper(drawn.form).filterContents(&tracker);
+    const std::vector<DrawnForm> forms = std::move(gathered.forms);
+    for (const DrawnForm& drawn : forms) {
+        QPDFObjectHandle form = drawn.form;
+        QPDFObjectHandle own = form.getDict().getKey("/Resources");
+        DrawingTracker tracker(own.isDictionary() ? own : resources, drawn.toShown, tokensLeft, gathered,
+                               false);
+        QPDFPageObjectHelper(form).filterContents(&tracker);
     }
 
-    // Within the region, with a point to spare for rounding: what a search of the region would see.
-    const QRectF within = region.adjusted(-1, -1, 1, 1);
-    std::set<QPDFObjGen> tried;
-    int decoded = 0;
-    for (DrawnPicture& drawn : pictures) {
-        if (!within.contains(drawn.toShown.mapRect(QRectF(0, 0, 1, 1))))
-            continue;
-        if (drawn.picture.isIndirect() && !tried.insert(drawn.picture.getObjGen()).second)
-            continue;
-        if (decoded++ == bounds.pictures)
-            break;
-        const QImage grey = greyPicture(drawn.picture, bounds);
+    for (const DrawnPicture& drawn : gathered.pictures) {
+        const QImage grey = greyPicture(QPDFObjectHandle(drawn.picture), bounds);
         if (grey.isNull())
             continue;
         for (const QString& payload : QrDecoder::decode(onQuietPaper(grey), {}, QrDecoder::Search::Picture)) {

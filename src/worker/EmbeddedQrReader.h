@@ -15,8 +15,8 @@ namespace tessavo {
 // few hundred pixels a side, a few kilobytes).
 struct EmbeddedQrBounds {
     int side = 1024;                        // pixels of a picture's longer side
-    qint64 streamBytes = qint64(1) << 20;   // a picture's stream as stored
-    int pictures = 8;                       // pictures decoded on one page
+    qint64 streamBytes = qint64(256) << 10; // a picture's stream as stored
+    int pictures = 8;                       // distinct pictures within the region decoded on one page
     qint64 contentTokens = qint64(1) << 20; // tokens of the page's content read to find where they go
 };
 
