@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,12 +23,6 @@
 namespace tessavo {
 
 namespace {
-
-// A picture the content draws, and the matrix of its unit square onto the page as shown.
-struct DrawnPicture {
-    QPDFObjectHandle picture;
-    QTransform toShown;
-};
 
 // A form the page draws, with the matrix of its space onto the page as shown.
 struct DrawnForm {
@@ -40,16 +35,22 @@ struct TooManyTokens {};
 // Thrown out of qpdf's decoding once a picture's samples are all in: what follows is not needed.
 struct SamplesComplete {};
 
-// What a content stream's walk gathers: the distinct pictures drawn wholly within the region (`region`
+// What a content stream's walk meets: the distinct pictures drawn wholly within the region (`region`
 // in the page as shown), at most `most`, and the forms the page draws, at most `mostForms`.
+// Each picture is read as the walk meets it (`read`: whether it held the invoice's code), and the walk
+// ends at the first that does: the rest of a long content is not worth tokenizing.
 struct Gathered {
     QRectF region;
     size_t most = 0;
-    std::vector<DrawnPicture> pictures;
+    std::function<bool(QPDFObjectHandle picture)> read;
+    size_t count = 0;
     std::set<QPDFObjGen> seen;
     std::vector<DrawnForm> forms;
     static constexpr size_t mostForms = 32;
 };
+
+// Thrown out of qpdf's tokenizer once a picture held the code.
+struct CodeFound {};
 
 // Follows the graphics state's matrix through a content stream (q, Q, cm) and notes where each `Do` of
 // a picture or a form puts it. Everything else is passed over: a code's picture is drawn by Do.
@@ -119,9 +120,12 @@ private:
             QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
             if (subtype.isNameAndEquals("/Image")) {
                 Gathered& g = _gathered;
-                if (g.pictures.size() < g.most && g.region.contains(_matrix.mapRect(QRectF(0, 0, 1, 1))) &&
-                    (!object.isIndirect() || g.seen.insert(object.getObjGen()).second))
-                    g.pictures.push_back({object, _matrix});
+                if (g.count < g.most && g.region.contains(_matrix.mapRect(QRectF(0, 0, 1, 1))) &&
+                    (!object.isIndirect() || g.seen.insert(object.getObjGen()).second)) {
+                    ++g.count;
+                    if (g.read(object))
+                        throw CodeFound{};
+                }
             } else if (subtype.isNameAndEquals("/Form") && _withForms &&
                        _gathered.forms.size() < Gathered::mostForms) {
                 QTransform matrix;
@@ -425,35 +429,47 @@ QImage onQuietPaper(const QImage& grey) {
 
 QString readPayload(QPDFPageObjectHelper& page, const QTransform& toShown, const QRectF& region,
                     const EmbeddedQrReader::Bounds& bounds) {
+    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+    // Most pages that draw no XObject at all are told by their resources, without reading their content.
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    if (!xobjects.isDictionary() || xobjects.getKeys().empty())
+        return {};
+    QString payload;
+    const auto read = [&](QPDFObjectHandle picture) {
+        if (!payload.isEmpty())
+            return true;
+        const QImage grey = greyPicture(picture, bounds);
+        if (grey.isNull())
+            return false;
+        for (const QString& text : QrDecoder::decode(onQuietPaper(grey), {}, QrDecoder::Search::Picture)) {
+            if (!InvoiceQr::read(text).isEmpty()) {
+                payload = text;
+                return true;
+            }
+        }
+        return false;
+    };
     qint64 tokensLeft = bounds.contentTokens;
     // Within the region, with a point to spare for rounding: what a search of the region would see.
-    Gathered gathered{region.adjusted(-1, -1, 1, 1), size_t(std::max(bounds.pictures, 0)), {}, {}, {}};
-    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-    {
-        DrawingTracker tracker(resources, toShown, tokensLeft, gathered, true);
-        page.filterContents(&tracker);
-    }
-    // One level of forms: where issuers put a code in a form, it is the page's own. A form drawn in
-    // several places is read for each (its pictures are in each); the token bound covers them all.
-    const std::vector<DrawnForm> forms = std::move(gathered.forms);
-    for (const DrawnForm& drawn : forms) {
-        QPDFObjectHandle form = drawn.form;
-        QPDFObjectHandle own = form.getDict().getKey("/Resources");
-        DrawingTracker tracker(own.isDictionary() ? own : resources, drawn.toShown, tokensLeft, gathered,
-                               false);
-        QPDFPageObjectHelper(form).filterContents(&tracker);
-    }
-
-    for (const DrawnPicture& drawn : gathered.pictures) {
-        const QImage grey = greyPicture(QPDFObjectHandle(drawn.picture), bounds);
-        if (grey.isNull())
-            continue;
-        for (const QString& payload : QrDecoder::decode(onQuietPaper(grey), {}, QrDecoder::Search::Picture)) {
-            if (!InvoiceQr::read(payload).isEmpty())
-                return payload;
+    Gathered gathered{region.adjusted(-1, -1, 1, 1), size_t(std::max(bounds.pictures, 0)), read, 0, {}, {}};
+    try {
+        {
+            DrawingTracker tracker(resources, toShown, tokensLeft, gathered, true);
+            page.filterContents(&tracker);
         }
+        // One level of forms: where issuers put a code in a form, it is the page's own. A form drawn in
+        // several places is read for each (its pictures are in each); the token bound covers them all.
+        const std::vector<DrawnForm> forms = std::move(gathered.forms);
+        for (const DrawnForm& drawn : forms) {
+            QPDFObjectHandle form = drawn.form;
+            QPDFObjectHandle own = form.getDict().getKey("/Resources");
+            DrawingTracker tracker(own.isDictionary() ? own : resources, drawn.toShown, tokensLeft, gathered,
+                                   false);
+            QPDFPageObjectHelper(form).filterContents(&tracker);
+        }
+    } catch (const CodeFound&) {
     }
-    return {};
+    return payload;
 }
 
 } // namespace
