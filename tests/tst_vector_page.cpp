@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -107,6 +108,36 @@ QByteArray rotated(const QByteArray& bytes, int degrees) {
     pdf.processMemoryFile("turned", bytes.constData(), size_t(bytes.size()));
     QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().replaceKey(
         "/Rotate", QPDFObjectHandle::newInteger(degrees));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// `bytes` with its first page's content moved into a form that the page draws, the form's own /Matrix
+// moving it `right` points to the right.
+QByteArray inForm(const QByteArray& bytes, double right) {
+    QPDF pdf;
+    pdf.processMemoryFile("wrapped", bytes.constData(), size_t(bytes.size()));
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().at(0);
+    // The page's content as it is now: the form would otherwise take the content that replaces it.
+    Pl_Buffer content("page content");
+    page.pipeContents(&content);
+    content.finish();
+    QPDFObjectHandle form = page.getFormXObjectForPage(false);
+    const std::shared_ptr<Buffer> bytesOfContent = content.getBufferSharedPointer();
+    form.replaceStreamData(
+        std::string(reinterpret_cast<const char*>(bytesOfContent->getBuffer()), bytesOfContent->getSize()),
+        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    form.getDict().replaceKey("/Matrix",
+                              QPDFObjectHandle::newArray(QPDFObjectHandle::Matrix(1, 0, 0, 1, right, 0)));
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Page", form);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    page.getObjectHandle().replaceKey("/Resources", resources);
+    page.getObjectHandle().replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q /Page Do Q\n"));
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.write();
@@ -348,6 +379,10 @@ void TestVectorPage::readsTheCodeOffItsPicture_data() {
     QTest::addRow("page turned, the whole page asked") << rotated(invoice(QrPicture::Grey), 90) << true << qr;
     QTest::addRow("page turned back to the corner")
         << rotated(invoice(QrPicture::Grey, {560, 20}), 270) << false << qr;
+    // Issuers that draw their page as a form: its pictures are where the form's matrix puts them.
+    QTest::addRow("in a form") << inForm(invoice(QrPicture::Grey), 0) << false << qr;
+    QTest::addRow("in a form that moves it out of the corner")
+        << inForm(invoice(QrPicture::Grey), 400) << false << QString();
     QTest::addRow("a shop's code is no invoice's")
         << qrPicturePdf(QStringLiteral("https://shop.example.com/member?id=12345678"), {}, InvoiceWords::Text,
                         QrPicture::Grey)
