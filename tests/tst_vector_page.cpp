@@ -1,3 +1,4 @@
+#include "EmbeddedQrReader.h"
 #include "VectorPageReader.h"
 #include "async/BlockingWait.h"
 #include "imposition/PdfProcessingService.h"
@@ -7,6 +8,7 @@
 #include "protocol/VectorPage.h"
 #include "support/BatchReader.h"
 #include "support/HostilePdf.h"
+#include "support/QrPicturePdf.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -30,6 +33,7 @@ using namespace tessavo;
 using namespace tessavo::testing;
 
 Q_DECLARE_METATYPE(tessavo::testing::TestPage)
+Q_DECLARE_METATYPE(tessavo::testing::QrPicture)
 
 namespace {
 
@@ -98,6 +102,49 @@ std::multiset<std::string> resourceStreams(const QByteArray& bytes) {
     return streams;
 }
 
+// `bytes` with its first page turned by /Rotate `degrees`.
+QByteArray rotated(const QByteArray& bytes, int degrees) {
+    QPDF pdf;
+    pdf.processMemoryFile("turned", bytes.constData(), size_t(bytes.size()));
+    QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().replaceKey(
+        "/Rotate", QPDFObjectHandle::newInteger(degrees));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// `bytes` with its first page's content moved into a form that the page draws, the form's own /Matrix
+// moving it `right` points to the right.
+QByteArray inForm(const QByteArray& bytes, double right) {
+    QPDF pdf;
+    pdf.processMemoryFile("wrapped", bytes.constData(), size_t(bytes.size()));
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().at(0);
+    // The page's content as it is now: the form would otherwise take the content that replaces it.
+    Pl_Buffer content("page content");
+    page.pipeContents(&content);
+    content.finish();
+    QPDFObjectHandle form = page.getFormXObjectForPage(false);
+    const std::shared_ptr<Buffer> bytesOfContent = content.getBufferSharedPointer();
+    form.replaceStreamData(
+        std::string(reinterpret_cast<const char*>(bytesOfContent->getBuffer()), bytesOfContent->getSize()),
+        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    form.getDict().replaceKey("/Matrix",
+                              QPDFObjectHandle::newArray(QPDFObjectHandle::Matrix(1, 0, 0, 1, right, 0)));
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Page", form);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    page.getObjectHandle().replaceKey("/Resources", resources);
+    page.getObjectHandle().replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q /Page Do Q\n"));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
 } // namespace
 
 class TestVectorPage : public QObject {
@@ -112,6 +159,8 @@ private slots:
     void opensNameThatIsNotUtf8();
     void flattensAnnotationsThatPrint();
     void copiesStreamsAsTheyAre();
+    void readsTheCodeOffItsPicture_data();
+    void readsTheCodeOffItsPicture();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) {
@@ -299,6 +348,61 @@ void TestVectorPage::copiesStreamsAsTheyAre() {
     const std::shared_ptr<Buffer> formRaw = form.getRawStreamData();
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(formRaw->getBuffer()), qsizetype(formRaw->getSize())),
              QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())));
+}
+
+// The invoice's code read off the picture the page embeds, while qpdf has the page open: only where the
+// page as shown puts it within the region asked (the invoice corner of the page as shown, or all of it).
+void TestVectorPage::readsTheCodeOffItsPicture_data() {
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<bool>("wholePage");
+    QTest::addColumn<QString>("payload");
+
+    const QString qr = QStringLiteral("01,31,,24312000000012345678,2000.00,20240520,,B0E4");
+    const auto invoice = [&](QrPicture picture, QPointF at = {22, 16}) {
+        return qrPicturePdf(qr, digitalInvoiceLines(), InvoiceWords::Text, picture, at);
+    };
+    for (const auto& [name, picture] : {std::pair{"grey", QrPicture::Grey},
+                                        {"1-bit mask, inverted", QrPicture::InvertedMask},
+                                        {"JPEG", QrPicture::Jpeg},
+                                        {"indexed colour", QrPicture::IndexedColour}})
+        QTest::addRow("%s, in the corner", name) << invoice(picture) << false << qr;
+    QTest::addRow("no code in the picture") << invoice(QrPicture::NotACode) << true << QString();
+    QTest::addRow("declares 100000 x 100000") << invoice(QrPicture::HugeDeclared) << true << QString();
+    QTest::addRow("stream cut short") << invoice(QrPicture::Truncated) << true << QString();
+    QTest::addRow("away from the corner") << invoice(QrPicture::Grey, {560, 20}) << false << QString();
+    QTest::addRow("away from the corner, the whole page asked")
+        << invoice(QrPicture::Grey, {560, 20}) << true << qr;
+    // Turned a quarter clockwise, the page shows its top-left corner at the top right; turned a quarter
+    // the other way, it shows its top-right corner at the top left.
+    QTest::addRow("page turned, the corner asked")
+        << rotated(invoice(QrPicture::Grey), 90) << false << QString();
+    QTest::addRow("page turned, the whole page asked") << rotated(invoice(QrPicture::Grey), 90) << true << qr;
+    QTest::addRow("page turned back to the corner")
+        << rotated(invoice(QrPicture::Grey, {560, 20}), 270) << false << qr;
+    // Issuers that draw their page as a form: its pictures are where the form's matrix puts them.
+    QTest::addRow("in a form") << inForm(invoice(QrPicture::Grey), 0) << false << qr;
+    QTest::addRow("in a form that moves it out of the corner")
+        << inForm(invoice(QrPicture::Grey), 400) << false << QString();
+    QTest::addRow("a shop's code is no invoice's")
+        << qrPicturePdf(QStringLiteral("https://shop.example.com/member?id=12345678"), {}, InvoiceWords::Text,
+                        QrPicture::Grey)
+        << true << QString();
+}
+
+void TestVectorPage::readsTheCodeOffItsPicture() {
+    QFETCH(QByteArray, pdf);
+    QFETCH(bool, wholePage);
+    QFETCH(QString, payload);
+    QString found = QStringLiteral("(not visited)");
+    const VectorPage page = VectorPageReader::extract(
+        pdf, QStringLiteral("invoice.pdf"), 0,
+        [&](QPDFPageObjectHelper& shownPage, const QTransform& toShown, QSizeF shown) {
+            const QRectF corner(0, 0, shown.width() / 4, shown.height() / 3);
+            found = EmbeddedQrReader::invoicePayload(shownPage, toShown,
+                                                     wholePage ? QRectF(QPointF(), shown) : corner);
+        });
+    QCOMPARE(found, payload);
+    QVERIFY(!page.isNull());
 }
 
 int main(int argc, char** argv) {

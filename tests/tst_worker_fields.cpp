@@ -1,6 +1,7 @@
 #include "async/BlockingWait.h"
 #include "invoices/InvoiceIdentity.h"
 #include "support/InvoicePdf.h"
+#include "support/QrPicturePdf.h"
 #include "support/TestPdf.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -13,6 +14,7 @@ using Field = InvoiceFields::Field;
 using Placement = PdfWorkerRequest::Placement;
 
 Q_DECLARE_METATYPE(tessavo::testing::InvoicePage)
+Q_DECLARE_METATYPE(tessavo::testing::QrPicture)
 
 namespace {
 
@@ -39,6 +41,8 @@ private slots:
     void identityKeyIsTheInvoicesNumber();
     void laterPageCarriesItsOwnFields_data();
     void laterPageCarriesItsOwnFields();
+    void codeStoredAsAPicture_data();
+    void codeStoredAsAPicture();
 
 private:
     QTemporaryDir _dir;
@@ -161,6 +165,51 @@ void TestWorkerFields::laterPageCarriesItsOwnFields() {
     const PdfWorkerReply read = blockingWait(pool.submit(PdfWorkerRequest::read(path, Placement::None, true)));
     QCOMPARE(shown(first.fields), shown(read.fields));
     QCOMPARE(first.fields.number, QStringLiteral("24312000000012345678"));
+}
+
+// Vector sheets read the code off the picture the page embeds for it, however the issuer stored it; a
+// picture that is no code, or one that cannot be decoded, leaves the code to the page's render as before.
+void TestWorkerFields::codeStoredAsAPicture_data() {
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QStringList>("fields");
+
+    const QStringList fromQr = {"电子发票（增值税专用发票）", "24312000000012345678", "2024-05-20", "", "2000.00"};
+    const QStringList none = {"", "", "", "", ""};
+    const auto outlines = [](QrPicture picture) {
+        return qrPicturePdf(digitalQr, digitalInvoiceLines(), InvoiceWords::Outlines, picture);
+    };
+    QTest::addRow("grey") << outlines(QrPicture::Grey) << fromQr;
+    QTest::addRow("1-bit mask, inverted") << outlines(QrPicture::InvertedMask) << fromQr;
+    QTest::addRow("JPEG") << outlines(QrPicture::Jpeg) << fromQr;
+    QTest::addRow("indexed colour") << outlines(QrPicture::IndexedColour) << fromQr;
+    QTest::addRow("a picture that is no code: the drawn code serves") << outlines(QrPicture::NotACode) << fromQr;
+    QTest::addRow("declares 100000 x 100000") << outlines(QrPicture::HugeDeclared) << none;
+    QTest::addRow("stream cut short") << outlines(QrPicture::Truncated) << none;
+    // The text tells the invoice: a code's picture away from the corner is not the invoice's.
+    QTest::addRow("text, and a picture of a code away from the corner")
+        << qrPicturePdf(classicQr, digitalInvoiceLines(), InvoiceWords::Text, QrPicture::Grey, {560, 20})
+        << QStringList{"电子发票（增值税专用发票）", "24312000000012345678", "2024-05-20", "杭州样本服务有限公司",
+                       "2000.00"};
+    QTest::addRow("text, and a picture of a code that disagrees, in the corner")
+        << qrPicturePdf(classicQr, digitalInvoiceLines(), InvoiceWords::Text, QrPicture::Grey)
+        << QStringList{"电子发票（增值税专用发票）", "12345678", "2019-12-10", "杭州样本服务有限公司", "2000.00"};
+}
+
+void TestWorkerFields::codeStoredAsAPicture() {
+    QFETCH(QByteArray, pdf);
+    QFETCH(QStringList, fields);
+    QVERIFY(_dir.isValid());
+    const QString path = _dir.filePath(QStringLiteral("%1.pdf").arg(++_files));
+    writeFile(path, pdf);
+
+    PdfWorkerPool pool({}, 1);
+    const PdfWorkerReply reply =
+        blockingWait(pool.submit(PdfWorkerRequest::read(path, Placement::Vector, false)));
+    QCOMPARE(shown(reply.fields), fields);
+    // The page is placed as vectors all the same: what the code's picture holds is no reason to refuse it.
+    QCOMPARE(reply.placed, Placement::Vector);
+    QVERIFY2(reply.placeStatus == PdfWorkerReply::Status::Ok && !reply.vectorPage.isNull(),
+             qPrintable(reply.placeMessage));
 }
 
 QTEST_MAIN(TestWorkerFields)

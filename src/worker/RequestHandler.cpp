@@ -1,5 +1,6 @@
 #include "RequestHandler.h"
 
+#include "EmbeddedQrReader.h"
 #include "FileFormat.h"
 #include "InvoicePageFields.h"
 #include "PageSourceRequests.h"
@@ -191,19 +192,47 @@ PdfWorkerReply render(QPdfDocument& document, const PdfWorkerRequest& request, P
     return reply;
 }
 
+// Where a vector page's QR code is looked for in the pictures it embeds (EmbeddedQrReader), and what was
+// found there: the invoice corner's, or the whole page's when its render would be searched whole.
+struct EmbeddedQr {
+    bool wholePage = false;
+    QString payload;
+};
+
+// The region of a page of `shown` points where its render's code is looked for: the invoice corner of
+// its render at the code's scale, or all of it.
+QRectF qrRegion(QSizeF shown, bool wholePage) {
+    if (wholePage)
+        return QRectF(QPointF(), shown);
+    constexpr double scale = InvoicePageFields::qrScale;
+    const QRect corner = QrDecoder::invoiceCorner(RenderSize::of(shown, scale));
+    return QRectF(corner.x() / scale, corner.y() / scale, corner.width() / scale, corner.height() / scale);
+}
+
 // The page read by qpdf, then drawn by PDFium under this worker's limits before it is handed over: a
 // page that hangs or exhausts the PDF engine here would do the same to whatever draws the sheet, so it
 // is refused (the parent's limits end this worker) rather than copied into the batch. With `qrRender`,
 // the page is drawn at the QR code's scale and the render left there: one draw both checks the page and
-// shows its code, where a small check and a render of the user's page were two.
+// shows its code, where a small check and a render of the user's page were two. With `embedded`, the
+// code is first looked for in the page's pictures while qpdf has the page open; found there, the page
+// gets the small check only.
 PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withText,
-                      QImage* qrRender = nullptr) {
+                      QImage* qrRender = nullptr, EmbeddedQr* embedded = nullptr) {
     PdfWorkerReply reply;
+    VectorPageReader::PageVisit visit;
+    if (embedded) {
+        visit = [embedded](QPDFPageObjectHelper& shownPage, const QTransform& toShown, QSizeF shown) {
+            embedded->payload =
+                EmbeddedQrReader::invoicePayload(shownPage, toShown, qrRegion(shown, embedded->wholePage));
+        };
+    }
     try {
-        reply.vectorPage = VectorPageReader::extract(file.bytes(), path, page);
+        reply.vectorPage = VectorPageReader::extract(file.bytes(), path, page, visit);
     } catch (const PdfError& e) {
         return PdfWorkerReply::pdfFailure(e.cause(), e.detail());
     }
+    if (embedded && !embedded->payload.isEmpty())
+        qrRender = nullptr;
     QByteArray pdf = reply.vectorPage.pdf();
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::ReadOnly);
@@ -235,14 +264,14 @@ PdfWorkerReply vector(UserFile& file, const QString& path, int page, bool withTe
 // render made for the sheet, or the one that checked a vector page, is left in `rendered`, where the QR
 // code is looked for; without `rendered` (no fields wanted) a vector page gets only the small check.
 void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& request, const QString& path,
-           PdfWorkerReply& reply, QImage* rendered) {
+           PdfWorkerReply& reply, QImage* rendered, EmbeddedQr* embedded) {
     if (request.place == PdfWorkerRequest::Placement::None || reply.pageCount < 1 ||
         (reply.pageCount > 1 && !request.placeMultiPage))
         return;
     reply.placed = request.place;
     PdfWorkerReply placed;
     if (request.place == PdfWorkerRequest::Placement::Vector) {
-        placed = vector(file, path, 0, false, rendered);
+        placed = vector(file, path, 0, false, rendered, embedded);
     } else {
         const PdfWorkerRequest asked = PdfWorkerRequest::renderAtScale(request.path, 0, request.scale,
                                                                        PdfWorkerRequest::Encoding::Pixels);
@@ -262,13 +291,15 @@ void place(UserFile& file, QPdfDocument& document, const PdfWorkerRequest& reque
     reply.vectorPage = std::move(placed.vectorPage);
 }
 
-// The fields of `page` from those its text gives and its QR code: read off the render the placement
-// made when there is one, else off a render of the corner where invoices print the code and, only when
-// none is there and the text does not tell the invoice, of the whole page (some tickets print it
-// elsewhere). A PDF page's render is a drawing, searched beyond the corner as one
-// (QrDecoder::Search::Drawn).
+// The fields of `page` from those its text gives and its QR code: the one read off its pictures when
+// that gave one (`embedded`), else read off the render the placement made when there is one, else off
+// a render of the corner where invoices print the code and, only when none is there and the text does
+// not tell the invoice, of the whole page (some tickets print it elsewhere). A PDF page's render is a
+// drawing, searched beyond the corner as one (QrDecoder::Search::Drawn).
 InvoiceFields pageFields(QPdfDocument& document, int page, const InvoiceFields& fromText,
-                         const QImage& rendered, QSizeF points) {
+                         const QImage& rendered, QSizeF points, const QString& embedded = {}) {
+    if (!embedded.isEmpty())
+        return InvoiceFields::reconcile(fromText, InvoiceQr::read(embedded));
     const bool beyondCorner = InvoicePageFields::searchBeyondCorner(fromText);
     QString payload;
     const QSize pixels = RenderSize::of(points, InvoicePageFields::qrScale);
@@ -342,9 +373,12 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         const bool searchRender = _readFields && (request.place != PdfWorkerRequest::Placement::Vector ||
                                                   InvoicePageFields::searchBeyondCorner(fromText));
         QImage rendered;
-        place(file, document, request, path, reply, searchRender ? &rendered : nullptr);
+        EmbeddedQr embedded{InvoicePageFields::searchBeyondCorner(fromText), {}};
+        place(file, document, request, path, reply, searchRender ? &rendered : nullptr,
+              _readFields ? &embedded : nullptr);
         if (reply.pageCount > 0 && _readFields)
-            reply.fields = pageFields(document, 0, fromText, rendered, reply.pageSizes.constFirst());
+            reply.fields =
+                pageFields(document, 0, fromText, rendered, reply.pageSizes.constFirst(), embedded.payload);
         return reply;
     }
     if (request.kind == PdfWorkerRequest::Kind::PageSizes) {

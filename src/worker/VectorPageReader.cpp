@@ -353,7 +353,7 @@ QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, int extensionL
 }
 
 VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath,
-                       const VectorPageReader::Bounds& bounds) {
+                       const VectorPageReader::Bounds& bounds, const VectorPageReader::PageVisit& visit) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pageIndex < 0 || size_t(pageIndex) >= pages.size())
         throw PdfError(PdfCause::NoSuchPage,
@@ -404,6 +404,12 @@ VectorPage extractPage(QPDF& pdf, int pageIndex, const QString& shownPath,
                        QPDFObjectHandle::newStream(&out, std::string(VectorPage::formName) + " Do\n"));
     QPDFPageDocumentHelper(out).addPage(out.makeIndirectObject(onePage), false);
     checkInflation(out, bounds, shownPath);
+    if (visit) {
+        const QPDFObjectHandle::Matrix m = pageMatrix(area, turns, unit);
+        // The form's space has y up from the bottom left; the page as shown has it down from the top.
+        visit(page, QTransform(m.a, m.b, m.c, m.d, m.e, m.f) * QTransform(1, 0, 0, -1, 0, size.height()),
+              size);
+    }
     return VectorPage(writePdf(out, pdf.getPDFVersion(), pdf.getExtensionLevel()), size);
 }
 
@@ -423,11 +429,16 @@ VectorPage VectorPageReader::extract(const std::filesystem::path& path, int page
 
 VectorPage VectorPageReader::extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
                                      const Bounds& bounds) {
+    return extract(bytes, shownPath, pageIndex, PageVisit(), bounds);
+}
+
+VectorPage VectorPageReader::extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
+                                     const PageVisit& visit, const Bounds& bounds) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile(shownPath.toStdString().c_str(), bytes.constData(), size_t(bytes.size()));
-        return extractPage(pdf, pageIndex, shownPath, bounds);
+        return extractPage(pdf, pageIndex, shownPath, bounds, visit);
     } catch (const PdfError&) {
         throw;
     } catch (const InflatesTooFar& e) {

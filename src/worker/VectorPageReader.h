@@ -3,9 +3,14 @@
 #include "protocol/VectorPage.h"
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <filesystem>
+#include <functional>
+
+class QPDFPageObjectHelper;
 
 namespace tessavo {
 
@@ -23,6 +28,12 @@ struct VectorPageBounds {
 class VectorPageReader {
 public:
     using Bounds = VectorPageBounds;
+    // A look at the user's page while qpdf holds it open, once the page has passed the bounds: what else
+    // the worker reads off the page's objects is read without parsing the file a second time. `toShown`
+    // maps the page's space onto the page as it is shown (points, origin top left, y down), `shown` its
+    // size. Must not throw.
+    using PageVisit =
+        std::function<void(QPDFPageObjectHelper& page, const QTransform& toShown, QSizeF shown)>;
 
     // Reads page pageIndex (0 is page 1) of the PDF at `path` with qpdf, the file whole in memory. The
     // path is taken as the system gives it (NativePath::fromQString of a queued file's path), so a file
@@ -36,6 +47,9 @@ public:
     // The same for a file already read; `shownPath` names it in errors.
     static VectorPage extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
                               const Bounds& bounds = {});
+    // The same, and `visit` called on the page before the VectorPage is written.
+    static VectorPage extract(const QByteArray& bytes, const QString& shownPath, int pageIndex,
+                              const PageVisit& visit, const Bounds& bounds = {});
 };
 
 } // namespace tessavo

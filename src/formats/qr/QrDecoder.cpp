@@ -11,6 +11,8 @@ namespace {
 // that shows through (255 - alpha). Read in place: Qt PDF's renders are straight ARGB, and converting a
 // page to premultiplied first, or copying it, cost more than the search on a page without a code.
 QImage onWhite(const QImage& image, const QRect& area) {
+    if (image.format() == QImage::Format_Grayscale8)
+        return area == image.rect() ? image : image.copy(area);
     QImage pixels = image;
     QRect from = area;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) {
@@ -52,7 +54,15 @@ QStringList QrDecoder::decode(const QImage& image, const QRect& region, Search s
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    if (search == Search::Drawn) {
+    if (search == Search::Picture) {
+        hints.setIsPure(true);
+        hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
+        const ZXing::Result pure = ZXing::ReadBarcode(view, hints);
+        if (pure.isValid())
+            return {QString::fromStdString(pure.text())};
+        hints.setIsPure(false);
+    }
+    if (search != Search::Thorough) {
         hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
         // A smaller copy only helps where modules are many pixels wide, which a render at the sheets'
         // scale never makes them.

@@ -15,7 +15,9 @@ public:
     // for the small corner where invoices print their code. `Drawn` takes every pixel darker than mid-grey
     // for a module, on the image as it is: a render of a page drawn in PDF has no shadow to allow for, and
     // on a page that holds no code (where the search is at its dearest) it costs about a quarter.
-    enum class Search { Thorough, Drawn };
+    // `Picture` is for a picture a PDF embeds, which is often the code alone at one pixel a module: read
+    // first as nothing but a code (zxing's pure mode, which needs no finder search), then as `Drawn`.
+    enum class Search { Thorough, Drawn, Picture };
 
     // The texts of the QR codes found in `region` of `image` (the whole image when `region` is null),
     // top to bottom as zxing finds them; empty when there are none. A transparent render (what PDFium
