@@ -387,6 +387,10 @@ int main(int argc, char** argv) {
             return list ? PdfReadCache::Placing{PdfWorkerRequest::Placement::None, false}
                         : PdfProcessingService::placingFor(sheets);
         });
+        // The intake places no more pages ahead of the sheets than a few batches hold: the others are
+        // placed as the run reaches them, so that memory stays bounded by a batch however many files.
+        if (!options.list)
+            pdfWorkers->reads().setPageRoom(PdfReadCache::roomFor(batchSize));
         pdfWorkers->start();
         if (options.list) {
             QList<QueuedFilePtr> files = collectFiles(options.paths, nullptr, *pdfWorkers);
