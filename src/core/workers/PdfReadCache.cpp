@@ -170,11 +170,14 @@ void PdfReadCache::_keep(Entry& entry, const PdfWorkerReply& reply) {
         _release(entry);
         _full = _full || bytes > 0;
         dropHeavy(kept);
+    } else if (!entry.holdsRoom && _pageRoom != unlimitedPages) {
+        // Left for the run to place: its text was for the intake, which had it with the reply, and
+        // kept it would grow with every file.
+        dropHeavy(kept);
     } else {
         entry.bytes = bytes;
         _heldBytes += bytes;
     }
-    kept.text.squeeze();
 }
 
 } // namespace tessavo
