@@ -199,7 +199,9 @@ void TestReadCache::roomHeldUntilWritten() {
     PdfWorkerPool pool({}, 1);
     pool.reads().setPlacing([place] { return PdfReadCache::Placing{place, false}; });
     pool.reads().setPageRoom(1);
-    const auto placedBy = [&pool](const QString& path) { return blockingWait(pool.reads().read(path)).placed; };
+    const auto placedBy = [&pool](const QString& path) {
+        return blockingWait(pool.reads().read(path)).placed;
+    };
 
     QCOMPARE(placedBy(paths[0]), place);
     QCOMPARE(pool.reads().heldPages(), 1);
