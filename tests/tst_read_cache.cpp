@@ -14,6 +14,7 @@ using namespace tessavo;
 using namespace tessavo::testing;
 
 Q_DECLARE_METATYPE(tessavo::SheetMode)
+Q_DECLARE_METATYPE(tessavo::PdfWorkerRequest::Placement)
 
 // Each file is read by a worker once: the intake's invoice number, the row's check and the run's page
 // come from one reading, as long as the file is unchanged and the cache has room.
@@ -26,6 +27,8 @@ private slots:
     void oneReadPerFile();
     void changedFileIsReadAgain();
     void noRenderWithoutRoom();
+    void roomHeldUntilWritten_data();
+    void roomHeldUntilWritten();
 
 private:
     QStringList writeFiles();
@@ -79,19 +82,27 @@ QList<QByteArray> TestReadCache::run(PdfWorkerPool& pool, const QList<QueuedFile
 void TestReadCache::oneReadPerFile_data() {
     QTest::addColumn<SheetMode>("mode");
     QTest::addColumn<qint64>("budget");
-    QTest::addColumn<int>("readsPerFile"); // of the three single-page files; the skipped one costs one
+    QTest::addColumn<qint64>("pageRoom");
+    QTest::addColumn<int>("runRequests"); // for the three single-page files; the skipped one needs none
 
-    QTest::addRow("raster") << SheetMode::Raster << PdfReadCache::defaultBudgetBytes << 1;
-    QTest::addRow("vector") << SheetMode::Vector << PdfReadCache::defaultBudgetBytes << 1;
+    const qint64 any = PdfReadCache::unlimitedPages;
+    QTest::addRow("raster") << SheetMode::Raster << PdfReadCache::defaultBudgetBytes << any << 0;
+    QTest::addRow("vector") << SheetMode::Vector << PdfReadCache::defaultBudgetBytes << any << 0;
     // No room: only the light part is kept, and the run asks for each page again.
-    QTest::addRow("raster, no room") << SheetMode::Raster << qint64(1) << 2;
-    QTest::addRow("vector, no room") << SheetMode::Vector << qint64(1) << 2;
+    QTest::addRow("raster, no room") << SheetMode::Raster << qint64(1) << any << 3;
+    QTest::addRow("vector, no room") << SheetMode::Vector << qint64(1) << any << 3;
+    // Room for one page: the first file's is placed ahead, the others are left unplaced for the run,
+    // which asks for each once. (With vector sheets the rows' checks would ask for the pages left
+    // unplaced, which is why the window keeps no such room.)
+    QTest::addRow("raster, one page ahead")
+        << SheetMode::Raster << PdfReadCache::defaultBudgetBytes << qint64(1) << 2;
 }
 
 void TestReadCache::oneReadPerFile() {
     QFETCH(SheetMode, mode);
     QFETCH(qint64, budget);
-    QFETCH(int, readsPerFile);
+    QFETCH(qint64, pageRoom);
+    QFETCH(int, runRequests);
 
     SheetOptions options;
     options.mode = mode;
@@ -99,20 +110,23 @@ void TestReadCache::oneReadPerFile() {
 
     PdfWorkerPool pool({}, 2);
     pool.reads().setBudgetBytes(budget);
+    pool.reads().setPageRoom(pageRoom);
     FileChecks checks(pool, [&options] { return options.mode == SheetMode::Vector; });
     const QList<QueuedFilePtr> files = takeIn(pool, paths, checks);
     QCOMPARE(files.size(), 4);
     // The intake and the checks shared one reading of each file.
     QCOMPARE(pool.requestsSent(), 4);
     QVERIFY(pool.reads().heldBytes() <= budget);
+    QVERIFY(pool.reads().heldPages() <= pageRoom);
     QCOMPARE(checks.of(files[3]).pageSizes, (QList<QSizeF>{{320, 400}, {700, 800}}));
     QVERIFY(!files[0]->identity().sha256.isEmpty());
 
     QStringList log;
     const QList<QByteArray> batches = run(pool, files, options, &log);
-    QCOMPARE(pool.requestsSent(), 1 + 3 * readsPerFile);
-    // The run took what it placed: nothing of its pages stays behind.
+    QCOMPARE(pool.requestsSent(), 4 + runRequests);
+    // The run took what it placed and wrote it: nothing of its pages stays behind, nor holds room.
     QCOMPARE(pool.reads().heldBytes(), 0);
+    QCOMPARE(pool.reads().heldPages(), 0);
     QCOMPARE(log, (QStringList{"缓冲: f0.pdf (等待配对)", "直通: f1.pdf", "拼版: f0.pdf + f2.pdf",
                                "跳过: f3.pdf (页数: 2, 非发票文件)"}));
 
@@ -167,6 +181,51 @@ void TestReadCache::noRenderWithoutRoom() {
     // A vector page is still read: the row shows whether it can be placed.
     pool.reads().setPlacing([] { return PdfReadCache::Placing{PdfWorkerRequest::Placement::Vector, false}; });
     QCOMPARE(blockingWait(pool.reads().read(paths[2])).placed, PdfWorkerRequest::Placement::Vector);
+}
+
+void TestReadCache::roomHeldUntilWritten_data() {
+    QTest::addColumn<PdfWorkerRequest::Placement>("place");
+    QTest::addRow("render") << PdfWorkerRequest::Placement::Render;
+    QTest::addRow("vector") << PdfWorkerRequest::Placement::Vector;
+}
+
+// A page taken by a run is on sheets not yet written: it holds its room until the run says its batch is
+// written, and readings meanwhile leave their pages for the run rather than read them to drop them.
+void TestReadCache::roomHeldUntilWritten() {
+    QFETCH(PdfWorkerRequest::Placement, place);
+    QStringList paths = writeFiles();
+    paths.append(_dir->filePath(QStringLiteral("f4.pdf")));
+    writeFile(paths.last(), makePdf({{310, 400}}));
+    PdfWorkerPool pool({}, 1);
+    pool.reads().setPlacing([place] { return PdfReadCache::Placing{place, false}; });
+    pool.reads().setPageRoom(1);
+    const auto placedBy = [&pool](const QString& path) {
+        return blockingWait(pool.reads().read(path)).placed;
+    };
+
+    QCOMPARE(placedBy(paths[0]), place);
+    QCOMPARE(pool.reads().heldPages(), 1);
+    QVERIFY(pool.reads().heldBytes() > 0);
+    QCOMPARE(placedBy(paths[1]), PdfWorkerRequest::Placement::None);
+
+    // Taken: the run gets the page kept for it, without a request.
+    const PdfWorkerReply taken = blockingWait(pool.reads().take(paths[0]));
+    QVERIFY(taken.hasPlacement());
+    QCOMPARE(pool.requestsSent(), 2);
+    QCOMPARE(placedBy(paths[2]), PdfWorkerRequest::Placement::None);
+    QCOMPARE(pool.reads().heldPages(), 1);
+
+    // Written: the room is free for the next page, and nothing of the page stays behind.
+    pool.reads().written(paths[1]); // never taken: holds nothing to release
+    QCOMPARE(pool.reads().heldPages(), 1);
+    pool.reads().written(paths[0]);
+    QCOMPARE(pool.reads().heldPages(), 0);
+    QCOMPARE(pool.reads().heldBytes(), 0);
+    QCOMPARE(placedBy(paths[4]), place);
+    QCOMPARE(pool.requestsSent(), 4);
+    // What was kept of the first file is its small record: asked again, it is not read again.
+    QCOMPARE(blockingWait(pool.reads().read(paths[0])).pageSizes, (QList<QSizeF>{{300, 400}}));
+    QCOMPARE(pool.requestsSent(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestReadCache)

@@ -185,7 +185,7 @@ void removeUnreadable(QList<QueuedFilePtr>& files, PdfWorkerPool& pool, const Sh
 
 // Takes the files printed before (the same content or invoice number) off `files`, each with the line
 // the window logs for "跳过已打印的". A history that cannot be read leaves the list as it is.
-void skipPrintedBefore(QList<QueuedFilePtr>& files, HistoryStore& store) {
+void skipPrintedBefore(QList<QueuedFilePtr>& files, HistoryStore& store, PdfWorkerPool& pool) {
     QStringList sha256s;
     QStringList numbers;
     for (const QueuedFilePtr& file : std::as_const(files)) {
@@ -216,6 +216,8 @@ void skipPrintedBefore(QList<QueuedFilePtr>& files, HistoryStore& store) {
         }
         logLine(QStringLiteral("已跳过已打印的文件: ") + file->displayName() + QStringLiteral(" (") +
                 printedLabel(printedAt) + QLatin1Char(')'));
+        // Its page, placed by the intake, would hold the room of a page the run places.
+        pool.reads().forget(file->path());
     }
     files = kept;
 }
@@ -387,6 +389,10 @@ int main(int argc, char** argv) {
             return list ? PdfReadCache::Placing{PdfWorkerRequest::Placement::None, false}
                         : PdfProcessingService::placingFor(sheets);
         });
+        // The intake places no more pages ahead of the sheets than a few batches hold: the others are
+        // placed as the run reaches them, so that memory stays bounded by a batch however many files.
+        if (!options.list)
+            pdfWorkers->reads().setPageRoom(PdfReadCache::roomFor(batchSize));
         pdfWorkers->start();
         if (options.list) {
             QList<QueuedFilePtr> files = collectFiles(options.paths, nullptr, *pdfWorkers);
@@ -409,7 +415,7 @@ int main(int argc, char** argv) {
                 return 1;
             HistoryStore store(HistoryStore::defaultPath());
             if (!options.reprint) {
-                skipPrintedBefore(files, store);
+                skipPrintedBefore(files, store, *pdfWorkers);
                 if (files.isEmpty()) {
                     logLine(QStringLiteral(
                         "没有要打印的发票: 列表中的发票都已打印过（用 --reprint 可再次打印）"));

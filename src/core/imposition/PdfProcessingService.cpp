@@ -78,6 +78,9 @@ public:
         QList<LookaheadPtr> open = _rule->held();
         open.append(_placing);
         ReadAhead::abandon(open);
+        // A run that ended early leaves no room held for pages it will never write.
+        for (const QueuedFilePtr& file : _files)
+            _service.pool().reads().written(file->path());
     }
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -165,6 +168,7 @@ QCoro::Task<> BatchRun::_process() {
         if (pages == 0) {
             _log(QStringLiteral("跳过: ") + name + QStringLiteral(" (页数: ") +
                  QString::number(info.pageCount()) + QStringLiteral(", 非发票文件)"));
+            _service.pool().reads().written(file->path());
             continue;
         }
         if (pages > PageLimits::perFile)
@@ -172,8 +176,10 @@ QCoro::Task<> BatchRun::_process() {
         _placedPages += pages;
         if (_placedPages > PageLimits::perRun)
             throw PageLimitError(PageLimitError::Scope::Run, name, _placedPages, PageLimits::perRun);
-        if (!co_await _identify(lookahead, &measured))
+        if (!co_await _identify(lookahead, &measured)) {
+            _service.pool().reads().written(file->path());
             continue;
+        }
         lookahead->name = invoicePageName(name, 0, info.pageCount());
         lookahead->keptWithItsFile = pages > 1;
         co_await _place(lookahead, info);
@@ -284,6 +290,9 @@ QCoro::Task<> BatchRun::flushBatch() {
         _onBatch(bytes, sheets, placed);
     else
         _results.append(bytes);
+    // Their pages are out of this process's hands: room for the pages ahead.
+    for (const PdfProcessingService::PlacedFile& file : placed)
+        _service.pool().reads().written(file.file->path());
 }
 
 } // namespace

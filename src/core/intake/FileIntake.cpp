@@ -3,6 +3,8 @@
 #include "intake/PdfFileFinder.h"
 #include "invoices/DuplicateCheck.h"
 #include "platform/FileSystem.h"
+#include "workers/PdfReadCache.h"
+#include "workers/PdfWorkerPool.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -117,6 +119,8 @@ QCoro::Task<> FileIntake::offer(const QString& path, Counts& counts) {
             if (_log)
                 _log(DuplicateCheck::line(QueuedFile(path).displayName(), *duplicate));
             ++counts.duplicates;
+            // No run will take its page: kept, it would only hold the room of a page ahead.
+            _rules.identifyWith->reads().forget(path);
             co_return;
         }
     }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tessavo {
 
 PdfReadCache::PdfReadCache(PdfWorkerPool& pool, qint64 budgetBytes, QObject* parent)
@@ -15,14 +17,17 @@ PdfReadCache::PdfReadCache(PdfWorkerPool& pool, qint64 budgetBytes, QObject* par
     , _pool(pool)
     , _budgetBytes(budgetBytes) {}
 
+qint64 PdfReadCache::roomFor(qint64 batchPageLimit) {
+    return (1 + batchesAhead) * 2 * std::max<qint64>(1, batchPageLimit);
+}
+
 QString PdfReadCache::keyOf(const QString& path) {
     return QDir::current().absoluteFilePath(path);
 }
 
-QString PdfReadCache::stampOf(const QString& path) {
+std::pair<qint64, qint64> PdfReadCache::stampOf(const QString& path) {
     const QFileInfo file(path);
-    return QString::number(file.size()) + QLatin1Char('\n') +
-           QString::number(file.lastModified().toMSecsSinceEpoch());
+    return {file.size(), file.lastModified().toMSecsSinceEpoch()};
 }
 
 qint64 PdfReadCache::heavyBytes(const PdfWorkerReply& reply) {
@@ -46,107 +51,133 @@ QFuture<PdfWorkerReply> PdfReadCache::take(const QString& path, bool withText) {
     return _read(path, withText, true);
 }
 
+void PdfReadCache::written(const QString& path) {
+    const auto entry = _entries.find(keyOf(path));
+    if (entry != _entries.end() && entry->taken)
+        _release(*entry);
+}
+
 void PdfReadCache::forget(const QString& path) {
     const auto entry = _entries.find(keyOf(path));
     if (entry == _entries.end())
         return;
-    _release(entry->bytes);
+    _release(*entry);
     _entries.erase(entry);
 }
 
-void PdfReadCache::_release(qint64 bytes) {
-    _heldBytes -= bytes;
-    if (bytes > 0)
+void PdfReadCache::_release(Entry& entry) {
+    _heldBytes -= entry.bytes;
+    if (entry.bytes > 0 || entry.holdsRoom)
         _full = false;
+    if (entry.holdsRoom)
+        --_heldPages;
+    entry.bytes = 0;
+    entry.holdsRoom = false;
 }
 
 QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, bool take) {
     const QString key = keyOf(path);
-    const QString stamp = stampOf(key);
+    const auto [size, modified] = stampOf(key);
     auto entry = _entries.find(key);
-    if (entry != _entries.end() && entry->stamp == stamp) {
+    if (entry != _entries.end() && entry->size == size && entry->modified == modified) {
         if (!entry->done) {
             entry->taken = entry->taken || take;
-            return entry->reading;
+            return *entry->reading;
         }
-        PdfWorkerReply kept;
-        bool ok = true;
-        try {
-            kept = entry->reading.result();
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok)
-            return entry->reading; // a failure is kept as it is: reading again would fail again
-        if (!withText || !kept.text.isEmpty() || kept.pageCount == 0) {
-            if (take && entry->bytes > 0) {
-                PdfWorkerReply light = kept;
-                dropHeavy(light);
-                _release(entry->bytes);
-                entry->bytes = 0;
-                entry->reading = QtFuture::makeReadyFuture(light);
+        if (entry->failure) // kept as it is: reading again would fail again
+            return QtFuture::makeExceptionalFuture<PdfWorkerReply>(entry->failure);
+        if (!withText || !entry->kept->text.isEmpty() || entry->kept->pageCount == 0) {
+            const PdfWorkerReply kept = *entry->kept;
+            if (take && !entry->taken) {
+                // The page leaves with the run; its room is held until its batch is written.
+                entry->taken = true;
+                dropHeavy(*entry->kept);
             }
             return QtFuture::makeReadyFuture(kept);
         }
     }
     if (entry != _entries.end()) {
-        _release(entry->bytes);
+        _release(*entry);
         _entries.erase(entry);
     }
     Placing how = placing();
     // A vector page is small, and whether it can be placed is what the row shows; a render shows the
-    // row nothing, and past the budget it would only pass through this process on its way out.
-    if (_full && how.place == PdfWorkerRequest::Placement::Render)
+    // row nothing, and past the budget it would only pass through this process on its way out. A run
+    // takes what it asks for at once, and its read-ahead bounds how much.
+    if (!take && _full && how.place == PdfWorkerRequest::Placement::Render)
+        how.place = PdfWorkerRequest::Placement::None;
+    // Past the room the page is left for the run to ask for as it reaches the file: placed now, it
+    // would wait here for the whole run, or be dropped and read again.
+    if (!take && _heldPages >= _pageRoom)
         how.place = PdfWorkerRequest::Placement::None;
     PdfWorkerRequest request = PdfWorkerRequest::read(path, how.place, how.multiPage);
     QFuture<PdfWorkerReply> reading = _pool.submit(request);
     const quint64 serial = ++_serial;
-    _entries.insert(key, Entry{stamp, reading, serial, false, take, 0});
+    Entry added;
+    added.size = size;
+    added.modified = modified;
+    added.reading = reading;
+    added.serial = serial;
+    added.taken = take;
+    added.holdsRoom = how.place != PdfWorkerRequest::Placement::None;
+    if (added.holdsRoom)
+        ++_heldPages;
+    _entries.insert(key, std::move(added));
     // Not the future itself in its own continuation: that would keep the reply alive for ever.
-    reading.then(this,
-                 [guard = QPointer<PdfReadCache>(this), key, stamp, serial](QFuture<PdfWorkerReply> done) {
-                     if (guard)
-                         guard->_finished(key, stamp, serial, done);
-                 });
+    reading.then(this, [guard = QPointer<PdfReadCache>(this), key, serial](QFuture<PdfWorkerReply> done) {
+        if (guard)
+            guard->_finished(key, serial, done);
+    });
     return reading;
 }
 
-void PdfReadCache::_finished(const QString& key, const QString& stamp, quint64 serial,
-                             QFuture<PdfWorkerReply> done) {
+void PdfReadCache::_finished(const QString& key, quint64 serial, QFuture<PdfWorkerReply> done) {
     const auto found = _entries.find(key);
     if (found == _entries.end() || found->serial != serial)
         return; // forgotten, or read again meanwhile
     found->done = true;
-    PdfWorkerReply reply;
+    // The pool's future is let go of: the reply it holds, placement and all, goes with the last caller.
+    found->reading.reset();
     try {
-        reply = done.result();
+        _keep(*found, done.result());
     } catch (const PdfError& e) {
+        _release(*found);
         // Not the file's doing (no worker could start): the next asker tries again.
         if (e.cause() == PdfCause::WorkerUnavailable)
             _entries.erase(found);
-        return; // else the failed future itself is kept: reading again would fail again
+        else
+            found->failure = std::current_exception();
     } catch (...) {
-        return;
+        _release(*found);
+        found->failure = std::current_exception();
     }
-    _keep(key, stamp, reply);
 }
 
-void PdfReadCache::_keep(const QString& key, const QString& stamp, const PdfWorkerReply& reply) {
-    Entry& entry = _entries[key];
-    PdfWorkerReply kept = reply;
+void PdfReadCache::_keep(Entry& entry, const PdfWorkerReply& reply) {
+    entry.kept = reply;
+    PdfWorkerReply& kept = *entry.kept;
+    if (!kept.hasPlacement() || kept.placeStatus != PdfWorkerReply::Status::Ok)
+        _release(entry); // nothing placed to wait for the run
     const qint64 bytes = heavyBytes(kept);
-    if (entry.taken || _heldBytes + bytes > _budgetBytes) {
-        _full = _full || (!entry.taken && bytes > 0);
+    if (entry.taken) {
+        // On its way to the sheets: counted until its batch is written, kept no longer here.
+        if (entry.holdsRoom) {
+            entry.bytes = bytes;
+            _heldBytes += bytes;
+        }
         dropHeavy(kept);
-        entry.bytes = 0;
+    } else if (_heldBytes + bytes > _budgetBytes) {
+        _release(entry);
+        _full = _full || bytes > 0;
+        dropHeavy(kept);
+    } else if (!entry.holdsRoom && _pageRoom != unlimitedPages) {
+        // Left for the run to place: its text was for the intake, which had it with the reply, and
+        // kept it would grow with every file.
+        dropHeavy(kept);
     } else {
         entry.bytes = bytes;
         _heldBytes += bytes;
     }
-    entry.stamp = stamp;
-    entry.done = true;
-    // The pool's future is let go of: the reply it holds, placement and all, goes with the last caller.
-    entry.reading = QtFuture::makeReadyFuture(kept);
 }
 
 } // namespace tessavo
