@@ -6,20 +6,12 @@
 #include "protocol/AppError.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <limits>
 
 namespace tessavo {
-
-namespace {
-
-QString fileName(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
-} // namespace
 
 HistoryModel::HistoryModel(HistoryStore* store, QObject* parent)
     : QAbstractTableModel(parent)
@@ -116,7 +108,7 @@ QString HistoryModel::_text(const InvoiceRecord& invoice, int column) const {
     case BatchColumn:
         return invoice.batchName;
     case FileColumn:
-        return fileName(invoice.file.filePath);
+        return QFileInfo(invoice.file.filePath).fileName();
     case NumberColumn:
         return numberText(invoice.file);
     case KindColumn:

@@ -1,17 +1,10 @@
 #include "summary/SummaryInvoice.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace tessavo {
-
-namespace {
-
-QString fileNameOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
-} // namespace
 
 SummaryInvoice SummaryInvoice::fromKey(const QString& fileName, const QString& identityKey) {
     using Field = InvoiceFields::Field;
@@ -37,7 +30,7 @@ QList<SummaryInvoice> SummaryInvoice::ofHistory(const QList<InvoiceRecord>& reco
     invoices.reserve(printed.size());
     // The fields as read when the invoice printed; a record from before they were kept has its number.
     for (const InvoiceRecord& record : printed) {
-        const QString name = fileNameOf(record.file.filePath);
+        const QString name = QFileInfo(record.file.filePath).fileName();
         invoices.append(record.file.fields.isEmpty() ? fromKey(name, record.file.invoiceNumber)
                                                      : SummaryInvoice{name, record.file.fields});
     }
