@@ -370,10 +370,11 @@ PdfWorkerReply RequestHandler::handle(const PdfWorkerRequest& request) const {
         // draw, unless its whole render will be searched anyway: then one draw at the code's scale both
         // checks it and shows its code. Where the text tells the invoice, a render of the corner is
         // all the code needs, and cheaper than drawing the whole page large.
-        const bool searchRender = _readFields && (request.place != PdfWorkerRequest::Placement::Vector ||
-                                                  InvoicePageFields::searchBeyondCorner(fromText));
+        const bool beyondCorner = InvoicePageFields::searchBeyondCorner(fromText);
+        const bool searchRender =
+            _readFields && (request.place != PdfWorkerRequest::Placement::Vector || beyondCorner);
         QImage rendered;
-        EmbeddedQr embedded{InvoicePageFields::searchBeyondCorner(fromText), {}};
+        EmbeddedQr embedded{beyondCorner, {}};
         place(file, document, request, path, reply, searchRender ? &rendered : nullptr,
               _readFields ? &embedded : nullptr);
         if (reply.pageCount > 0 && _readFields)

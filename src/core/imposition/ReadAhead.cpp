@@ -11,12 +11,6 @@ namespace tessavo {
 
 namespace {
 
-// A later page of a file placed page by page is an invoice of its own: its measurement reads its fields
-// too, in the same opening of the file, for the history and the summary to name that page's invoice.
-PdfWorkerRequest laterPageRequest(const QueuedFile& file, int page) {
-    return PdfWorkerRequest::fields(file.path(), page);
-}
-
 // A page at two pixels per point, compressed by the worker as the sheets embed it.
 PdfWorkerRequest sheetImageRequest(const QueuedFile& file, int page) {
     return PdfWorkerRequest::renderAtScale(file.path(), page, 2, PdfWorkerRequest::Encoding::Planes);
@@ -116,8 +110,11 @@ LookaheadPtr ReadAhead::_send(const QueuedFilePtr& file, int page) const {
     PdfWorkerPool* pool = &_pool;
     // Page 1 comes from the file's one reading, which the intake has usually made already: with the
     // page placed as this run places it, the run asks the workers for nothing more.
+    // A later page of a file placed page by page is an invoice of its own: its measurement reads its
+    // fields too, in the same opening of the file, for the history and the summary to name that page's
+    // invoice.
     lookahead->measuring = page == 0 ? pool->reads().take(file->path(), file->identity().sha256.isEmpty())
-                                     : pool->submit(laterPageRequest(*file, page));
+                                     : pool->submit(PdfWorkerRequest::fields(file->path(), page));
     lookahead->measuring.then(pool, [lookahead, pool, options = _options](const PdfWorkerReply& reply) {
         // Page 1 tells whether the file is placed at all; a later page is only asked for when it is.
         if (lookahead->abandoned ||

@@ -80,7 +80,7 @@ QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, 
     const auto [size, modified] = stampOf(key);
     auto entry = _entries.find(key);
     if (entry != _entries.end() && entry->size == size && entry->modified == modified) {
-        if (!entry->done) {
+        if (entry->reading) {
             entry->taken = entry->taken || take;
             return *entry->reading;
         }
@@ -135,7 +135,6 @@ void PdfReadCache::_finished(const QString& key, quint64 serial, QFuture<PdfWork
     const auto found = _entries.find(key);
     if (found == _entries.end() || found->serial != serial)
         return; // forgotten, or read again meanwhile
-    found->done = true;
     // The pool's future is let go of: the reply it holds, placement and all, goes with the last caller.
     found->reading.reset();
     try {

@@ -79,12 +79,11 @@ private:
     struct Entry {
         qint64 size = -1;     // the file's size and
         qint64 modified = -1; // modification time when it was read
-        std::optional<QFuture<PdfWorkerReply>> reading; // while under way
+        std::optional<QFuture<PdfWorkerReply>> reading; // while under way, and only then
         std::optional<PdfWorkerReply> kept;              // once read
         std::exception_ptr failure;                      // once failed
         quint64 serial = 0;                              // which reading of the file this is
         qint64 bytes = 0;                                // of the placement and text it holds room for
-        bool done = false;
         bool taken = false;     // a run has taken the placement: not kept when the reading completes
         bool holdsRoom = false; // its page counts against the room until released
     };
