@@ -15,7 +15,7 @@ app_packages=(
     help2man # the man pages, made from the programs' --help at each build
     libzxing-dev # the QR codes of invoices, read from page renders in the workers (the OFD tests read one back)
     libxlsxwriter-dev # the claim summary as a real .xlsx: number cells, formats, a formula
-    libdeflate-dev # the Adler-32 checksum of the page planes' zlib streams, vectorized
+    libisal-dev # the page planes' deflate: many times faster than zlib's fastest on page renders
 )
 # Making the Debian package (scripts/package.sh): cpack's dependency list needs dpkg-shlibdeps and file.
 package_packages=(dpkg-dev file)

@@ -1,12 +1,9 @@
 #include "protocol/PageImage.h"
 
-#include <QtEndian>
-
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
-#include <cstring>
-
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -14,72 +11,58 @@ namespace tessavo {
 
 namespace {
 
-// Level 1: page renders are mostly long runs of one colour, where the fast level compresses almost
-// as well as the default and takes a fraction of the time (measured by bench/tessavo-bench). Matching
-// runs only (Z_RLE) is faster again and, on invoices, smaller: 45 kB instead of 55 kB for a small
-// invoice's planes, 6.8 ms instead of 8.9 ms.
-constexpr int compressionLevel = 1;
-constexpr int windowBits = 15;
-constexpr int memoryLevel = 8;
-// The zlib header of a stream of 32 KiB windows made at the fastest level, as zlib writes it.
-constexpr char zlibHeader[] = {0x78, 0x01};
-
 // A zlib stream fed row by row. Nothing the size of the whole image is allocated: fresh multi-megabyte
-// buffers cost more in page faults than the compression of a mostly blank page itself. zlib deflates
-// and libdeflate takes the checksum: zlib's own Adler-32, a byte at a time, was a quarter of zlib's
-// time on a page render (perf on a raster run); libdeflate's is vectorized. Its whole-buffer
-// compression is no match for zlib's run matching on these pages: it took half again as long.
+// buffers cost more in page faults than the compression of a mostly blank page itself.
+//
+// ISA-L's fastest level with matches: on the benchmarks' page renders it is close to twenty times as
+// fast as zlib's fastest (level 1, matching runs only), with streams about 4 % larger. zlib took a
+// quarter of a raster run's time; libdeflate's whole-buffer compression took half again as long as zlib.
 class FlateWriter {
 public:
-    FlateWriter() {
-        // Raw deflate: the header and the checksum are written here.
-        if (deflateInit2(&_stream, compressionLevel, Z_DEFLATED, -windowBits, memoryLevel, Z_RLE) != Z_OK)
-            throw std::bad_alloc();
+    FlateWriter()
+        : _state(std::make_unique<isal_zstream>())
+        , _levelBuffer(ISAL_DEF_LVL1_DEFAULT) {
+        isal_deflate_init(_state.get());
+        _state->level = 1;
+        _state->level_buf = _levelBuffer.data();
+        _state->level_buf_size = uint32_t(_levelBuffer.size());
+        _state->gzip_flag = IGZIP_ZLIB; // header and Adler-32 trailer: a PDF's /FlateDecode stream
+        _state->flush = NO_FLUSH;
         _out.resize(64 * 1024);
-        std::memcpy(_out.data(), zlibHeader, sizeof zlibHeader);
     }
-    ~FlateWriter() { deflateEnd(&_stream); }
     FlateWriter(const FlateWriter&) = delete;
     FlateWriter& operator=(const FlateWriter&) = delete;
 
-    void write(const uchar* data, size_t size) {
-        _adler = libdeflate_adler32(_adler, data, size);
-        run(data, size, Z_NO_FLUSH);
-    }
+    void write(const uchar* data, size_t size) { run(data, size, false); }
 
     QByteArray finish() {
-        run(nullptr, 0, Z_FINISH);
-        _out.truncate(qsizetype(sizeof zlibHeader + _stream.total_out));
-        char trailer[4];
-        qToBigEndian(quint32(_adler), trailer);
-        _out.append(trailer, sizeof trailer);
+        run(nullptr, 0, true);
+        _out.truncate(qsizetype(_state->total_out));
         // Up to 40 images wait in memory for their batch; keep none of the spare capacity.
         _out.squeeze();
         return std::move(_out);
     }
 
 private:
-    void run(const uchar* data, size_t size, int flush) {
-        _stream.next_in = const_cast<uchar*>(data);
-        _stream.avail_in = uInt(size);
+    void run(const uchar* data, size_t size, bool last) {
+        _state->next_in = const_cast<uint8_t*>(data);
+        _state->avail_in = uint32_t(size);
+        _state->end_of_stream = last ? 1 : 0;
         for (;;) {
-            const uLong written = sizeof zlibHeader + _stream.total_out;
-            if (written == uLong(_out.size()))
+            const uint32_t written = _state->total_out;
+            if (written == uint32_t(_out.size()))
                 _out.resize(_out.size() * 2);
-            _stream.next_out = reinterpret_cast<Bytef*>(_out.data()) + written;
-            _stream.avail_out = uInt(uLong(_out.size()) - written);
-            const int status = deflate(&_stream, flush);
-            if (status == Z_STREAM_END)
-                return;
-            if (status != Z_OK && status != Z_BUF_ERROR)
+            _state->next_out = reinterpret_cast<uint8_t*>(_out.data()) + written;
+            _state->avail_out = uint32_t(_out.size()) - written;
+            if (isal_deflate(_state.get()) != COMP_OK)
                 throw std::bad_alloc();
-            if (flush == Z_NO_FLUSH && _stream.avail_in == 0)
+            if (last ? _state->internal_state.state == ZSTATE_END : _state->avail_in == 0)
                 return;
         }
     }
 
-    z_stream _stream{};
-    uint32_t _adler = 1;
+    std::unique_ptr<isal_zstream> _state; // large (its window and hash table): kept off the stack
+    std::vector<uint8_t> _levelBuffer;
     QByteArray _out;
 };
 
