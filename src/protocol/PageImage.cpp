@@ -1,8 +1,11 @@
 #include "protocol/PageImage.h"
 
+#include <QtEndian>
+
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -65,6 +68,33 @@ private:
     std::vector<uint8_t> _levelBuffer;
     QByteArray _out;
 };
+
+// One row of pixels into its R, G, B bytes and its alpha bytes. Four pixels make three words of colour
+// and one of alpha: a quarter of the stores of a byte at a time, on the hottest loop of a raster run
+// after the render itself.
+void splitRow(const QRgb* in, int width, uchar* rgbOut, uchar* alphaOut) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, rgbOut += 12, alphaOut += 4) {
+        // R | G << 8 | B << 16: the pixel's colour in the order the plane stores it.
+        const quint32 c0 = qbswap(quint32(in[x])) >> 8;
+        const quint32 c1 = qbswap(quint32(in[x + 1])) >> 8;
+        const quint32 c2 = qbswap(quint32(in[x + 2])) >> 8;
+        const quint32 c3 = qbswap(quint32(in[x + 3])) >> 8;
+        qToLittleEndian(c0 | c1 << 24, rgbOut);
+        qToLittleEndian(c1 >> 8 | c2 << 16, rgbOut + 4);
+        qToLittleEndian(c2 >> 16 | c3 << 8, rgbOut + 8);
+        qToLittleEndian(quint32(in[x]) >> 24 | (quint32(in[x + 1]) >> 24) << 8 |
+                            (quint32(in[x + 2]) >> 24) << 16 | (quint32(in[x + 3]) >> 24) << 24,
+                        alphaOut);
+    }
+    for (; x < width; ++x) {
+        const QRgb pixel = in[x];
+        *rgbOut++ = uchar(qRed(pixel));
+        *rgbOut++ = uchar(qGreen(pixel));
+        *rgbOut++ = uchar(qBlue(pixel));
+        *alphaOut++ = uchar(qAlpha(pixel));
+    }
+}
 
 // A zlib stream read back in rows of a fixed length.
 class FlateReader {
@@ -144,23 +174,22 @@ PageImage PageImage::encode(const QImage& image) {
         image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     const int width = argb.width();
     const int height = argb.height();
-    std::vector<uchar> rgbRow(size_t(width) * 3);
-    std::vector<uchar> alphaRow(static_cast<size_t>(width));
+    // Whole rows of about 128 kB at a time: fed a row at a time, ISA-L compresses ten times slower and
+    // less well. A block, not the whole plane, so that no multi-megabyte buffer is touched afresh.
+    constexpr size_t blockBytes = 128 * 1024;
+    const size_t rgbRowBytes = size_t(width) * 3;
+    const int rowsPerBlock = int(std::clamp<size_t>(blockBytes / rgbRowBytes, 1, size_t(height)));
+    std::vector<uchar> rgbBlock(rgbRowBytes * size_t(rowsPerBlock));
+    std::vector<uchar> alphaBlock(size_t(width) * size_t(rowsPerBlock));
     FlateWriter rgb;
     FlateWriter alpha;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uchar* rgbOut = rgbRow.data();
-        uchar* alphaOut = alphaRow.data();
-        for (int x = 0; x < width; ++x) {
-            const QRgb pixel = line[x];
-            *rgbOut++ = uchar(qRed(pixel));
-            *rgbOut++ = uchar(qGreen(pixel));
-            *rgbOut++ = uchar(qBlue(pixel));
-            *alphaOut++ = uchar(qAlpha(pixel));
-        }
-        rgb.write(rgbRow.data(), rgbRow.size());
-        alpha.write(alphaRow.data(), alphaRow.size());
+    for (int top = 0; top < height; top += rowsPerBlock) {
+        const int rows = std::min(rowsPerBlock, height - top);
+        for (int row = 0; row < rows; ++row)
+            splitRow(reinterpret_cast<const QRgb*>(argb.constScanLine(top + row)), width,
+                     rgbBlock.data() + rgbRowBytes * size_t(row), alphaBlock.data() + size_t(width) * size_t(row));
+        rgb.write(rgbBlock.data(), rgbRowBytes * size_t(rows));
+        alpha.write(alphaBlock.data(), size_t(width) * size_t(rows));
     }
     result._width = width;
     result._height = height;
