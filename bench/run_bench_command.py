@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The whole tessavo-impose command as a user runs it, on the benchmarks' 200 sample invoices in batches
+"""The whole tessavo-impose command as a user runs it, on two piles of 200 invoices (PILES) in batches
 of 20, against its yardsticks in the same run:
 
 - vector sheets (`--vector`) against bench/vector_2up_pymupdf.py (PyMuPDF's show_pdf_page, two per A4;
@@ -125,6 +125,46 @@ def pile_memory(build, impose, count):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def compare(build, impose, rounds, pile, output):
+    """The command in both modes on `pile`, against its two yardsticks."""
+    figures = {}
+    for name, flags in (("vector", ["--vector"]), ("raster", [])):
+        median, best, mib, cpu = rounds_of([impose, "-o", output, "-n", "20", *flags, pile], rounds, output)
+        figures[name] = median
+        figures[name + " cpu"] = cpu
+        print(f"tessavo-impose {' '.join(flags) or '(raster)':9}: median {median:7.3f} s, best {best:7.3f} s, "
+              f"CPU {cpu:6.3f} s, peak memory of all processes {mib:6.1f} MiB")
+
+    cpu_before = children_cpu()
+    floor = subprocess.run([os.path.join(build, "bench/tessavo-bench-render-floor"), pile, str(rounds)],
+                           check=True, capture_output=True, text=True).stdout.strip()
+    floor_cpu = (children_cpu() - cpu_before) / rounds
+    print(f"{floor}, CPU {floor_cpu:6.3f} s a round")
+    floor_median = float(re.search(r"median\s+([\d.]+) s", floor).group(1))
+    print(f"raster command / render floor: {figures['raster'] / floor_median:5.2f}x (within 1.3x wanted); "
+          f"in CPU time {figures['raster cpu'] / floor_cpu:5.2f}x")
+
+    if subprocess.run(["/usr/bin/python3", "-c", "import fitz"], capture_output=True).returncode != 0:
+        print("PyMuPDF (python3-fitz) is not installed: the vector comparison is skipped")
+        return
+    cpu_before = children_cpu()
+    yardstick = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "bench/vector_2up_pymupdf.py"), pile],
+                               check=True, capture_output=True, text=True).stdout.strip()
+    # Its rounds run in one process; the interpreter's start is shared out among them.
+    pymupdf_cpu = (children_cpu() - cpu_before) / PYMUPDF_ROUNDS
+    print(f"{yardstick}, CPU {pymupdf_cpu:6.3f} s a round")
+    pymupdf = float(re.search(r"median\s+([\d.]+) s", yardstick).group(1))
+    print(f"vector command / PyMuPDF:      {figures['vector'] / pymupdf:5.2f}x (within 1.5x wanted, 1.0x the goal); "
+          f"in CPU time {figures['vector cpu'] / pymupdf_cpu:5.2f}x")
+
+
+# The two piles of 200 invoices: the benchmarks' varied sample (sizes from tickets to A4; no QR code, and
+# a number the text does not give, so that a run searches every render whole for a code and finds
+# none), and e-invoices as they are issued (a QR code picture and a text layer).
+PILES = (("sample", "the benchmarks' 200 varied invoices, no QR code"),
+         ("qr", "200 e-invoices with their QR code and text layer"))
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
     impose = os.environ.get("TESSAVO_IMPOSE", os.path.join(build, "src/cli/tessavo-impose"))
@@ -134,42 +174,14 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     work = tempfile.mkdtemp(prefix="tessavo-bench-command-")
     try:
-        pile = os.path.join(work, "in")
-        output = os.path.join(work, "out")
-        subprocess.run([os.path.join(build, "bench/tessavo-bench-pile"), pile, "sample"], check=True,
-                       stdout=subprocess.DEVNULL)
         # A history of its own, so that the runs neither read nor write the user's.
         os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
-
-        figures = {}
-        for name, flags in (("vector", ["--vector"]), ("raster", [])):
-            median, best, mib, cpu = rounds_of([impose, "-o", output, "-n", "20", *flags, pile], rounds, output)
-            figures[name] = median
-            figures[name + " cpu"] = cpu
-            print(f"tessavo-impose {' '.join(flags) or '(raster)':9}: median {median:7.3f} s, best {best:7.3f} s, "
-                  f"CPU {cpu:6.3f} s, peak memory of all processes {mib:6.1f} MiB")
-
-        cpu_before = children_cpu()
-        floor = subprocess.run([os.path.join(build, "bench/tessavo-bench-render-floor"), pile, str(rounds)],
-                               check=True, capture_output=True, text=True).stdout.strip()
-        floor_cpu = (children_cpu() - cpu_before) / rounds
-        print(f"{floor}, CPU {floor_cpu:6.3f} s a round")
-        floor_median = float(re.search(r"median\s+([\d.]+) s", floor).group(1))
-        print(f"raster command / render floor: {figures['raster'] / floor_median:5.2f}x (within 1.3x wanted); "
-              f"in CPU time {figures['raster cpu'] / floor_cpu:5.2f}x")
-
-        if subprocess.run(["/usr/bin/python3", "-c", "import fitz"], capture_output=True).returncode != 0:
-            print("PyMuPDF (python3-fitz) is not installed: the vector comparison is skipped")
-            return
-        cpu_before = children_cpu()
-        yardstick = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "bench/vector_2up_pymupdf.py"), pile],
-                                   check=True, capture_output=True, text=True).stdout.strip()
-        # Its rounds run in one process; the interpreter's start is shared out among them.
-        pymupdf_cpu = (children_cpu() - cpu_before) / PYMUPDF_ROUNDS
-        print(f"{yardstick}, CPU {pymupdf_cpu:6.3f} s a round")
-        pymupdf = float(re.search(r"median\s+([\d.]+) s", yardstick).group(1))
-        print(f"vector command / PyMuPDF:      {figures['vector'] / pymupdf:5.2f}x (within 1.5x wanted, 1.0x the goal); "
-              f"in CPU time {figures['vector cpu'] / pymupdf_cpu:5.2f}x")
+        for kind, title in PILES:
+            pile = os.path.join(work, kind)
+            subprocess.run([os.path.join(build, "bench/tessavo-bench-pile"), pile, kind], check=True,
+                           stdout=subprocess.DEVNULL)
+            print(f"-- {title}")
+            compare(build, impose, rounds, pile, os.path.join(work, "out"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
