@@ -125,6 +125,16 @@ def pile_memory(build, impose, count):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def yardstick(command, rounds):
+    """Runs a yardstick that times its own rounds and prints their median; prints its line with the CPU
+    time of a round and returns the median and that CPU time."""
+    cpu_before = children_cpu()
+    line = subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
+    cpu = (children_cpu() - cpu_before) / rounds
+    print(f"{line}, CPU {cpu:6.3f} s a round")
+    return float(re.search(r"median\s+([\d.]+) s", line).group(1)), cpu
+
+
 def compare(build, impose, rounds, pile, output):
     """The command in both modes on `pile`, against its two yardsticks."""
     figures = {}
@@ -135,25 +145,17 @@ def compare(build, impose, rounds, pile, output):
         print(f"tessavo-impose {' '.join(flags) or '(raster)':9}: median {median:7.3f} s, best {best:7.3f} s, "
               f"CPU {cpu:6.3f} s, peak memory of all processes {mib:6.1f} MiB")
 
-    cpu_before = children_cpu()
-    floor = subprocess.run([os.path.join(build, "bench/tessavo-bench-render-floor"), pile, str(rounds)],
-                           check=True, capture_output=True, text=True).stdout.strip()
-    floor_cpu = (children_cpu() - cpu_before) / rounds
-    print(f"{floor}, CPU {floor_cpu:6.3f} s a round")
-    floor_median = float(re.search(r"median\s+([\d.]+) s", floor).group(1))
+    floor_median, floor_cpu = yardstick(
+        [os.path.join(build, "bench/tessavo-bench-render-floor"), pile, str(rounds)], rounds)
     print(f"raster command / render floor: {figures['raster'] / floor_median:5.2f}x (within 1.3x wanted); "
           f"in CPU time {figures['raster cpu'] / floor_cpu:5.2f}x")
 
     if subprocess.run(["/usr/bin/python3", "-c", "import fitz"], capture_output=True).returncode != 0:
         print("PyMuPDF (python3-fitz) is not installed: the vector comparison is skipped")
         return
-    cpu_before = children_cpu()
-    yardstick = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "bench/vector_2up_pymupdf.py"), pile],
-                               check=True, capture_output=True, text=True).stdout.strip()
     # Its rounds run in one process; the interpreter's start is shared out among them.
-    pymupdf_cpu = (children_cpu() - cpu_before) / PYMUPDF_ROUNDS
-    print(f"{yardstick}, CPU {pymupdf_cpu:6.3f} s a round")
-    pymupdf = float(re.search(r"median\s+([\d.]+) s", yardstick).group(1))
+    pymupdf, pymupdf_cpu = yardstick(
+        ["/usr/bin/python3", os.path.join(ROOT, "bench/vector_2up_pymupdf.py"), pile], PYMUPDF_ROUNDS)
     print(f"vector command / PyMuPDF:      {figures['vector'] / pymupdf:5.2f}x (within 1.5x wanted, 1.0x the goal); "
           f"in CPU time {figures['vector cpu'] / pymupdf_cpu:5.2f}x")
 
