@@ -4,6 +4,7 @@
 #include "protocol/MessageError.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -29,14 +30,32 @@ std::string pdfNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string toStdString(const QByteArray& bytes) {
-    return std::string(bytes.constData(), size_t(bytes.size()));
+// The writer reads a plane where it lies: the sheets passed to write() hold it until the batch is written.
+std::shared_ptr<Buffer> borrowed(const QByteArray& bytes) {
+    return std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData())),
+                                    size_t(bytes.size()));
 }
+
+// The batch written straight into the array that is returned, sized beforehand for its images: no
+// growing buffer copied again at each doubling, and no copy of the whole batch at the end.
+class ByteArrayPipeline : public Pipeline {
+public:
+    explicit ByteArrayPipeline(QByteArray& out)
+        : Pipeline("batch", nullptr)
+        , _out(out) {}
+    void write(unsigned char const* data, size_t length) override {
+        _out.append(reinterpret_cast<const char*>(data), qsizetype(length));
+    }
+    void finish() override {}
+
+private:
+    QByteArray& _out;
+};
 
 QPDFObjectHandle newImage(QPDF& pdf, const QByteArray& flateData, int width, int height,
                           const char* colorSpace) {
     QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
-    image.replaceStreamData(toStdString(flateData), QPDFObjectHandle::newName("/FlateDecode"),
+    image.replaceStreamData(borrowed(flateData), QPDFObjectHandle::newName("/FlateDecode"),
                             QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = image.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
@@ -169,8 +188,16 @@ QByteArray PdfSheetWriter::write(const QList<Sheet>& sheets, IdMode idMode) {
         for (const Sheet& sheet : sheets)
             addSheet(pdf, pages, sheet, sources);
 
+        QByteArray batch;
+        qsizetype imageBytes = 0;
+        for (const Sheet& sheet : sheets)
+            for (const Placement& placement : sheet.placements)
+                if (const auto* image = std::get_if<PageImage>(&placement.page))
+                    imageBytes += image->rgbFlate().size() + image->alphaFlate().size();
+        batch.reserve(imageBytes + 64 * 1024);
+        ByteArrayPipeline output(batch);
         QPDFWriter writer(pdf);
-        writer.setOutputMemory();
+        writer.setOutputPipeline(&output);
         // Image streams arrive compressed already: write them as they are, never recompress.
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
@@ -180,8 +207,7 @@ QByteArray PdfSheetWriter::write(const QList<Sheet>& sheets, IdMode idMode) {
             writer.setMinimumPDFVersion(source->pdf.getPDFVersion(), source->pdf.getExtensionLevel());
         writer.setStaticID(idMode == IdMode::Static);
         writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return batch;
     } catch (const std::exception& e) {
         throw MessageError(QStringLiteral("Failed to write the batch PDF: ") + QString::fromUtf8(e.what()));
     }
