@@ -1,5 +1,7 @@
 #include "QrDecoder.h"
 
+#include <QtEndian>
+
 #include <ZXing/ReadBarcode.h>
 
 namespace tessavo {
@@ -25,6 +27,12 @@ QImage onWhite(const QImage& image, const QRect& area) {
         const QRgb* in = reinterpret_cast<const QRgb*>(pixels.constScanLine(from.top() + y)) + from.left();
         uchar* out = grey.scanLine(y);
         for (int x = 0; x < from.width(); ++x) {
+            // Four pixels of bare paper at once: on a page render, most of every row.
+            if (x + 4 <= from.width() && ((in[x] | in[x + 1] | in[x + 2] | in[x + 3]) & 0xff000000u) == 0) {
+                qToUnaligned(quint32(0xffffffffu), out + x);
+                x += 3;
+                continue;
+            }
             const QRgb pixel = in[x];
             const uint alpha = uint(qAlpha(pixel));
             // Most of a page is bare paper, and most of the rest opaque ink.
