@@ -37,6 +37,8 @@ private slots:
     void hashesTheBytes();
     void failures_data();
     void failures();
+    void packedKey_data();
+    void packedKey();
 };
 
 void TestContentHash::hashesTheBytes_data() {
@@ -110,6 +112,41 @@ void TestContentHash::failures() {
         thrown = errorText(std::current_exception());
     }
     QVERIFY2(thrown.startsWith(text.arg(path)), qPrintable(thrown));
+}
+
+void TestContentHash::packedKey_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("packed"); // into its 32 bytes
+
+    QTest::addRow("a file's key") << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" << true;
+    // Other texts would not spell back the same from 32 bytes: each is kept as it is.
+    QTest::addRow("upper case") << "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD" << false;
+    QTest::addRow("one digit short") << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015a" << false;
+    QTest::addRow("not hex") << "zz7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" << false;
+    QTest::addRow("written by hand") << "hashA" << false;
+    QTest::addRow("none") << QString() << false;
+}
+
+// A key kept packed gives back the text it was given, as it is and through a packed record.
+void TestContentHash::packedKey() {
+    QFETCH(QString, key);
+    QFETCH(bool, packed);
+
+    const PackedSha256 kept(key);
+    QCOMPARE(kept.text(), key);
+    QCOMPARE(kept.isEmpty(), key.isEmpty());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    kept.write(out);
+    out << QStringLiteral("after");
+    // One byte says which form follows.
+    if (packed)
+        QCOMPARE(bytes.size(), 1 + 32 + 4 + 10);
+    QDataStream in(bytes);
+    QCOMPARE(PackedSha256::read(in).text(), key);
+    QString after;
+    in >> after;
+    QCOMPARE(after, QStringLiteral("after"));
 }
 
 QTEST_GUILESS_MAIN(TestContentHash)

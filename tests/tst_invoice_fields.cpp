@@ -41,6 +41,8 @@ const QStringList digitalInlineFields{"电子发票（增值税专用发票）",
 
 } // namespace
 
+Q_DECLARE_METATYPE(tessavo::InvoiceFields)
+
 class TestInvoiceFields : public QObject {
     Q_OBJECT
 
@@ -61,6 +63,8 @@ private slots:
     void codecRoundTrip();
     void codecHostile_data();
     void codecHostile();
+    void packedRoundTrip_data();
+    void packedRoundTrip();
 };
 
 void TestInvoiceFields::text_data() {
@@ -430,6 +434,49 @@ void TestInvoiceFields::codecHostile() {
     QVERIFY(read.disagreements.isEmpty());
     for (int f = 0; f < InvoiceFields::fieldCount; ++f)
         QCOMPARE(read.source(static_cast<Field>(f)) == FieldSource::None, fields[f].isEmpty());
+}
+
+void TestInvoiceFields::packedRoundTrip_data() {
+    QTest::addColumn<InvoiceFields>("fields");
+
+    InvoiceFields full = InvoiceFields::reconcile(
+        InvoiceText::read(digitalInline),
+        InvoiceQr::read(QStringLiteral("01,31,,24312000000012345679,1999.00,20240520,,")));
+    QVERIFY(full.correct(Field::SellerName, QStringLiteral("杭州\"改\"名公司")));
+    QVERIFY(full.correct(Field::Date, QString())); // cleared by hand
+    QCOMPARE(full.disagreements.size(), 2);
+    QTest::addRow("every member") << full;
+    QTest::addRow("nothing read") << InvoiceFields();
+    InvoiceFields kindOnly;
+    kindOnly.kind = InvoiceKind::DigitalOrdinary;
+    kindOnly.setSource(Field::Kind, FieldSource::Text);
+    QTest::addRow("the kind alone") << kindOnly;
+    // Zero is an amount read; none is none.
+    InvoiceFields zeroTax;
+    zeroTax.taxFen = 0;
+    zeroTax.setSource(Field::Tax, FieldSource::Qr);
+    QTest::addRow("a tax of zero") << zeroTax;
+    InvoiceFields sellerIdOnly;
+    sellerIdOnly.sellerTaxId = QStringLiteral("913301061234567890");
+    QTest::addRow("the seller's id without a name") << sellerIdOnly;
+}
+
+// What a run keeps packed comes back equal, and a record cut short is told apart.
+void TestInvoiceFields::packedRoundTrip() {
+    QFETCH(InvoiceFields, fields);
+
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    InvoiceFieldsCodec::write(out, fields);
+    QDataStream in(bytes);
+    InvoiceFields read;
+    QVERIFY(InvoiceFieldsCodec::read(in, read));
+    QCOMPARE(read, fields);
+    QVERIFY(in.atEnd());
+
+    QDataStream cut(bytes.left(bytes.size() - 1));
+    InvoiceFields partly;
+    QVERIFY(!InvoiceFieldsCodec::read(cut, partly));
 }
 
 QTEST_GUILESS_MAIN(TestInvoiceFields)

@@ -2,6 +2,7 @@
 #include "home/FileChecks.h"
 #include "imposition/PdfProcessingService.h"
 #include "intake/FileIntake.h"
+#include "support/InvoicePdf.h"
 #include "support/TestPdf.h"
 #include "workers/PdfReadCache.h"
 #include "workers/PdfWorkerPool.h"
@@ -15,6 +16,7 @@ using namespace tessavo::testing;
 
 Q_DECLARE_METATYPE(tessavo::SheetMode)
 Q_DECLARE_METATYPE(tessavo::PdfWorkerRequest::Placement)
+Q_DECLARE_METATYPE(tessavo::PdfWorkerReply::Status)
 
 // Each file is read by a worker once: the intake's invoice number, the row's check and the run's page
 // come from one reading, as long as the file is unchanged and the cache has room.
@@ -29,6 +31,8 @@ private slots:
     void noRenderWithoutRoom();
     void roomHeldUntilWritten_data();
     void roomHeldUntilWritten();
+    void keptRecordAnswersAsTheReading_data();
+    void keptRecordAnswersAsTheReading();
 
 private:
     QStringList writeFiles();
@@ -228,5 +232,66 @@ void TestReadCache::roomHeldUntilWritten() {
     QCOMPARE(pool.requestsSent(), 4);
 }
 
-QTEST_GUILESS_MAIN(TestReadCache)
+void TestReadCache::keptRecordAnswersAsTheReading_data() {
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<PdfWorkerRequest::Placement>("place");
+    QTest::addColumn<PdfWorkerReply::Status>("placeStatus");
+    QTest::addColumn<bool>("isInvoice");
+
+    using Placement = PdfWorkerRequest::Placement;
+    using Status = PdfWorkerReply::Status;
+    // Fields from the QR and the text that disagree on the number: every kind of member is filled.
+    const QByteArray invoice =
+        invoicePdf(QStringLiteral("01,04,031001900111,12345679,283.02,20191210,12345678901234567890,A1B2"),
+                   classicInvoiceLines());
+    QTest::addRow("invoice, rendered") << invoice << Placement::Render << Status::Ok << true;
+    QTest::addRow("invoice, as vectors") << invoice << Placement::Vector << Status::Ok << true;
+    QTest::addRow("invoice, not placed") << invoice << Placement::None << Status::Ok << true;
+    QTest::addRow("no invoice, two pages") << makePdf({{320, 400}, {700, 800}}) << Placement::Render
+                                           << Status::Ok << false;
+    // Its render is refused: the failure is what a run meets when it places the page.
+    QTest::addRow("page too large to render")
+        << makePdf({{14000, 14000}}) << Placement::Render << Status::PdfFailure << false;
+}
+
+// Once a run has taken the page, what stays of the file is a small record; every later asker gets from it
+// the reply the reading gave, but for the page and text it let go of, and the file is not read again.
+void TestReadCache::keptRecordAnswersAsTheReading() {
+    QFETCH(QByteArray, pdf);
+    QFETCH(PdfWorkerRequest::Placement, place);
+    QFETCH(PdfWorkerReply::Status, placeStatus);
+    QFETCH(bool, isInvoice);
+    const QString path = _dir->filePath(QStringLiteral("invoice.pdf"));
+    writeFile(path, pdf);
+    PdfWorkerPool pool({}, 1);
+    pool.reads().setPlacing([place] { return PdfReadCache::Placing{place, true}; });
+
+    const PdfWorkerReply read = blockingWait(pool.reads().read(path, true));
+    QCOMPARE(read.placeStatus, placeStatus);
+    QCOMPARE(read.hasPlacement(), place != PdfWorkerRequest::Placement::None);
+    QCOMPARE(read.fields.totalFen.has_value() && !read.fields.disagreements.isEmpty(), isInvoice);
+    const PdfWorkerReply taken = blockingWait(pool.reads().take(path));
+    QCOMPARE(taken.hasPlacement(), read.hasPlacement());
+    pool.reads().written(path);
+    const PdfWorkerReply again = blockingWait(pool.reads().read(path));
+    QCOMPARE(pool.requestsSent(), 1);
+
+    QCOMPARE(again.status, read.status);
+    QCOMPARE(again.message, read.message);
+    QCOMPARE(again.cause, read.cause);
+    QCOMPARE(again.pageCount, read.pageCount);
+    QCOMPARE(again.pageSizes, read.pageSizes);
+    QCOMPARE(again.sha256, read.sha256);
+    QCOMPARE(again.placed, read.placed);
+    QCOMPARE(again.placeStatus, read.placeStatus);
+    QCOMPARE(again.placeCause, read.placeCause);
+    QCOMPARE(again.placeMessage, read.placeMessage);
+    QCOMPARE(again.fields, read.fields);
+    // A placement failure stays; a page placed is let go of.
+    QCOMPARE(again.hasPlacement(), placeStatus != PdfWorkerReply::Status::Ok);
+    QVERIFY(again.text.isEmpty());
+}
+
+// The invoices are drawn with Qt's fonts.
+QTEST_MAIN(TestReadCache)
 #include "tst_read_cache.moc"

@@ -452,13 +452,17 @@ int main(int argc, char** argv) {
             sheets.printerMargins = blockingWait(printerOutput.printerMargins(onLog));
         }
         // Each invoice once in the summary: a file's copies are the same invoices again, while each page
-        // of a file placed page by page is an invoice of its own.
+        // of a file placed page by page is an invoice of its own. Only a run that writes a summary keeps
+        // them: they grow with every file.
         QList<InvoiceFields> placed;
         QSet<std::pair<const QueuedFile*, int>> summarised;
+        const bool summarise = !options.summaryPath.isEmpty();
         const PdfProcessingService::BatchCallback onBatch =
-            [&output, &placed, &summarised](const QByteArray& batch, qsizetype,
-                                            const QList<PdfProcessingService::PlacedFile>& onSheets) {
+            [&output, &placed, &summarised, summarise](const QByteArray& batch, qsizetype,
+                                                       const QList<PdfProcessingService::PlacedFile>& onSheets) {
                 output.add(batch);
+                if (!summarise)
+                    return;
                 for (const PdfProcessingService::PlacedFile& file : onSheets) {
                     if (const std::pair key(file.file.get(), file.page); !summarised.contains(key)) {
                         summarised.insert(key);

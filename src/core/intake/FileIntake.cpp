@@ -33,7 +33,13 @@ FileIntake::FileIntake(const QList<QueuedFilePtr>& files, std::function<void(con
     , _log(std::move(log)) {
     _known.reserve(_files.size());
     for (const QueuedFilePtr& file : std::as_const(_files))
-        _known.insert(keyOf(file->path()));
+        _remember(file->path());
+}
+
+void FileIntake::_remember(const QString& path) {
+    // Most paths are their own key: the list's copy of the text serves, rather than one more of each.
+    const QString key = keyOf(path);
+    _known.insert(key == path ? path : key);
 }
 
 FileIntake::~FileIntake() {
@@ -125,7 +131,7 @@ QCoro::Task<> FileIntake::offer(const QString& path, Counts& counts) {
         }
     }
     _append(makeQueuedFile(path, identity));
-    _known.insert(keyOf(path));
+    _remember(path);
     ++counts.added;
     if (_rules.identifyWith && _listedSize == _files.size() - 1) {
         _listed.add(_files.last()->displayName(), identity);

@@ -70,6 +70,8 @@ private:
     QString keyOf(const QString& path) const;
     // Whether `path` may be taken at all: not excluded, not a path already taken.
     bool isCandidate(const QString& path) const;
+    // Takes `path` as one of the list's, so that it is not taken again.
+    void _remember(const QString& path);
     // Plans to read the identities of these paths next, before those planned so far.
     void planIdentities(const QStringList& paths);
     // The identity of `path`, read a few planned files ahead of it so that every worker is busy.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "invoices/ContentHash.h"
 #include "invoices/InvoiceIdentity.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -10,16 +12,17 @@ namespace tessavo {
 
 // A file waiting in the print list. It carries its path exactly as the chooser, the drop or the folder
 // listing gave it; nothing is normalised. Selection and removal compare handles (QueuedFilePtr), not paths.
+//
+// A list may hold tens of thousands of files for a whole run: the identity is kept packed (the hash in its
+// 32 bytes, the fields in a few bytes when few were read) and given back whole when asked for.
 class QueuedFile {
 public:
-    explicit QueuedFile(QString path, InvoiceIdentity identity = {})
-        : _path(std::move(path))
-        , _identity(std::move(identity)) {}
+    explicit QueuedFile(QString path, const InvoiceIdentity& identity = {});
 
     const QString& path() const { return _path; }
     // Its content and invoice number as the intake found them when the file joined the list; empty when
     // the intake did not look (or could not read the file).
-    const InvoiceIdentity& identity() const { return _identity; }
+    InvoiceIdentity identity() const;
 
     // The text after the last "/", or the whole path when it holds none: a path written with
     // backslashes only is shown whole.
@@ -27,7 +30,9 @@ public:
 
 private:
     QString _path;
-    InvoiceIdentity _identity;
+    QString _invoiceNumber;
+    PackedSha256 _sha256;
+    QByteArray _fields; // InvoiceFieldsCodec::write's; none when no field was read
 };
 
 using QueuedFilePtr = std::shared_ptr<const QueuedFile>;

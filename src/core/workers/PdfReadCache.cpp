@@ -1,8 +1,11 @@
 #include "workers/PdfReadCache.h"
 
+#include "invoices/ContentHash.h"
+#include "invoices/InvoiceFieldsCodec.h"
 #include "protocol/PdfError.h"
 #include "workers/PdfWorkerPool.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -35,12 +38,43 @@ qint64 PdfReadCache::heavyBytes(const PdfWorkerReply& reply) {
            reply.text.size() * qint64(sizeof(QChar));
 }
 
-void PdfReadCache::dropHeavy(PdfWorkerReply& reply) {
-    reply.planes = {};
-    reply.vectorPage = {};
-    reply.text.clear();
-    reply.text.squeeze();
-    // A failure to place stays (it is small, and what the row shows); a page placed is asked for again.
+QByteArray PdfReadCache::packLight(const PdfWorkerReply& reply) {
+    // A reading's page is placed as planes or vectors, never as pixels: there are none to keep. A failure
+    // to place stays (it is small, and what the row shows); a page placed is asked for again.
+    QByteArray packed;
+    QDataStream out(&packed, QIODevice::WriteOnly);
+    out << quint8(reply.status) << quint8(reply.cause) << reply.message << reply.pageCount << reply.pageSizes;
+    PackedSha256(reply.sha256).write(out);
+    out << quint8(reply.placed) << quint8(reply.placeStatus) << quint8(reply.placeCause) << reply.placeMessage;
+    InvoiceFieldsCodec::write(out, reply.fields);
+    // The stream grows its buffer ahead: kept for the whole run, the record takes what it needs.
+    packed.squeeze();
+    return packed;
+}
+
+PdfWorkerReply PdfReadCache::unpackLight(const QByteArray& packed) {
+    PdfWorkerReply reply;
+    QDataStream in(packed);
+    quint8 status = 0;
+    quint8 cause = 0;
+    in >> status >> cause >> reply.message >> reply.pageCount >> reply.pageSizes;
+    reply.status = PdfWorkerReply::Status(status);
+    reply.cause = PdfCause(cause);
+    reply.sha256 = PackedSha256::read(in).text();
+    quint8 placed = 0;
+    quint8 placeStatus = 0;
+    quint8 placeCause = 0;
+    in >> placed >> placeStatus >> placeCause >> reply.placeMessage;
+    reply.placed = PdfWorkerRequest::Placement(placed);
+    reply.placeStatus = PdfWorkerReply::Status(placeStatus);
+    reply.placeCause = PdfCause(placeCause);
+    [[maybe_unused]] const bool read = InvoiceFieldsCodec::read(in, reply.fields);
+    Q_ASSERT(read);
+    return reply;
+}
+
+PdfWorkerReply PdfReadCache::Entry::kept() const {
+    return whole ? *whole : unpackLight(light);
 }
 
 QFuture<PdfWorkerReply> PdfReadCache::read(const QString& path, bool withText) {
@@ -86,14 +120,17 @@ QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, 
         }
         if (entry->failure) // kept as it is: reading again would fail again
             return QtFuture::makeExceptionalFuture<PdfWorkerReply>(entry->failure);
-        if (!withText || !entry->kept->text.isEmpty() || entry->kept->pageCount == 0) {
-            const PdfWorkerReply kept = *entry->kept;
+        PdfWorkerReply kept = entry->kept();
+        if (!withText || !kept.text.isEmpty() || kept.pageCount == 0) {
             if (take && !entry->taken) {
                 // The page leaves with the run; its room is held until its batch is written.
                 entry->taken = true;
-                dropHeavy(*entry->kept);
+                if (entry->whole) {
+                    entry->light = packLight(kept);
+                    entry->whole.reset();
+                }
             }
-            return QtFuture::makeReadyFuture(kept);
+            return QtFuture::makeReadyFuture(std::move(kept));
         }
     }
     if (entry != _entries.end()) {
@@ -153,30 +190,31 @@ void PdfReadCache::_finished(const QString& key, quint64 serial, QFuture<PdfWork
 }
 
 void PdfReadCache::_keep(Entry& entry, const PdfWorkerReply& reply) {
-    entry.kept = reply;
-    PdfWorkerReply& kept = *entry.kept;
-    if (!kept.hasPlacement() || kept.placeStatus != PdfWorkerReply::Status::Ok)
+    if (!reply.hasPlacement() || reply.placeStatus != PdfWorkerReply::Status::Ok)
         _release(entry); // nothing placed to wait for the run
-    const qint64 bytes = heavyBytes(kept);
+    const qint64 bytes = heavyBytes(reply);
+    bool whole = false;
     if (entry.taken) {
         // On its way to the sheets: counted until its batch is written, kept no longer here.
         if (entry.holdsRoom) {
             entry.bytes = bytes;
             _heldBytes += bytes;
         }
-        dropHeavy(kept);
     } else if (_heldBytes + bytes > _budgetBytes) {
         _release(entry);
         _full = _full || bytes > 0;
-        dropHeavy(kept);
     } else if (!entry.holdsRoom && _pageRoom != unlimitedPages) {
         // Left for the run to place: its text was for the intake, which had it with the reply, and
         // kept it would grow with every file.
-        dropHeavy(kept);
     } else {
         entry.bytes = bytes;
         _heldBytes += bytes;
+        whole = bytes > 0;
     }
+    if (whole)
+        entry.whole = std::make_shared<const PdfWorkerReply>(reply);
+    else
+        entry.light = packLight(reply);
 }
 
 } // namespace tessavo

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace tessavo {
@@ -80,12 +81,17 @@ private:
         qint64 size = -1;     // the file's size and
         qint64 modified = -1; // modification time when it was read
         std::optional<QFuture<PdfWorkerReply>> reading; // while under way, and only then
-        std::optional<PdfWorkerReply> kept;              // once read
-        std::exception_ptr failure;                      // once failed
-        quint64 serial = 0;                              // which reading of the file this is
-        qint64 bytes = 0;                                // of the placement and text it holds room for
+        // Once read, one of the two: the whole reply while its placement or text is held, else the
+        // rest of it packed (packLight), all a later asker needs of a file, kept for the whole run.
+        std::shared_ptr<const PdfWorkerReply> whole;
+        QByteArray light;
+        std::exception_ptr failure; // once failed
+        quint64 serial = 0;         // which reading of the file this is
+        qint64 bytes = 0;           // of the placement and text it holds room for
         bool taken = false;     // a run has taken the placement: not kept when the reading completes
         bool holdsRoom = false; // its page counts against the room until released
+
+        PdfWorkerReply kept() const;
     };
 
     QFuture<PdfWorkerReply> _read(const QString& path, bool withText, bool take);
@@ -95,7 +101,10 @@ private:
     static QString keyOf(const QString& path);
     static std::pair<qint64, qint64> stampOf(const QString& path);
     static qint64 heavyBytes(const PdfWorkerReply& reply);
-    static void dropHeavy(PdfWorkerReply& reply);
+    // The reply without its placement and text, in a few hundred bytes at most; unpackLight gives back
+    // the reply with those left empty.
+    static QByteArray packLight(const PdfWorkerReply& reply);
+    static PdfWorkerReply unpackLight(const QByteArray& packed);
 
     PdfWorkerPool& _pool;
     qint64 _budgetBytes;
