@@ -1,6 +1,7 @@
 #include "async/BlockingWait.h"
 #include "invoices/ContentHash.h"
 #include "protocol/AppError.h"
+#include "protocol/PackedSha256.h"
 #include "support/HostilePdf.h"
 #include "support/TestPdf.h"
 

@@ -53,6 +53,12 @@ struct PdfWorkerReply {
     static PdfWorkerReply pdfFailure(PdfCause cause, const QString& detail);
     static PdfWorkerReply messageFailure(const QString& message);
 
+    // The reply without its placement and text, in a few hundred bytes at most, for a record kept in
+    // memory (never stored nor sent: another build need not read it); unpackLight gives back the reply
+    // with those left empty.
+    QByteArray packLight() const;
+    static PdfWorkerReply unpackLight(const QByteArray& packed);
+
     // Throws the failure as the error the engine reports: PdfError naming `path`, or MessageError.
     void throwIfFailed(const QString& path) const;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "invoices/ContentHash.h"
 #include "invoices/InvoiceIdentity.h"
+#include "protocol/PackedSha256.h"
 
 #include <QByteArray>
 #include <QString>

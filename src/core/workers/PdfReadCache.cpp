@@ -1,7 +1,5 @@
 #include "workers/PdfReadCache.h"
 
-#include "invoices/ContentHash.h"
-#include "invoices/InvoiceFieldsCodec.h"
 #include "protocol/PdfError.h"
 #include "workers/PdfWorkerPool.h"
 
@@ -38,43 +36,8 @@ qint64 PdfReadCache::heavyBytes(const PdfWorkerReply& reply) {
            reply.text.size() * qint64(sizeof(QChar));
 }
 
-QByteArray PdfReadCache::packLight(const PdfWorkerReply& reply) {
-    // A reading's page is placed as planes or vectors, never as pixels: there are none to keep. A failure
-    // to place stays (it is small, and what the row shows); a page placed is asked for again.
-    QByteArray packed;
-    QDataStream out(&packed, QIODevice::WriteOnly);
-    out << quint8(reply.status) << quint8(reply.cause) << reply.message << reply.pageCount << reply.pageSizes;
-    PackedSha256(reply.sha256).write(out);
-    out << quint8(reply.placed) << quint8(reply.placeStatus) << quint8(reply.placeCause) << reply.placeMessage;
-    InvoiceFieldsCodec::write(out, reply.fields);
-    // The stream grows its buffer ahead: kept for the whole run, the record takes what it needs.
-    packed.squeeze();
-    return packed;
-}
-
-PdfWorkerReply PdfReadCache::unpackLight(const QByteArray& packed) {
-    PdfWorkerReply reply;
-    QDataStream in(packed);
-    quint8 status = 0;
-    quint8 cause = 0;
-    in >> status >> cause >> reply.message >> reply.pageCount >> reply.pageSizes;
-    reply.status = PdfWorkerReply::Status(status);
-    reply.cause = PdfCause(cause);
-    reply.sha256 = PackedSha256::read(in).text();
-    quint8 placed = 0;
-    quint8 placeStatus = 0;
-    quint8 placeCause = 0;
-    in >> placed >> placeStatus >> placeCause >> reply.placeMessage;
-    reply.placed = PdfWorkerRequest::Placement(placed);
-    reply.placeStatus = PdfWorkerReply::Status(placeStatus);
-    reply.placeCause = PdfCause(placeCause);
-    [[maybe_unused]] const bool read = InvoiceFieldsCodec::read(in, reply.fields);
-    Q_ASSERT(read);
-    return reply;
-}
-
 PdfWorkerReply PdfReadCache::Entry::kept() const {
-    return whole ? *whole : unpackLight(light);
+    return whole ? *whole : PdfWorkerReply::unpackLight(light);
 }
 
 QFuture<PdfWorkerReply> PdfReadCache::read(const QString& path, bool withText) {
@@ -126,7 +89,7 @@ QFuture<PdfWorkerReply> PdfReadCache::_read(const QString& path, bool withText, 
                 // The page leaves with the run; its room is held until its batch is written.
                 entry->taken = true;
                 if (entry->whole) {
-                    entry->light = packLight(kept);
+                    entry->light = kept.packLight();
                     entry->whole.reset();
                 }
             }
@@ -214,7 +177,7 @@ void PdfReadCache::_keep(Entry& entry, const PdfWorkerReply& reply) {
     if (whole)
         entry.whole = std::make_shared<const PdfWorkerReply>(reply);
     else
-        entry.light = packLight(reply);
+        entry.light = reply.packLight();
 }
 
 } // namespace tessavo

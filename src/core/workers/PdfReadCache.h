@@ -101,10 +101,6 @@ private:
     static QString keyOf(const QString& path);
     static std::pair<qint64, qint64> stampOf(const QString& path);
     static qint64 heavyBytes(const PdfWorkerReply& reply);
-    // The reply without its placement and text, in a few hundred bytes at most; unpackLight gives back
-    // the reply with those left empty.
-    static QByteArray packLight(const PdfWorkerReply& reply);
-    static PdfWorkerReply unpackLight(const QByteArray& packed);
 
     PdfWorkerPool& _pool;
     qint64 _budgetBytes;
