@@ -42,7 +42,7 @@ bool InvoiceList::print(const QList<QueuedFilePtr>& files, PdfWorkerPool& pool, 
                                      PageLimits::perRun);
             // The fields the intake read, as the list and the duplicate check know them.
             const InvoiceFields first =
-                file->identity().sha256 == reply.sha256 ? file->identity().fields : reply.fields;
+                file->sha256() == reply.sha256 ? file->identity().fields : reply.fields;
             // Each later page is an invoice of its own, read as page 1 is: its text and its QR code.
             QList<QFuture<PdfWorkerReply>> later;
             for (qint64 page = 1; page < pages; ++page)

@@ -189,8 +189,8 @@ void skipPrintedBefore(QList<QueuedFilePtr>& files, HistoryStore& store, PdfWork
     QStringList sha256s;
     QStringList numbers;
     for (const QueuedFilePtr& file : std::as_const(files)) {
-        sha256s.append(file->identity().sha256);
-        numbers.append(file->identity().invoiceNumber);
+        sha256s.append(file->sha256());
+        numbers.append(file->invoiceNumber());
     }
     QHash<QString, QDateTime> bySha256;
     QHash<QString, QDateTime> byNumber;

@@ -225,8 +225,8 @@ void FileListModel::loadCorrections() {
     std::swap(files, _uncorrected);
     QStringList sha256s;
     for (const QueuedFilePtr& file : std::as_const(files)) {
-        if (!file->identity().sha256.isEmpty())
-            sha256s.append(file->identity().sha256);
+        if (!file->sha256().isEmpty())
+            sha256s.append(file->sha256());
     }
     if (!store || sha256s.isEmpty())
         return;
@@ -253,7 +253,7 @@ QCoro::Task<> FileListModel::applyCorrections(HistoryStore* store, QList<QueuedF
     QSet<int> changedRows;
     for (const QueuedFilePtr& file : *files) {
         const int row = rowOf(file);
-        const auto stored = kept.constFind(file->identity().sha256);
+        const auto stored = kept.constFind(file->sha256());
         if (row < 0 || stored == kept.cend() || _corrected.contains(file.get()))
             continue;
         // Only what the user typed: the rest is as read now.
@@ -293,10 +293,10 @@ bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!fields.correct(*field, value.toString()))
         return false;
     _corrected.insert(file.get(), fields);
-    if (HistoryStore* store = _history.store(); store && !file->identity().sha256.isEmpty()) {
+    if (HistoryStore* store = _history.store(); store && !file->sha256().isEmpty()) {
         // Not kept: the list shows the correction all the same, and the history's problem shows
         // where the history is used.
-        store->saveCorrection(file->identity().sha256, fields).onFailed([] {});
+        store->saveCorrection(file->sha256(), fields).onFailed([] {});
     }
     rowsChanged(index.row(), index.row(),
                 {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::FontRole, SortRole, CorrectedRole});

@@ -12,7 +12,7 @@ QList<SummaryInvoice> ListSummary::invoicesOf(const FileListModel& list) {
         if (verdict == FileCheck::Verdict::MultiPage || verdict == FileCheck::Verdict::Unreadable)
             continue;
         const QueuedFilePtr file = list.fileAt(row);
-        SummaryInvoice invoice = SummaryInvoice::fromKey(file->displayName(), file->identity().invoiceNumber);
+        SummaryInvoice invoice = SummaryInvoice::fromKey(file->displayName(), file->invoiceNumber());
         if (InvoiceFields listed = list.fields(row); !listed.isEmpty())
             invoice.fields = std::move(listed);
         invoices.append(invoice);

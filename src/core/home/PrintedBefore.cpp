@@ -60,8 +60,8 @@ QCoro::Task<> PrintedBefore::refresh(const QList<QueuedFilePtr>& files) {
     QStringList sha256s;
     QStringList numbers;
     for (const QueuedFilePtr& file : files) {
-        sha256s.append(file->identity().sha256);
-        numbers.append(file->identity().invoiceNumber);
+        sha256s.append(file->sha256());
+        numbers.append(file->invoiceNumber());
     }
     // The window may close while the history answers: the store is kept, this object checked.
     QPointer<PrintedBefore> guard(this);

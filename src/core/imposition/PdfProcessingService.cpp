@@ -28,7 +28,7 @@ namespace {
 PdfWorkerRequest measureRequest(const QueuedFile& file) {
     PdfWorkerRequest request = PdfWorkerRequest::measure(file.path(), 0);
     request.identify = true;
-    request.knownSha256 = file.identity().sha256;
+    request.knownSha256 = file.sha256();
     return request;
 }
 

@@ -113,7 +113,7 @@ LookaheadPtr ReadAhead::_send(const QueuedFilePtr& file, int page) const {
     // A later page of a file placed page by page is an invoice of its own: its measurement reads its
     // fields too, in the same opening of the file, for the history and the summary to name that page's
     // invoice.
-    lookahead->measuring = page == 0 ? pool->reads().take(file->path(), file->identity().sha256.isEmpty())
+    lookahead->measuring = page == 0 ? pool->reads().take(file->path(), file->sha256().isEmpty())
                                      : pool->submit(PdfWorkerRequest::fields(file->path(), page));
     lookahead->measuring.then(pool, [lookahead, pool, options = _options](const PdfWorkerReply& reply) {
         // Page 1 tells whether the file is placed at all; a later page is only asked for when it is.

@@ -23,6 +23,9 @@ public:
     // Its content and invoice number as the intake found them when the file joined the list; empty when
     // the intake did not look (or could not read the file).
     InvoiceIdentity identity() const;
+    // Parts of identity(), without unpacking the fields.
+    QString sha256() const { return _sha256.text(); }
+    const QString& invoiceNumber() const { return _invoiceNumber; }
 
     // The text after the last "/", or the whole path when it holds none: a path written with
     // backslashes only is shown whole.

@@ -3,7 +3,6 @@
 #include "protocol/PdfError.h"
 #include "workers/PdfWorkerPool.h"
 
-#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
